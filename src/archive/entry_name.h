@@ -1,0 +1,34 @@
+// The rules that turn an entry's stored name into a place under the output root.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarvok {
+
+enum class NameVerdict {
+  kSafe,
+  kEmpty,
+  kAbsolute,         // begins with '/' or '\'
+  kDriveLetter,      // begins with a letter and ':'
+  kParentComponent,  // a ".." between separators
+  kZeroByte,
+};
+
+// Whether the name may be written under the output root, and if not, why.
+NameVerdict CheckEntryName(std::string_view name);
+
+// A short reason for a verdict other than kSafe, for messages.
+std::string_view DescribeVerdict(NameVerdict verdict);
+
+// The name with its last character replaced by 'v'; `name` must not be empty.
+std::string OutputName(std::string_view name);
+
+// Everything before the name's last '/', or "" when it has none.
+std::string_view EntryDirectory(std::string_view name);
+
+// The pieces of a directory path split at '/', empty pieces left out.
+std::vector<std::string_view> DirectoryPieces(std::string_view directory);
+
+}  // namespace zarvok

@@ -1,0 +1,44 @@
+// Extracting every sound entry of one archive as a WAVE file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/disk_interface.h"
+
+namespace zarvok {
+
+struct ExtractionSetup {
+  std::string output_root;  // every output path lies below it
+  DiskInterface* disk = nullptr;
+  Console* console = nullptr;
+};
+
+enum class ArchiveOutcome {
+  kExtracted,      // the walk ran, whatever it found
+  kCannotOpen,     // reported and skipped
+  kNotZipArchive,  // reported; the caller ends the run
+};
+
+struct ExtractionCounts {
+  std::uint64_t sound_files = 0;
+  std::uint64_t bytes_written = 0;
+  std::uint64_t unsafe_names = 0;
+  std::uint64_t not_stored = 0;
+  std::uint64_t damaged = 0;
+  std::uint64_t write_failures = 0;
+};
+
+struct ArchiveResult {
+  ArchiveOutcome outcome = ArchiveOutcome::kExtracted;
+  ExtractionCounts counts;
+};
+
+// Opens the archive at `path` (as given, relative to the current directory),
+// writes its progress texts and extracts its sound entries below the output
+// root. Problems with the archive file itself are shown as messages.
+ArchiveResult ExtractArchive(const std::string& path,
+                             const ExtractionSetup& setup);
+
+}  // namespace zarvok

@@ -1,0 +1,24 @@
+// What the tool says to its user: progress, warning lines and message boxes.
+#pragma once
+
+#include <string_view>
+
+#include "platform/message_box.h"
+
+namespace zarvok {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // A progress text for standard output, shown as soon as it is written.
+  virtual void Progress(std::string_view text) = 0;
+  // One line on standard error; the line end is added here.
+  virtual void Warning(std::string_view line) = 0;
+  virtual void Message(std::string_view text, std::string_view caption,
+                       MessageStyle style) = 0;
+};
+
+// Standard output, standard error and the platform's message box.
+Console& StandardConsole();
+
+}  // namespace zarvok

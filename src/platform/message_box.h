@@ -1,0 +1,16 @@
+// A modal message to the user: it returns once the user has dismissed it.
+#pragma once
+
+#include <string_view>
+
+namespace zarvok {
+
+enum class MessageStyle : unsigned {
+  kPlain = 0x00,    // one OK button, no icon
+  kWarning = 0x30,  // one OK button and a warning icon
+};
+
+void ShowMessageBox(std::string_view text, std::string_view caption,
+                    MessageStyle style);
+
+}  // namespace zarvok

@@ -1,0 +1,223 @@
+#include "archive/extract_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "samplekit/sound_entry.h"
+#include "samplekit/zip_writer.h"
+#include "support/fake_disk.h"
+#include "wave/write_wave_file.h"
+
+namespace zarvok {
+namespace {
+
+using samplekit::MakeSoundEntry;
+using samplekit::SoundEntrySpec;
+using samplekit::ZipEntryOptions;
+using samplekit::ZipWriter;
+using testing::FakeDisk;
+using testing::RecordingConsole;
+
+constexpr const char* kRoot = "/out";
+constexpr const char* kProgress =
+    "\nPlease wait... analyzing file..."
+    "\nExtraction in proccess. It usually takes ~3 mins for one .iwd."
+    "\nYou will get a notification message in this window when the current .iwd gets extracted."
+    "\n\nDone!";
+
+std::vector<std::uint8_t> Sound(std::uint8_t channels = 2, std::uint32_t length = 64) {
+  SoundEntrySpec spec;
+  spec.channel_count = channels;
+  spec.audio_length = length;
+  spec.audio.assign(length, 0x5A);
+  return MakeSoundEntry(spec);
+}
+
+std::vector<std::uint8_t> Text(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+class ExtractArchiveTest : public ::testing::Test {
+ protected:
+  ArchiveResult Extract(const std::vector<std::uint8_t>& archive,
+                        const std::string& path = "a.iwd") {
+    disk_.inputs[path] = archive;
+    ExtractionSetup setup{kRoot, &disk_, &console_};
+    return ExtractArchive(path, setup);
+  }
+
+  std::vector<std::string> WrittenFiles() const {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : disk_.files) names.push_back(name);
+    return names;
+  }
+
+  FakeDisk disk_;
+  RecordingConsole console_;
+};
+
+TEST_F(ExtractArchiveTest, ArchiveWithoutSoundsWritesOnlyTheProgressTexts) {
+  ZipWriter zip;
+  zip.Add("readme.txt", Text("nothing here"));
+  ArchiveResult result = Extract(zip.Finish());
+  EXPECT_EQ(result.outcome, ArchiveOutcome::kExtracted);
+  EXPECT_EQ(console_.progress, kProgress);
+  EXPECT_TRUE(disk_.directory_calls.empty());
+  EXPECT_TRUE(disk_.write_calls.empty());
+  EXPECT_TRUE(console_.warnings.empty());
+  EXPECT_TRUE(console_.messages.empty());
+}
+
+TEST_F(ExtractArchiveTest, EverySoundEntryIsWrittenWhateverStandsBetween) {
+  ZipWriter zip;
+  zip.Add("readme.txt", Text("not a sound, and before the sounds"));
+  zip.Add("sound/a.wav", Sound(2), {{0x55, 0x54, 0x05, 0x00, 1, 2, 3, 4, 5}});
+  std::vector<std::uint8_t> tricky = Sound(1);
+  const std::string pattern = ".wav\x01.wav\x01";
+  tricky.insert(tricky.end() - 8, pattern.begin(), pattern.end());
+  zip.Add("sound/b.wav", tricky);
+  zip.Add("sound/odd.abc", Sound(1));
+  zip.Add("root.wav", Sound(2));
+  ArchiveResult result = Extract(zip.Finish());
+  EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"/out/root.wav", "/out/sound/a.wav",
+                                                      "/out/sound/b.wav", "/out/sound/odd.abv"}));
+  EXPECT_EQ(disk_.files.at("/out/sound/a.wav"), [] {
+    std::vector<std::uint8_t> expected;
+    std::vector<std::uint8_t> entry = Sound(2);
+    for (ByteSpan piece : ComposeSoundFile(entry).Pieces()) {
+      expected.insert(expected.end(), piece.begin(), piece.end());
+    }
+    return expected;
+  }());
+  EXPECT_EQ(result.counts.sound_files, 4U);
+  EXPECT_EQ(disk_.directory_calls, std::vector<std::string>{"/out/sound"});
+}
+
+TEST_F(ExtractArchiveTest, DirectoryChainIsBuiltOnlyWhenTheDirectoryChanges) {
+  ZipWriter zip;
+  zip.Add("sound/a/b/one.wav", Sound());
+  zip.Add("sound/a/b/two.wav", Sound());
+  zip.Add("sound/A/x.wav", Sound());
+  zip.Add("sound/B/x.wav", Sound());
+  zip.Add("sound/A/y.wav", Sound());
+  zip.Add("sound//deep///z.wav", Sound());
+  Extract(zip.Finish());
+  EXPECT_EQ(disk_.directory_calls,
+            (std::vector<std::string>{"/out/sound", "/out/sound/a", "/out/sound/a/b",
+                                      "/out/sound", "/out/sound/A",
+                                      "/out/sound", "/out/sound/B",
+                                      "/out/sound", "/out/sound/A",
+                                      "/out/sound", "/out/sound/deep"}));
+  EXPECT_EQ(disk_.write_calls.size(), 6U);
+}
+
+TEST_F(ExtractArchiveTest, AChainThatCannotBeMadeStopsAndIsNotRetried) {
+  disk_.refused_directories.insert("/out/sound/bad");
+  ZipWriter zip;
+  zip.Add("sound/bad/deep/one.wav", Sound());
+  zip.Add("sound/bad/deep/two.wav", Sound());
+  Extract(zip.Finish());
+  EXPECT_EQ(disk_.directory_calls, (std::vector<std::string>{"/out/sound", "/out/sound/bad"}));
+  EXPECT_EQ(disk_.write_calls, (std::vector<std::string>{"/out/sound/bad/deep/one.wav",
+                                                         "/out/sound/bad/deep/two.wav"}));
+}
+
+TEST_F(ExtractArchiveTest, UnsafeNamesArePassedOverSilentlyAndTheWalkGoesOn) {
+  ZipWriter zip;
+  for (const char* name : {"../x.wav", "sound/../../x.wav", "C:x.wav", "/x.wav",
+                           "\\x.wav", "sound\\..\\x.wav"}) {
+    zip.Add(name, Sound());
+  }
+  zip.Add(std::string("sound/a\0b.wav", 13), Sound());
+  zip.Add("sound/safe.wav", Sound());
+  ArchiveResult result = Extract(zip.Finish());
+  EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/safe.wav"});
+  EXPECT_EQ(disk_.directory_calls, std::vector<std::string>{"/out/sound"});
+  EXPECT_EQ(result.counts.unsafe_names, 7U);
+  EXPECT_TRUE(console_.warnings.empty());
+}
+
+TEST_F(ExtractArchiveTest, AFailedWriteIsReportedAndTheNextEntryStillWritten) {
+  disk_.refused_files.insert("/out/sound/full.wav");
+  ZipWriter zip;
+  zip.Add("sound/full.wav", Sound());
+  zip.Add("sound/next.wav", Sound());
+  ArchiveResult result = Extract(zip.Finish());
+  EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/next.wav"});
+  ASSERT_EQ(console_.warnings.size(), 1U);
+  EXPECT_EQ(console_.warnings[0],
+            "zarvok: a.iwd: sound/full.wav: cannot write /out/sound/full.wav: "
+            "No space left on device");
+  EXPECT_EQ(result.counts.write_failures, 1U);
+}
+
+TEST_F(ExtractArchiveTest, DamagedEntriesAreNamedAndWhatIsWholeIsWritten) {
+  ZipWriter zip;
+  zip.Add("sound/whole.wav", Sound());
+  std::vector<std::uint8_t> short_header = Sound();
+  short_header.resize(2000);
+  zip.Add("sound/stub.wav", short_header);
+  std::vector<std::uint8_t> cut_audio = Sound(2, 100);
+  cut_audio.resize(2096 + 40);
+  zip.Add("sound/cut.wav", cut_audio);
+  zip.Add("sound/packed.wav", Sound(), {{}, 0, 8});
+  zip.Add("sound/lost.wav", Sound());
+  std::vector<std::uint8_t> archive = zip.LocalPart();
+  archive.resize(archive.size() - 10);
+  ArchiveResult result = Extract(archive);
+
+  EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"/out/sound/cut.wav", "/out/sound/whole.wav"}));
+  EXPECT_EQ(disk_.files.at("/out/sound/cut.wav").size(), 2096U + 40U);
+  ASSERT_EQ(console_.warnings.size(), 4U);
+  EXPECT_NE(console_.warnings[0].find("sound/stub.wav: sound entry of 2000 bytes"), std::string::npos);
+  EXPECT_NE(console_.warnings[1].find("sound/cut.wav: audio cut short: 40 of 100"), std::string::npos);
+  EXPECT_NE(console_.warnings[2].find("sound/lost.wav: entry at offset"), std::string::npos);
+  EXPECT_NE(console_.warnings[3].find("1 compressed or encrypted entries passed over"), std::string::npos);
+  EXPECT_EQ(result.counts.damaged, 3U);
+  EXPECT_EQ(console_.progress, kProgress);
+}
+
+TEST_F(ExtractArchiveTest, DataDescriptorStopsTheWalkWithAWarning) {
+  ZipWriter zip;
+  zip.Add("sound/first.wav", Sound());
+  zip.Add("sound/streamed.wav", {}, {{}, 0x0008, 0});
+  zip.Add("sound/after.wav", Sound());
+  Extract(zip.Finish());
+  EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/first.wav"});
+  ASSERT_EQ(console_.warnings.size(), 1U);
+  EXPECT_NE(console_.warnings[0].find("sound/streamed.wav: sizes kept in a data descriptor"),
+            std::string::npos);
+}
+
+TEST_F(ExtractArchiveTest, ArchiveThatCannotBeOpenedGetsOnlyTheWarningBox) {
+  ExtractionSetup setup{kRoot, &disk_, &console_};
+  ArchiveResult result = ExtractArchive("missing %s %d.iwd", setup);
+  EXPECT_EQ(result.outcome, ArchiveOutcome::kCannotOpen);
+  ASSERT_EQ(console_.messages.size(), 1U);
+  EXPECT_EQ(console_.messages[0].text,
+            "The file missing %s %d.iwd is broken or used by another application.\n"
+            "This file will be skipped.");
+  EXPECT_EQ(console_.messages[0].caption, "Zarvok: error");
+  EXPECT_EQ(console_.messages[0].style, MessageStyle::kWarning);
+  EXPECT_EQ(console_.progress, "");
+}
+
+TEST_F(ExtractArchiveTest, FileThatIsNotAZipArchiveIsRefused) {
+  for (const std::string& content : {std::string(""), std::string("P"), std::string("MZ\x90")}) {
+    RecordingConsole console;
+    disk_.inputs["b.iwd"] = Text(content);
+    ExtractionSetup setup{kRoot, &disk_, &console};
+    EXPECT_EQ(ExtractArchive("b.iwd", setup).outcome, ArchiveOutcome::kNotZipArchive);
+    ASSERT_EQ(console.messages.size(), 1U);
+    EXPECT_EQ(console.messages[0].text,
+              "The file b.iwd doesn't seem to be a legit COD:BO .iwd file.");
+    EXPECT_EQ(console.messages[0].caption, "Zarvok");
+    EXPECT_EQ(console.messages[0].style, MessageStyle::kWarning);
+    EXPECT_EQ(console.progress, "");
+  }
+}
+
+}  // namespace
+}  // namespace zarvok

@@ -1,0 +1,53 @@
+// An in-memory disk and console that record what extraction does.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/disk_interface.h"
+
+namespace zarvok::testing {
+
+class FakeDisk : public DiskInterface {
+ public:
+  std::unique_ptr<FileImage> LoadFile(const std::string& path,
+                                      DiskStatus* status) override;
+  DiskStatus MakeDirectory(const std::string& path) override;
+  DiskStatus WriteFile(const std::string& path,
+                       std::span<const ByteSpan> pieces) override;
+
+  // Inputs and failures to stage.
+  std::map<std::string, std::vector<std::uint8_t>> inputs;
+  std::set<std::string> refused_directories;
+  std::set<std::string> refused_files;
+
+  // What happened, in order.
+  std::vector<std::string> directory_calls;
+  std::vector<std::string> write_calls;
+  std::set<std::string> directories;
+  std::map<std::string, std::vector<std::uint8_t>> files;
+};
+
+class RecordingConsole : public Console {
+ public:
+  void Progress(std::string_view text) override { progress += text; }
+  void Warning(std::string_view line) override { warnings.emplace_back(line); }
+  void Message(std::string_view text, std::string_view caption,
+               MessageStyle style) override {
+    messages.push_back({std::string(text), std::string(caption), style});
+  }
+
+  struct Box {
+    std::string text;
+    std::string caption;
+    MessageStyle style;
+  };
+  std::string progress;
+  std::vector<std::string> warnings;
+  std::vector<Box> messages;
+};
+
+}  // namespace zarvok::testing

@@ -1,0 +1,94 @@
+#include "samplekit/zip_writer.h"
+
+#include "samplekit/crc32.h"
+
+namespace zarvok::samplekit {
+namespace {
+
+constexpr std::uint32_t kLocalSignature = 0x04034B50;
+constexpr std::uint32_t kCentralSignature = 0x02014B50;
+constexpr std::uint32_t kEndSignature = 0x06054B50;
+constexpr std::uint16_t kVersion = 20;
+constexpr std::uint16_t kDosTime = 0x6000;  // 12:00:00
+constexpr std::uint16_t kDosDate = 0x5A21;  // 2025-01-01
+
+void Put16(std::vector<std::uint8_t>* out, std::uint16_t value) {
+  std::uint8_t bytes[2];
+  EncodeFixed16(bytes, value);
+  out->insert(out->end(), bytes, bytes + 2);
+}
+
+void Put32(std::vector<std::uint8_t>* out, std::uint32_t value) {
+  std::uint8_t bytes[4];
+  EncodeFixed32(bytes, value);
+  out->insert(out->end(), bytes, bytes + 4);
+}
+
+void PutText(std::vector<std::uint8_t>* out, const std::string& text) {
+  out->insert(out->end(), text.begin(), text.end());
+}
+
+}  // namespace
+
+void ZipWriter::Add(const std::string& name, ByteSpan data,
+                    const ZipEntryOptions& options) {
+  CentralRecord record{name,
+                       options.flags,
+                       options.method,
+                       Crc32(data),
+                       static_cast<std::uint32_t>(data.size()),
+                       static_cast<std::uint32_t>(bytes_.size())};
+  Put32(&bytes_, kLocalSignature);
+  Put16(&bytes_, kVersion);
+  Put16(&bytes_, record.flags);
+  Put16(&bytes_, record.method);
+  Put16(&bytes_, kDosTime);
+  Put16(&bytes_, kDosDate);
+  Put32(&bytes_, record.crc);
+  Put32(&bytes_, record.size);
+  Put32(&bytes_, record.size);
+  Put16(&bytes_, static_cast<std::uint16_t>(name.size()));
+  Put16(&bytes_, static_cast<std::uint16_t>(options.extra.size()));
+  PutText(&bytes_, name);
+  bytes_.insert(bytes_.end(), options.extra.begin(), options.extra.end());
+  bytes_.insert(bytes_.end(), data.begin(), data.end());
+  records_.push_back(record);
+}
+
+std::vector<std::uint8_t> ZipWriter::Finish() const {
+  std::vector<std::uint8_t> out = bytes_;
+  const auto directory_offset = static_cast<std::uint32_t>(out.size());
+  for (const CentralRecord& record : records_) {
+    Put32(&out, kCentralSignature);
+    Put16(&out, kVersion);
+    Put16(&out, kVersion);
+    Put16(&out, record.flags);
+    Put16(&out, record.method);
+    Put16(&out, kDosTime);
+    Put16(&out, kDosDate);
+    Put32(&out, record.crc);
+    Put32(&out, record.size);
+    Put32(&out, record.size);
+    Put16(&out, static_cast<std::uint16_t>(record.name.size()));
+    Put16(&out, 0);  // extra
+    Put16(&out, 0);  // comment
+    Put16(&out, 0);  // disk
+    Put16(&out, 0);  // internal attributes
+    Put32(&out, 0);  // external attributes
+    Put32(&out, record.offset);
+    PutText(&out, record.name);
+  }
+  const auto directory_size = static_cast<std::uint32_t>(out.size() - directory_offset);
+  const auto count = static_cast<std::uint16_t>(records_.size());
+  Put32(&out, kEndSignature);
+  Put16(&out, 0);
+  Put16(&out, 0);
+  Put16(&out, count);
+  Put16(&out, count);
+  Put32(&out, directory_size);
+  Put32(&out, directory_offset);
+  Put16(&out, 0);
+  return out;
+}
+
+}  // namespace zarvok::samplekit
