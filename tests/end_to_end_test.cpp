@@ -7,7 +7,7 @@
 #include "samplekit/sound_entry.h"
 #include "samplekit/zip_writer.h"
 #include "support/binary_run.h"
-#include "wave/write_wave_file.h"
+#include "support/expected_wave.h"
 
 namespace zarvok {
 namespace {
@@ -38,9 +38,7 @@ std::vector<std::uint8_t> Sound(std::uint8_t channels, std::uint32_t length, std
 }
 
 std::vector<std::uint8_t> Expected(const std::vector<std::uint8_t>& entry) {
-  std::vector<std::uint8_t> bytes;
-  for (ByteSpan piece : ComposeSoundFile(entry).Pieces()) bytes.insert(bytes.end(), piece.begin(), piece.end());
-  return bytes;
+  return testing::ExpectedFileFor(entry);
 }
 
 std::string CannotOpenBox(const std::string& path) {

@@ -7,8 +7,8 @@
 
 #include "samplekit/sound_entry.h"
 #include "samplekit/zip_writer.h"
+#include "support/expected_wave.h"
 #include "support/fake_disk.h"
-#include "wave/write_wave_file.h"
 
 namespace zarvok {
 namespace {
@@ -83,14 +83,7 @@ TEST_F(ExtractArchiveTest, EverySoundEntryIsWrittenWhateverStandsBetween) {
   ArchiveResult result = Extract(zip.Finish());
   EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"/out/root.wav", "/out/sound/a.wav",
                                                       "/out/sound/b.wav", "/out/sound/odd.abv"}));
-  EXPECT_EQ(disk_.files.at("/out/sound/a.wav"), [] {
-    std::vector<std::uint8_t> expected;
-    std::vector<std::uint8_t> entry = Sound(2);
-    for (ByteSpan piece : ComposeSoundFile(entry).Pieces()) {
-      expected.insert(expected.end(), piece.begin(), piece.end());
-    }
-    return expected;
-  }());
+  EXPECT_EQ(disk_.files.at("/out/sound/a.wav"), testing::ExpectedFileFor(Sound(2)));
   EXPECT_EQ(result.counts.sound_files, 4U);
   EXPECT_EQ(disk_.directory_calls, std::vector<std::string>{"/out/sound"});
 }

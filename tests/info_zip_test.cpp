@@ -8,7 +8,7 @@
 
 #include "samplekit/sound_entry.h"
 #include "support/binary_run.h"
-#include "wave/write_wave_file.h"
+#include "support/expected_wave.h"
 
 namespace zarvok {
 namespace {
@@ -36,10 +36,9 @@ TEST(InfoZipTest, StoredArchiveGivesEverySoundByteForByte) {
   std::vector<std::string> expected{"zarvok"};
   for (const samplekit::SampleSound& sound : samplekit::SampleSounds()) {
     expected.push_back(sound.name);
-    std::vector<std::uint8_t> entry = samplekit::MakeSampleSoundEntry(sound);
-    std::vector<std::uint8_t> wave;
-    for (ByteSpan piece : ComposeSoundFile(entry).Pieces()) wave.insert(wave.end(), piece.begin(), piece.end());
-    EXPECT_EQ(ReadBytes(sandbox.bin_dir() / sound.name), wave) << sound.name;
+    EXPECT_EQ(ReadBytes(sandbox.bin_dir() / sound.name),
+              testing::ExpectedFileFor(samplekit::MakeSampleSoundEntry(sound)))
+        << sound.name;
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(FilesBelow(sandbox.bin_dir()), expected);

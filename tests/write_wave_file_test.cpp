@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "samplekit/sound_entry.h"
+#include "support/expected_wave.h"
 #include "support/fake_disk.h"
 #include "util/coding.h"
 
@@ -20,11 +21,7 @@ std::vector<std::uint8_t> Audio(std::size_t length) {
   return audio;
 }
 
-std::vector<std::uint8_t> FileBytes(const SoundFile& file) {
-  std::vector<std::uint8_t> bytes;
-  for (ByteSpan piece : file.Pieces()) bytes.insert(bytes.end(), piece.begin(), piece.end());
-  return bytes;
-}
+std::vector<std::uint8_t> FileBytes(const SoundFile& file) { return testing::SoundFileBytes(file); }
 
 SoundEntrySpec Spec(std::uint8_t channels, std::uint32_t length, std::size_t trailing = 0) {
   SoundEntrySpec spec;
@@ -59,7 +56,7 @@ TEST(ComposeSoundFileTest, BytesAfterTheAudioAreLeftOutButCountInTheRiffSize) {
 TEST(ComposeSoundFileTest, OtherChannelCountsGiveTheBareAudio) {
   for (std::uint8_t channels : {0, 3, 255}) {
     std::vector<std::uint8_t> entry = MakeSoundEntry(Spec(channels, 300, 4));
-    SoundFile file = ComposeSoundFile(entry);
+    const SoundFile file = ComposeSoundFile(entry);
     EXPECT_FALSE(file.has_header);
     EXPECT_EQ(FileBytes(file), Audio(300));
     EXPECT_TRUE(FileBytes(ComposeSoundFile(MakeSoundEntry(Spec(channels, 0)))).empty());
@@ -92,7 +89,8 @@ TEST(ComposeSoundFileTest, ShortEntryDataNeverReadPastTheirEnd) {
   // The header is there but the audio stops early: the sizes follow what is there.
   SoundEntrySpec cut = Spec(1, 1000);
   cut.audio.resize(600);
-  SoundFile file = ComposeSoundFile(MakeSoundEntry(cut));
+  std::vector<std::uint8_t> entry = MakeSoundEntry(cut);
+  SoundFile file = ComposeSoundFile(entry);
   EXPECT_EQ(file.fault, SoundFileFault::kAudioCutShort);
   std::vector<std::uint8_t> bytes = FileBytes(file);
   ASSERT_EQ(bytes.size(), 2096U + 600U);
