@@ -14,13 +14,20 @@ enum class NameVerdict {
   kDriveLetter,      // begins with a letter and ':'
   kParentComponent,  // a ".." between separators
   kZeroByte,
+  kColon,       // Windows: an alternate data stream
+  kDeviceName,  // Windows: a component such as CON or lpt1.wav
 };
 
-// Whether the name may be written under the output root, and if not, why.
-NameVerdict CheckEntryName(std::string_view name);
+enum class NameRules {
+  kPortable,  // what leads out of the output root anywhere
+  kWindows,   // and what a Windows file system turns into something else
+};
 
-// A short reason for a verdict other than kSafe, for messages.
-std::string_view DescribeVerdict(NameVerdict verdict);
+// The rules of the platform the tool was built for.
+NameRules PlatformNameRules();
+
+// Whether the name may be written under the output root, and if not, why.
+NameVerdict CheckEntryName(std::string_view name, NameRules rules);
 
 // The name with its last character replaced by 'v'; `name` must not be empty.
 std::string OutputName(std::string_view name);

@@ -62,7 +62,7 @@ class ArchiveExtraction {
       return;
     }
     if (!entry.IsSoundEntry()) return;
-    NameVerdict verdict = CheckEntryName(entry.name);
+    NameVerdict verdict = CheckEntryName(entry.name, PlatformNameRules());
     if (verdict != NameVerdict::kSafe) {
       ++counts_.unsafe_names;
       return;

@@ -1,6 +1,6 @@
 #include "archive/output_path.h"
 
-#include "platform/path_separator.h"
+#include "platform/path_conventions.h"
 
 namespace zarvok {
 

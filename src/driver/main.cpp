@@ -8,7 +8,7 @@
 #include "driver/base_directory.h"
 #include "platform/console.h"
 #include "platform/disk_interface.h"
-#include "platform/path_separator.h"
+#include "platform/path_conventions.h"
 #include "platform/process.h"
 
 namespace {

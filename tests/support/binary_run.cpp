@@ -13,6 +13,13 @@
 
 extern char** environ;
 
+#ifndef ZARVOK_BINARY_NAME
+#define ZARVOK_BINARY_NAME "zarvok"
+#endif
+#ifndef ZARVOK_LAUNCHER
+#define ZARVOK_LAUNCHER ""
+#endif
+
 namespace zarvok::testing {
 namespace fs = std::filesystem;
 
@@ -22,7 +29,7 @@ BinarySandbox::BinarySandbox() {
   if (made == nullptr) std::abort();
   root_ = made;
   fs::create_directories(bin_dir());
-  fs::copy_file(ZARVOK_BINARY, bin_dir() / "zarvok");
+  fs::copy_file(ZARVOK_BINARY, bin_dir() / ZARVOK_BINARY_NAME);
 }
 
 BinarySandbox::~BinarySandbox() {
@@ -51,11 +58,13 @@ RunResult BinarySandbox::RunWrapped(const std::vector<std::string>& wrapper,
                                     const fs::path& cwd) const {
   const fs::path out_path = root_ / ".stdout";
   const fs::path err_path = root_ / ".stderr";
-  const std::string binary = (bin_dir() / "zarvok").string();
+  const std::string binary = (bin_dir() / ZARVOK_BINARY_NAME).string();
+  const std::string launcher = ZARVOK_LAUNCHER;
   const std::string directory = (cwd.empty() ? root_ : cwd).string();
 
   std::vector<char*> argv;
   for (const std::string& word : wrapper) argv.push_back(const_cast<char*>(word.c_str()));
+  if (!launcher.empty()) argv.push_back(const_cast<char*>(launcher.c_str()));
   argv.push_back(const_cast<char*>(binary.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -68,7 +77,7 @@ RunResult BinarySandbox::RunWrapped(const std::vector<std::string>& wrapper,
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   pid_t pid = 0;
   RunResult result;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

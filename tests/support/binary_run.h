@@ -1,5 +1,5 @@
 // Runs the built binary from a copy in a fresh temporary directory: the tool
-// writes beside its executable.
+// writes beside its executable. A launcher (such as wine) may stand in front.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,18 @@
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <string>
+
+#include "platform/message_box.h"
+
+namespace zarvok {
+
+void ShowMessageBox(std::string_view text, std::string_view caption,
+                    MessageStyle style) {
+  const std::string text_z(text);
+  const std::string caption_z(caption);
+  MessageBoxA(nullptr, text_z.c_str(), caption_z.c_str(), static_cast<UINT>(style));
+}
+
+}  // namespace zarvok

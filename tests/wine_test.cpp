@@ -1,0 +1,124 @@
+// zarvok.exe, built for Windows from the same sources, run under Wine. Without
+// a display, message boxes return at once.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "samplekit/sound_entry.h"
+#include "samplekit/zip_writer.h"
+#include "support/binary_run.h"
+#include "support/expected_wave.h"
+
+namespace zarvok {
+namespace {
+
+namespace fs = std::filesystem;
+using samplekit::MakeSoundEntry;
+using samplekit::SoundEntrySpec;
+using samplekit::ZipWriter;
+using testing::BinarySandbox;
+using testing::FilesBelow;
+using testing::ReadBytes;
+using testing::RunResult;
+using testing::WriteBytes;
+
+// Standard output stays a text stream on Windows: each line feed becomes CR LF.
+constexpr const char* kArchiveProgress =
+    "\r\nPlease wait... analyzing file..."
+    "\r\nExtraction in proccess. It usually takes ~3 mins for one .iwd."
+    "\r\nYou will get a notification message in this window when the current .iwd gets extracted."
+    "\r\n\r\nDone!";
+
+class WineEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("WINEPREFIX", ZARVOK_WINEPREFIX, 1);
+    setenv("WINEDEBUG", "-all", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+  }
+};
+const auto* const kWine = ::testing::AddGlobalTestEnvironment(new WineEnvironment);
+
+std::vector<std::uint8_t> Sound(std::uint8_t channels, std::uint32_t length, std::uint8_t fill) {
+  SoundEntrySpec spec;
+  spec.channel_count = channels;
+  spec.audio_length = length;
+  spec.audio.assign(length, fill);
+  return MakeSoundEntry(spec);
+}
+
+std::vector<std::string> SampleFilesAnd(std::vector<std::string> others) {
+  for (const samplekit::SampleSound& sound : samplekit::SampleSounds()) others.push_back(sound.name);
+  std::sort(others.begin(), others.end());
+  return others;
+}
+
+TEST(WineTest, MonoAndStereoSoundsComeOutByteForByteBesideTheExe) {
+  BinarySandbox sandbox;
+  WriteBytes(sandbox.root() / "sample.iwd", samplekit::MakeSampleArchive());
+  RunResult run = sandbox.Run({"sample.iwd"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, std::string("Working\r\n\r\nOnto sample.iwd") + kArchiveProgress);
+  EXPECT_EQ(FilesBelow(sandbox.bin_dir()), SampleFilesAnd({"zarvok.exe"}));
+  for (const samplekit::SampleSound& sound : samplekit::SampleSounds()) {
+    EXPECT_EQ(ReadBytes(sandbox.bin_dir() / sound.name),
+              testing::ExpectedFileFor(samplekit::MakeSampleSoundEntry(sound)))
+        << sound.name;
+  }
+}
+
+TEST(WineTest, UnreadableArchiveIsSkippedAndNonZipEndsWithStatus64) {
+  BinarySandbox sandbox;
+  WriteBytes(sandbox.root() / "good.iwd", samplekit::MakeSampleArchive());
+  WriteBytes(sandbox.root() / "plain.iwd", {'M', 'Z'});
+  RunResult skipped = sandbox.Run({"missing.iwd", "good.iwd"});
+  EXPECT_EQ(skipped.status, 1);
+  EXPECT_EQ(skipped.out, std::string("Working\r\n\r\nOnto missing.iwd\r\n\r\nOnto good.iwd") +
+                             kArchiveProgress);
+
+  RunResult refused = sandbox.Run({"plain.iwd", "good.iwd"});
+  EXPECT_EQ(refused.status, 64);
+  EXPECT_EQ(refused.out, "Working\r\n\r\nOnto plain.iwd");
+}
+
+TEST(WineTest, WildcardArgumentIsExpandedByTheRuntime) {
+  BinarySandbox sandbox;
+  const fs::path work = sandbox.root() / "work";
+  ZipWriter a;
+  a.Add("sound/a/one.wav", Sound(1, 100, 0x11));
+  ZipWriter b;
+  b.Add("sound/b/two.wav", Sound(2, 200, 0x22));
+  WriteBytes(work / "a.iwd", a.Finish());
+  WriteBytes(work / "b.iwd", b.Finish());
+  RunResult run = sandbox.Run({"*.iwd"}, work);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, std::string("Working\r\n\r\nOnto a.iwd") + kArchiveProgress +
+                         "\r\n\r\nOnto b.iwd" + kArchiveProgress);
+  EXPECT_EQ(ReadBytes(sandbox.bin_dir() / "sound/a/one.wav"),
+            testing::ExpectedFileFor(Sound(1, 100, 0x11)));
+  EXPECT_EQ(ReadBytes(sandbox.bin_dir() / "sound/b/two.wav"),
+            testing::ExpectedFileFor(Sound(2, 200, 0x22)));
+}
+
+TEST(WineTest, UnsafeAndWindowsOnlyNamesArePassedOver) {
+  BinarySandbox sandbox;
+  ZipWriter zip;
+  for (const char* name : {"../escape.wav", "..\\escape2.wav", "C:\\escape3.wav", "\\escape4.wav",
+                           "sound/x.wav:stream", "sound/con.wav", "aux/x.wav"}) {
+    zip.Add(name, Sound(1, 10, 0x33));
+  }
+  zip.Add("sound/kept.wav", Sound(1, 10, 0x33));
+  WriteBytes(sandbox.root() / "evil.iwd", zip.Finish());
+  RunResult run = sandbox.Run({"evil.iwd"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(FilesBelow(sandbox.root()),
+            (std::vector<std::string>{".stderr", ".stdout", "bin/sound/kept.wav", "bin/zarvok.exe",
+                                      "evil.iwd"}));
+}
+
+}  // namespace
+}  // namespace zarvok
