@@ -165,7 +165,10 @@ TEST(EndToEndTest, TruncatedArchiveKeepsWhatIsWholeAndNamesTheRest) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(ReadBytes(sandbox.bin_dir() / "sound/whole.wav"), Expected(Sound(2, 3000, 0x44)));
   EXPECT_FALSE(fs::exists(sandbox.bin_dir() / "sound/cut.wav"));
-  EXPECT_NE(run.err.find("zarvok: cut.iwd: sound/cut.wav: entry at offset "), std::string::npos);
+  EXPECT_NE(run.err.find("zarvok: cut.iwd: sound/cut.wav: at offset 5141: entry reaches past the "
+                         "end of the archive; passed over"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST(EndToEndTest, FileThatCannotBeWrittenIsReportedAndLeavesNoPartialFile) {

@@ -9,11 +9,13 @@
 #include "samplekit/zip_writer.h"
 #include "support/expected_wave.h"
 #include "support/fake_disk.h"
+#include "util/coding.h"
 
 namespace zarvok {
 namespace {
 
 using samplekit::MakeSoundEntry;
+using samplekit::Descriptor;
 using samplekit::SoundEntrySpec;
 using samplekit::ZipEntryOptions;
 using samplekit::ZipWriter;
@@ -73,7 +75,7 @@ TEST_F(ExtractArchiveTest, ArchiveWithoutSoundsWritesOnlyTheProgressTexts) {
 TEST_F(ExtractArchiveTest, EverySoundEntryIsWrittenWhateverStandsBetween) {
   ZipWriter zip;
   zip.Add("readme.txt", Text("not a sound, and before the sounds"));
-  zip.Add("sound/a.wav", Sound(2), {{0x55, 0x54, 0x05, 0x00, 1, 2, 3, 4, 5}});
+  zip.Add("sound/a.wav", Sound(2), {.extra = {0x55, 0x54, 0x05, 0x00, 1, 2, 3, 4, 5}});
   std::vector<std::uint8_t> tricky = Sound(1);
   const std::string pattern = ".wav\x01.wav\x01";
   tricky.insert(tricky.end() - 8, pattern.begin(), pattern.end());
@@ -155,7 +157,6 @@ TEST_F(ExtractArchiveTest, DamagedEntriesAreNamedAndWhatIsWholeIsWritten) {
   std::vector<std::uint8_t> cut_audio = Sound(2, 100);
   cut_audio.resize(2096 + 40);
   zip.Add("sound/cut.wav", cut_audio);
-  zip.Add("sound/packed.wav", Sound(), {{}, 0, 8});
   zip.Add("sound/lost.wav", Sound());
   std::vector<std::uint8_t> archive = zip.LocalPart();
   archive.resize(archive.size() - 10);
@@ -163,25 +164,112 @@ TEST_F(ExtractArchiveTest, DamagedEntriesAreNamedAndWhatIsWholeIsWritten) {
 
   EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"/out/sound/cut.wav", "/out/sound/whole.wav"}));
   EXPECT_EQ(disk_.files.at("/out/sound/cut.wav").size(), 2096U + 40U);
-  ASSERT_EQ(console_.warnings.size(), 4U);
-  EXPECT_NE(console_.warnings[0].find("sound/stub.wav: sound entry of 2000 bytes"), std::string::npos);
-  EXPECT_NE(console_.warnings[1].find("sound/cut.wav: audio cut short: 40 of 100"), std::string::npos);
-  EXPECT_NE(console_.warnings[2].find("sound/lost.wav: entry at offset"), std::string::npos);
-  EXPECT_NE(console_.warnings[3].find("1 compressed or encrypted entries passed over"), std::string::npos);
+  EXPECT_EQ(console_.warnings,
+            (std::vector<std::string>{
+                "zarvok: a.iwd: no central directory; reading the local headers from the start",
+                "zarvok: a.iwd: sound/stub.wav: sound entry of 2000 bytes is shorter than its "
+                "header; nothing written",
+                "zarvok: a.iwd: sound/cut.wav: audio cut short: 40 of 100 bytes present; wrote those",
+                "zarvok: a.iwd: sound/lost.wav: at offset 6428: entry reaches past the end of the "
+                "archive; passed over"}));
   EXPECT_EQ(result.counts.damaged, 3U);
   EXPECT_EQ(console_.progress, kProgress);
 }
 
-TEST_F(ExtractArchiveTest, DataDescriptorStopsTheWalkWithAWarning) {
+TEST_F(ExtractArchiveTest, DataDescriptorsGiveTheSizesWithOrWithoutTheDirectory) {
   ZipWriter zip;
-  zip.Add("sound/first.wav", Sound());
-  zip.Add("sound/streamed.wav", {}, {{}, 0x0008, 0});
-  zip.Add("sound/after.wav", Sound());
-  Extract(zip.Finish());
-  EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/first.wav"});
-  ASSERT_EQ(console_.warnings.size(), 1U);
-  EXPECT_NE(console_.warnings[0].find("sound/streamed.wav: sizes kept in a data descriptor"),
+  zip.Add("sound/first.wav", Sound(1, 300));
+  zip.Add("sound/streamed.wav", Sound(2, 400), {.descriptor = Descriptor::kWithSignature});
+  zip.Add("sound/packed.wav", Sound(1, 500), {.method = 8, .descriptor = Descriptor::kWithoutSignature});
+  zip.Add("sound/after.wav", Sound(2, 600));
+  for (const std::vector<std::uint8_t>& archive : {zip.Finish(), zip.LocalPart()}) {
+    disk_.files.clear();
+    Extract(archive);
+    EXPECT_EQ(disk_.files.at("/out/sound/first.wav"), testing::ExpectedFileFor(Sound(1, 300)));
+    EXPECT_EQ(disk_.files.at("/out/sound/streamed.wav"), testing::ExpectedFileFor(Sound(2, 400)));
+    EXPECT_EQ(disk_.files.at("/out/sound/packed.wav"), testing::ExpectedFileFor(Sound(1, 500)));
+    EXPECT_EQ(disk_.files.at("/out/sound/after.wav"), testing::ExpectedFileFor(Sound(2, 600)));
+  }
+}
+
+TEST_F(ExtractArchiveTest, DeflatedSoundsAreWrittenAsStoredOnesWouldBe) {
+  ZipWriter zip;
+  zip.Add("sound/packed.wav", Sound(2, 5000), {.method = 8});
+  zip.Add("sound/text.txt", Text("deflated, not a sound"), {.method = 8});
+  zip.Add("sound/bzip2.wav", Sound(), {.method = 12});
+  ArchiveResult result = Extract(zip.Finish());
+  EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/packed.wav"});
+  EXPECT_EQ(disk_.files.at("/out/sound/packed.wav"), testing::ExpectedFileFor(Sound(2, 5000)));
+  EXPECT_EQ(console_.warnings,
+            std::vector<std::string>{
+                "zarvok: a.iwd: sound/bzip2.wav: compression method 12 is not supported; passed over"});
+  EXPECT_EQ(result.counts.unsupported, 1U);
+}
+
+// Offset of the central record of entry `index`, all names being `name_length` long.
+std::size_t CentralRecord(const std::vector<std::uint8_t>& archive, std::size_t index,
+                          std::size_t name_length) {
+  return DecodeFixed32(&archive[archive.size() - 22 + 16]) + index * (46 + name_length);
+}
+
+TEST_F(ExtractArchiveTest, DamagedDeflateDataAndImpossibleSizesArePassedOver) {
+  ZipWriter zip;
+  zip.Add("sound/broken.wav", Sound(2, 5000), {.method = 8});
+  zip.Add("sound/bombed.wav", Sound(2, 5000), {.method = 8});
+  zip.Add("sound/finely.wav", Sound(1, 100), {.method = 8});
+  std::vector<std::uint8_t> archive = zip.Finish();
+  archive[30 + 16] ^= 0xFF;  // into the first entry's deflate stream
+  EncodeFixed32(&archive[CentralRecord(archive, 1, 16) + 24], 0x7FFFFFFF);
+  ArchiveResult result = Extract(archive);
+  EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/finely.wav"});
+  ASSERT_EQ(console_.warnings.size(), 2U);
+  EXPECT_EQ(console_.warnings[0],
+            "zarvok: a.iwd: sound/broken.wav: compressed data are damaged; passed over");
+  EXPECT_NE(console_.warnings[1].find("sound/bombed.wav: claims 2147483647 bytes from "),
             std::string::npos);
+  EXPECT_EQ(result.counts.damaged, 2U);
+}
+
+TEST_F(ExtractArchiveTest, CrcMismatchIsReportedAndTheFileStillWritten) {
+  ZipWriter zip;
+  zip.Add("sound/bad.wav", Sound(), {.crc32 = 0x12345678});
+  zip.Add("sound/good.wav", Sound());
+  ArchiveResult result = Extract(zip.Finish());
+  EXPECT_EQ(disk_.files.at("/out/sound/bad.wav"), testing::ExpectedFileFor(Sound()));
+  ASSERT_EQ(console_.warnings.size(), 1U);
+  EXPECT_EQ(console_.warnings[0].substr(0, 66),
+            "zarvok: a.iwd: sound/bad.wav: CRC-32 mismatch (recorded 12345678, ");
+  EXPECT_EQ(result.counts.crc_mismatches, 1U);
+  EXPECT_EQ(result.counts.sound_files, 2U);
+}
+
+TEST_F(ExtractArchiveTest, DirectoryPointingOutsideTheFileFallsBackToTheWalk) {
+  ZipWriter zip;
+  zip.Add("sound/a.wav", Sound(1));
+  zip.Add("sound/b.wav", Sound(2));
+  std::vector<std::uint8_t> archive = zip.Finish();
+  EncodeFixed32(&archive[archive.size() - 22 + 16], 0xFFFFFF00);
+  Extract(archive);
+  EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"/out/sound/a.wav", "/out/sound/b.wav"}));
+  EXPECT_EQ(console_.warnings,
+            std::vector<std::string>{
+                "zarvok: a.iwd: central directory damaged; reading the local headers from the start"});
+}
+
+TEST_F(ExtractArchiveTest, EncryptedAndZip64EntriesAreNamedAndPassedOver) {
+  ZipWriter zip;
+  zip.Add("sound/secret.wav", Sound(), {.flags = 0x0001});
+  zip.Add("sound/hugely.wav", Sound());
+  zip.Add("sound/opened.wav", Sound());
+  std::vector<std::uint8_t> archive = zip.Finish();
+  EncodeFixed32(&archive[CentralRecord(archive, 1, 16) + 20], 0xFFFFFFFF);
+  ArchiveResult result = Extract(archive);
+  EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/opened.wav"});
+  EXPECT_EQ(console_.warnings,
+            (std::vector<std::string>{
+                "zarvok: a.iwd: sound/secret.wav: encrypted entries are not supported; passed over",
+                "zarvok: a.iwd: sound/hugely.wav: ZIP64 entries are not supported; passed over"}));
+  EXPECT_EQ(result.counts.unsupported, 2U);
 }
 
 TEST_F(ExtractArchiveTest, ArchiveThatCannotBeOpenedGetsOnlyTheWarningBox) {

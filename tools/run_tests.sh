@@ -9,8 +9,9 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends \
-  g++ cmake ninja-build libgtest-dev libgmock-dev zip unzip ffmpeg \
-  g++-mingw-w64-x86-64 wine wine64
+  g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libdeflate-dev \
+  zip unzip ffmpeg p7zip-full libarchive-tools python3 \
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64
 
 BUILD_DIR="${BUILD_DIR:-build-test}"
 rm -rf "$BUILD_DIR"

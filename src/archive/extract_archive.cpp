@@ -1,11 +1,16 @@
 #include "archive/extract_archive.h"
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "archive/archive_index.h"
 #include "archive/entry_name.h"
 #include "archive/local_entry_walk.h"
 #include "archive/output_path.h"
+#include "archive/zip_codec.h"
+#include "archive/zip_format.h"
+#include "wave/sound_entry_header.h"
 #include "wave/write_wave_file.h"
 
 namespace zarvok {
@@ -36,36 +41,49 @@ std::string WithPath(std::string_view message, std::string_view path) {
   return text;
 }
 
-// Walks one loaded archive and writes its sound entries.
+// Deflate cannot shrink data by more than about 1032 to 1; a larger claim is
+// damage, and believing it would allocate without bound.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+constexpr std::uint64_t kDeflateSlack = 1024;
+
+std::string Hex32(std::uint32_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(8, '0');
+  for (int i = 7; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 0xFU];
+  return text;
+}
+
+// Visits every entry of one loaded archive and writes its sound entries.
 class ArchiveExtraction {
  public:
   ArchiveExtraction(std::string_view archive_path, const ExtractionSetup& setup)
       : archive_path_(archive_path), setup_(setup) {}
 
   ExtractionCounts Run(ByteSpan archive) {
-    LocalEntryWalk walk(archive);
-    LocalEntry entry;
-    while (walk.Next(&entry)) Visit(entry);
-    ReportWalkEnd(walk);
-    if (counts_.not_stored > 0) {
-      Warn({}, std::to_string(counts_.not_stored) +
-                   " compressed or encrypted entries passed over; only stored "
-                   "entries are extracted");
-    }
+    ArchiveIndex index = IndexArchive(archive);
+    ReportDirectory(index.directory);
+    for (const ArchiveEntry& entry : index.entries) Visit(entry);
     return counts_;
   }
 
  private:
-  void Visit(const LocalEntry& entry) {
-    if (entry.method != kMethodStored || entry.IsEncrypted()) {
-      ++counts_.not_stored;
+  void Visit(const ArchiveEntry& entry) {
+    if (entry.problem != EntryProblem::kNone) {
+      ReportProblem(entry);
       return;
     }
-    if (!entry.IsSoundEntry()) return;
+    std::optional<ByteSpan> data = EntryData(entry);
+    if (!data || !StartsWithSoundMarker(*data)) return;
     NameVerdict verdict = CheckEntryName(entry.name, PlatformNameRules());
     if (verdict != NameVerdict::kSafe) {
       ++counts_.unsafe_names;
       return;
+    }
+    const std::uint32_t crc = Crc32(*data);
+    if (crc != entry.crc32) {
+      ++counts_.crc_mismatches;
+      Warn(entry.name, "CRC-32 mismatch (recorded " + Hex32(entry.crc32) + ", computed " +
+                           Hex32(crc) + "); written anyway");
     }
     std::string_view directory = EntryDirectory(entry.name);
     if (directory != last_directory_) {
@@ -73,8 +91,33 @@ class ArchiveExtraction {
       BuildEntryDirectories(directory);
     }
     std::string path = JoinPath(setup_.output_root, OutputName(entry.name));
-    WaveWriteResult result = WriteWaveFile(entry.data, path, *setup_.disk);
-    ReportWrite(entry, path, result);
+    WaveWriteResult result = WriteWaveFile(*data, path, *setup_.disk);
+    ReportWrite(entry, *data, path, result);
+  }
+
+  // The entry's uncompressed bytes, or nullopt (reported) when they cannot be had.
+  std::optional<ByteSpan> EntryData(const ArchiveEntry& entry) {
+    if (entry.method == zip::kMethodStored) return entry.stored;
+    if (entry.method != zip::kMethodDeflate) {
+      ++counts_.unsupported;
+      Warn(entry.name, "compression method " + std::to_string(entry.method) +
+                           " is not supported; passed over");
+      return std::nullopt;
+    }
+    if (entry.uncompressed_size > entry.stored.size() * kMaxDeflateRatio + kDeflateSlack) {
+      ++counts_.damaged;
+      Warn(entry.name, "claims " + std::to_string(entry.uncompressed_size) + " bytes from " +
+                           std::to_string(entry.stored.size()) +
+                           " compressed ones, more than deflate can give; passed over");
+      return std::nullopt;
+    }
+    inflated_.resize(entry.uncompressed_size);
+    if (!Inflate(entry.stored, inflated_)) {
+      ++counts_.damaged;
+      Warn(entry.name, "compressed data are damaged; passed over");
+      return std::nullopt;
+    }
+    return ByteSpan(inflated_);
   }
 
   // Creates the directory chain one level at a time; stops at the first level
@@ -90,12 +133,12 @@ class ArchiveExtraction {
     }
   }
 
-  void ReportWrite(const LocalEntry& entry, const std::string& path,
+  void ReportWrite(const ArchiveEntry& entry, ByteSpan data, const std::string& path,
                    const WaveWriteResult& result) {
     const SoundFile& file = result.file;
     if (file.fault == SoundFileFault::kShorterThanHeader) {
       ++counts_.damaged;
-      Warn(entry.name, "sound entry of " + std::to_string(entry.data.size()) +
+      Warn(entry.name, "sound entry of " + std::to_string(data.size()) +
                            " bytes is shorter than its header; nothing written");
       return;
     }
@@ -108,28 +151,58 @@ class ArchiveExtraction {
     for (ByteSpan piece : file.Pieces()) counts_.bytes_written += piece.size();
     if (file.fault == SoundFileFault::kAudioCutShort) {
       ++counts_.damaged;
-      Warn(entry.name, "audio cut short: " + std::to_string(file.audio.size()) +
-                           " of " + std::to_string(file.announced_audio_length) +
+      Warn(entry.name, "audio cut short: " + std::to_string(file.audio.size()) + " of " +
+                           std::to_string(file.announced_audio_length) +
                            " bytes present; wrote those");
     }
   }
 
-  void ReportWalkEnd(const LocalEntryWalk& walk) {
-    switch (walk.end()) {
-      case WalkEnd::kNoMoreEntries:
+  void ReportDirectory(DirectoryState state) {
+    constexpr std::string_view kFallback = "; reading the local headers from the start";
+    switch (state) {
+      case DirectoryState::kFound:
         return;
-      case WalkEnd::kTruncated:
-        ++counts_.damaged;
-        Warn(walk.end_name(), "entry at offset " + std::to_string(walk.position()) +
-                                  " reaches past the end of the archive; "
-                                  "extraction stops there");
+      case DirectoryState::kMissing:
+        Warn({}, std::string("no central directory") + std::string(kFallback));
         return;
-      case WalkEnd::kDataDescriptor:
-        ++counts_.damaged;
-        Warn(walk.end_name(), "sizes kept in a data descriptor are not "
-                              "supported; extraction stops there");
+      case DirectoryState::kDamaged:
+        Warn({}, std::string("central directory damaged") + std::string(kFallback));
+        return;
+      case DirectoryState::kZip64:
+        Warn({}, std::string("ZIP64 archives are not supported") + std::string(kFallback));
         return;
     }
+  }
+
+  void ReportProblem(const ArchiveEntry& entry) {
+    std::string_view what;
+    switch (entry.problem) {
+      case EntryProblem::kNone:
+        return;
+      case EntryProblem::kTruncated:
+        what = "entry reaches past the end of the archive";
+        break;
+      case EntryProblem::kBadLocalHeader:
+        what = "the central directory points at no local header";
+        break;
+      case EntryProblem::kLocalHeaderMismatch:
+        what = "local header disagrees with the central directory";
+        break;
+      case EntryProblem::kDescriptorNotFound:
+        what = "sizes left to a data descriptor that cannot be found";
+        break;
+      case EntryProblem::kZip64:
+        ++counts_.unsupported;
+        Warn(entry.name, "ZIP64 entries are not supported; passed over");
+        return;
+      case EntryProblem::kEncrypted:
+        ++counts_.unsupported;
+        Warn(entry.name, "encrypted entries are not supported; passed over");
+        return;
+    }
+    ++counts_.damaged;
+    Warn(entry.name, "at offset " + std::to_string(entry.local_offset) + ": " +
+                         std::string(what) + "; passed over");
   }
 
   void Warn(std::string_view entry_name, const std::string& what) {
@@ -147,6 +220,7 @@ class ArchiveExtraction {
   std::string_view archive_path_;
   const ExtractionSetup& setup_;
   std::string_view last_directory_;
+  std::vector<std::uint8_t> inflated_;
   ExtractionCounts counts_;
 };
 

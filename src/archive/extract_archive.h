@@ -25,8 +25,9 @@ struct ExtractionCounts {
   std::uint64_t sound_files = 0;
   std::uint64_t bytes_written = 0;
   std::uint64_t unsafe_names = 0;
-  std::uint64_t not_stored = 0;
+  std::uint64_t unsupported = 0;  // other methods, encryption, ZIP64
   std::uint64_t damaged = 0;
+  std::uint64_t crc_mismatches = 0;
   std::uint64_t write_failures = 0;
 };
 

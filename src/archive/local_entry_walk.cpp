@@ -1,84 +1,80 @@
 #include "archive/local_entry_walk.h"
 
-#include "wave/sound_entry_header.h"
+#include <optional>
+
+#include "archive/data_descriptor.h"
+#include "archive/zip_format.h"
 
 namespace zarvok {
 namespace {
-
-constexpr std::size_t kLocalHeaderSize = 30;
-constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;
-constexpr std::size_t kFlagsOffset = 6;
-constexpr std::size_t kMethodOffset = 8;
-constexpr std::size_t kCompressedSizeOffset = 18;
-constexpr std::size_t kNameLengthOffset = 26;
-constexpr std::size_t kExtraLengthOffset = 28;
-
-constexpr std::uint16_t kFlagEncrypted = 1U << 0;
-constexpr std::uint16_t kFlagDataDescriptor = 1U << 3;
 
 constexpr std::uint8_t kZipSignature[] = {0x50, 0x4B};
 
 }  // namespace
 
-bool LocalEntry::IsEncrypted() const { return (flags & kFlagEncrypted) != 0; }
-
-bool LocalEntry::IsSoundEntry() const {
-  return method == kMethodStored && !IsEncrypted() &&
-         StartsWithSoundMarker(data);
-}
-
 bool HasZipSignature(ByteSpan archive) {
-  return archive.size() >= sizeof(kZipSignature) &&
-         archive[0] == kZipSignature[0] && archive[1] == kZipSignature[1];
+  return archive.size() >= sizeof(kZipSignature) && archive[0] == kZipSignature[0] &&
+         archive[1] == kZipSignature[1];
 }
 
-bool LocalEntryWalk::Next(LocalEntry* entry) {
-  if (ended_) return false;
-  auto finish = [this](WalkEnd why, std::string_view name) {
-    ended_ = true;
-    end_ = why;
-    end_name_ = name;
-    return false;
-  };
+bool LocalEntryWalk::EndWith(ArchiveEntry* entry, EntryProblem problem) {
+  entry->problem = problem;
+  entry->stored = {};
+  ended_ = true;
+  return true;
+}
 
+bool LocalEntryWalk::Next(ArchiveEntry* entry) {
   const std::size_t size = archive_.size();
-  if (!FitsWithin(position_, kLocalHeaderSize, size) ||
-      DecodeFixed32(archive_.data() + position_) != kLocalHeaderSignature) {
-    // Fewer bytes than a header but a signature's start: a cut archive.
-    bool cut = FitsWithin(position_, 4, size) &&
-               DecodeFixed32(archive_.data() + position_) ==
-                   kLocalHeaderSignature;
-    return finish(cut ? WalkEnd::kTruncated : WalkEnd::kNoMoreEntries, {});
+  if (ended_ || !FitsWithin(position_, 4, size) ||
+      DecodeFixed32(archive_.data() + position_) != zip::kLocalHeaderSignature) {
+    ended_ = true;
+    return false;
+  }
+  *entry = ArchiveEntry{};
+  entry->local_offset = position_;
+  if (!FitsWithin(position_, zip::local::kSize, size)) {
+    return EndWith(entry, EntryProblem::kTruncated);
   }
 
   const std::uint8_t* header = archive_.data() + position_;
-  const std::uint16_t flags = DecodeFixed16(header + kFlagsOffset);
-  const std::uint16_t method = DecodeFixed16(header + kMethodOffset);
-  const std::uint32_t stored_size = DecodeFixed32(header + kCompressedSizeOffset);
-  const std::uint16_t name_length = DecodeFixed16(header + kNameLengthOffset);
-  const std::uint16_t extra_length = DecodeFixed16(header + kExtraLengthOffset);
+  entry->flags = DecodeFixed16(header + zip::local::kFlags);
+  entry->method = DecodeFixed16(header + zip::local::kMethod);
+  entry->crc32 = DecodeFixed32(header + zip::local::kCrc32);
+  std::uint32_t stored_size = DecodeFixed32(header + zip::local::kCompressedSize);
+  entry->uncompressed_size = DecodeFixed32(header + zip::local::kUncompressedSize);
+  const std::uint16_t name_length = DecodeFixed16(header + zip::local::kNameLength);
+  const std::uint16_t extra_length = DecodeFixed16(header + zip::local::kExtraLength);
 
-  const std::size_t name_start = position_ + kLocalHeaderSize;
+  const std::size_t name_start = position_ + zip::local::kSize;
   if (!FitsWithin(name_start, name_length, size)) {
-    return finish(WalkEnd::kTruncated, {});
+    return EndWith(entry, EntryProblem::kTruncated);
   }
-  const std::string_view name(
-      reinterpret_cast<const char*>(archive_.data() + name_start), name_length);
-
-  if ((flags & kFlagDataDescriptor) != 0) {
-    return finish(WalkEnd::kDataDescriptor, name);
-  }
+  entry->name = std::string_view(reinterpret_cast<const char*>(archive_.data() + name_start),
+                                 name_length);
   const std::size_t data_start = name_start + name_length + extra_length;
-  if (!FitsWithin(data_start, stored_size, size)) {
-    return finish(WalkEnd::kTruncated, name);
+  if (stored_size == zip::kZip64Marker32 || entry->uncompressed_size == zip::kZip64Marker32) {
+    return EndWith(entry, EntryProblem::kZip64);
   }
 
-  entry->offset = position_;
-  entry->flags = flags;
-  entry->method = method;
-  entry->name = name;
-  entry->data = archive_.subspan(data_start, stored_size);
-  position_ = data_start + stored_size;
+  std::size_t next_position = data_start + stored_size;
+  if ((entry->flags & zip::kFlagDataDescriptor) != 0) {
+    std::optional<DataDescriptor> descriptor = FindDataDescriptor(archive_, data_start);
+    if (descriptor) {
+      entry->crc32 = descriptor->crc32;
+      stored_size = descriptor->compressed_size;
+      entry->uncompressed_size = descriptor->uncompressed_size;
+      next_position = descriptor->next_position;
+    } else if (stored_size == 0) {
+      return EndWith(entry, EntryProblem::kDescriptorNotFound);
+    }
+  }
+  if (!FitsWithin(data_start, stored_size, size)) {
+    return EndWith(entry, EntryProblem::kTruncated);
+  }
+  entry->stored = archive_.subspan(data_start, stored_size);
+  if ((entry->flags & zip::kFlagEncrypted) != 0) entry->problem = EntryProblem::kEncrypted;
+  position_ = next_position;
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "samplekit/zip_writer.h"
 
+#include <libdeflate.h>
+
 #include "samplekit/crc32.h"
 
 namespace zarvok::samplekit {
@@ -8,6 +10,10 @@ namespace {
 constexpr std::uint32_t kLocalSignature = 0x04034B50;
 constexpr std::uint32_t kCentralSignature = 0x02014B50;
 constexpr std::uint32_t kEndSignature = 0x06054B50;
+constexpr std::uint32_t kDescriptorSignature = 0x08074B50;
+constexpr std::uint16_t kMethodDeflate = 8;
+constexpr std::uint16_t kFlagDescriptor = 1U << 3;
+constexpr int kCompressionLevel = 6;
 constexpr std::uint16_t kVersion = 20;
 constexpr std::uint16_t kDosTime = 0x6000;  // 12:00:00
 constexpr std::uint16_t kDosDate = 0x5A21;  // 2025-01-01
@@ -28,14 +34,31 @@ void PutText(std::vector<std::uint8_t>* out, const std::string& text) {
   out->insert(out->end(), text.begin(), text.end());
 }
 
+std::vector<std::uint8_t> Deflate(ByteSpan data) {
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(kCompressionLevel);
+  std::vector<std::uint8_t> out(libdeflate_deflate_compress_bound(compressor, data.size()));
+  out.resize(libdeflate_deflate_compress(compressor, data.data(), data.size(), out.data(),
+                                         out.size()));
+  libdeflate_free_compressor(compressor);
+  return out;
+}
+
 }  // namespace
 
 void ZipWriter::Add(const std::string& name, ByteSpan data,
                     const ZipEntryOptions& options) {
+  std::vector<std::uint8_t> compressed;
+  ByteSpan stored = data;
+  if (options.method == kMethodDeflate) {
+    compressed = Deflate(data);
+    stored = compressed;
+  }
+  const bool descriptor = options.descriptor != Descriptor::kNone;
   CentralRecord record{name,
-                       options.flags,
+                       static_cast<std::uint16_t>(options.flags | (descriptor ? kFlagDescriptor : 0)),
                        options.method,
-                       Crc32(data),
+                       options.crc32.value_or(Crc32(data)),
+                       static_cast<std::uint32_t>(stored.size()),
                        static_cast<std::uint32_t>(data.size()),
                        static_cast<std::uint32_t>(bytes_.size())};
   Put32(&bytes_, kLocalSignature);
@@ -44,14 +67,20 @@ void ZipWriter::Add(const std::string& name, ByteSpan data,
   Put16(&bytes_, record.method);
   Put16(&bytes_, kDosTime);
   Put16(&bytes_, kDosDate);
-  Put32(&bytes_, record.crc);
-  Put32(&bytes_, record.size);
-  Put32(&bytes_, record.size);
+  Put32(&bytes_, descriptor ? 0 : record.crc);
+  Put32(&bytes_, descriptor ? 0 : record.compressed_size);
+  Put32(&bytes_, descriptor ? 0 : record.size);
   Put16(&bytes_, static_cast<std::uint16_t>(name.size()));
   Put16(&bytes_, static_cast<std::uint16_t>(options.extra.size()));
   PutText(&bytes_, name);
   bytes_.insert(bytes_.end(), options.extra.begin(), options.extra.end());
-  bytes_.insert(bytes_.end(), data.begin(), data.end());
+  bytes_.insert(bytes_.end(), stored.begin(), stored.end());
+  if (descriptor) {
+    if (options.descriptor == Descriptor::kWithSignature) Put32(&bytes_, kDescriptorSignature);
+    Put32(&bytes_, record.crc);
+    Put32(&bytes_, record.compressed_size);
+    Put32(&bytes_, record.size);
+  }
   records_.push_back(record);
 }
 
@@ -67,7 +96,7 @@ std::vector<std::uint8_t> ZipWriter::Finish() const {
     Put16(&out, kDosTime);
     Put16(&out, kDosDate);
     Put32(&out, record.crc);
-    Put32(&out, record.size);
+    Put32(&out, record.compressed_size);
     Put32(&out, record.size);
     Put16(&out, static_cast<std::uint16_t>(record.name.size()));
     Put16(&out, 0);  // extra

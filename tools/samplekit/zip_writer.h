@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,19 @@
 
 namespace zarvok::samplekit {
 
+enum class Descriptor {
+  kNone,
+  kWithSignature,     // sizes and CRC after the data, the local header's zero
+  kWithoutSignature,  // the same without the optional signature
+};
+
 struct ZipEntryOptions {
-  std::vector<std::uint8_t> extra;  // the local header's extra field
+  std::vector<std::uint8_t> extra{};  // the local header's extra field
   std::uint16_t flags = 0;
-  std::uint16_t method = 0;  // the data are written as given whatever it says
+  // Deflate compresses the data; any other value labels them as given.
+  std::uint16_t method = 0;
+  Descriptor descriptor = Descriptor::kNone;
+  std::optional<std::uint32_t> crc32{};  // recorded instead of the true one
 };
 
 class ZipWriter {
@@ -29,6 +39,7 @@ class ZipWriter {
     std::uint16_t flags;
     std::uint16_t method;
     std::uint32_t crc;
+    std::uint32_t compressed_size;
     std::uint32_t size;
     std::uint32_t offset;
   };
