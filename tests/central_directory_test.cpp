@@ -36,6 +36,7 @@ TEST(CentralDirectoryTest, GivesEveryEntryWithItsTrueSizesAndData) {
   CentralDirectory directory = ReadCentralDirectory(archive);
   ASSERT_EQ(directory.state, DirectoryState::kFound);
   ASSERT_EQ(directory.entries.size(), 3U);
+  for (ArchiveEntry& entry : directory.entries) LocateEntryData(archive, &entry);
   EXPECT_EQ(directory.entries[0].name, "a.wav");
   EXPECT_EQ(directory.entries[1].name, "b.wav");
   EXPECT_EQ(directory.entries[1].method, 8);
@@ -101,7 +102,10 @@ TEST(CentralDirectoryTest, EntriesWhoseLocalHeaderIsWrongAreMarked) {
   CentralDirectory directory = ReadCentralDirectory(archive);
   ASSERT_EQ(directory.state, DirectoryState::kFound);
   std::vector<EntryProblem> problems;
-  for (const ArchiveEntry& entry : directory.entries) problems.push_back(entry.problem);
+  for (ArchiveEntry& entry : directory.entries) {
+    LocateEntryData(archive, &entry);
+    problems.push_back(entry.problem);
+  }
   EXPECT_EQ(problems, (std::vector<EntryProblem>{EntryProblem::kLocalHeaderMismatch,
                                                  EntryProblem::kTruncated,
                                                  EntryProblem::kBadLocalHeader}));

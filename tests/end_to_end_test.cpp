@@ -192,5 +192,24 @@ TEST(EndToEndTest, FileThatCannotBeWrittenIsReportedAndLeavesNoPartialFile) {
   EXPECT_EQ(ReadBytes(sandbox.bin_dir() / "sound/small.wav"), Expected(Sound(1, 100, 0x77)));
 }
 
+TEST(EndToEndTest, AnEntryNeverOverwritesTheArchiveBeingRead) {
+  BinarySandbox sandbox;
+  ZipWriter zip;
+  zip.Add("sound/self.wav", Sound(1, 5000, 0x21));
+  zip.Add("sound/other.wav", Sound(1, 5000, 0x22));
+  const std::vector<std::uint8_t> archive = zip.Finish();
+  // The archive sits exactly where its first entry would be written.
+  const fs::path self = sandbox.bin_dir() / "sound/self.wav";
+  WriteBytes(self, archive);
+  RunResult run = sandbox.Run({self.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("sound/self.wav: cannot write " + self.string() +
+                         ": it is the archive being read"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadBytes(self), archive);
+  EXPECT_EQ(ReadBytes(sandbox.bin_dir() / "sound/other.wav"), Expected(Sound(1, 5000, 0x22)));
+}
+
 }  // namespace
 }  // namespace zarvok

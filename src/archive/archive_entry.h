@@ -25,7 +25,8 @@ struct ArchiveEntry {
   std::uint16_t method = 0;
   std::uint32_t crc32 = 0;
   std::uint32_t uncompressed_size = 0;
-  ByteSpan stored;  // the bytes as stored: compressed for deflate
+  std::uint32_t stored_size = 0;
+  ByteSpan stored;  // the bytes as stored (compressed for deflate), once located
   std::size_t local_offset = 0;
   EntryProblem problem = EntryProblem::kNone;
 };

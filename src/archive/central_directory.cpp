@@ -37,34 +37,6 @@ bool IsZip64End(ByteSpan archive, std::size_t end_offset) {
              zip::kZip64LocatorSignature;
 }
 
-// Finds the entry's local header and data; marks what does not fit or agree.
-void ResolveLocalHeader(ByteSpan archive, std::uint32_t stored_size, ArchiveEntry* entry) {
-  const std::size_t size = archive.size();
-  const std::size_t offset = entry->local_offset;
-  if (!FitsWithin(offset, zip::local::kSize, size) ||
-      DecodeFixed32(archive.data() + offset) != zip::kLocalHeaderSignature) {
-    entry->problem = EntryProblem::kBadLocalHeader;
-    return;
-  }
-  const std::uint8_t* header = archive.data() + offset;
-  const std::uint16_t name_length = DecodeFixed16(header + zip::local::kNameLength);
-  const std::uint16_t extra_length = DecodeFixed16(header + zip::local::kExtraLength);
-  const std::size_t name_start = offset + zip::local::kSize;
-  const std::size_t data_start = name_start + name_length + extra_length;
-  if (!FitsWithin(data_start, stored_size, size)) {
-    entry->problem = EntryProblem::kTruncated;
-    return;
-  }
-  const std::string_view local_name(reinterpret_cast<const char*>(archive.data() + name_start),
-                                    name_length);
-  if (local_name != entry->name || DecodeFixed16(header + zip::local::kMethod) != entry->method) {
-    entry->problem = EntryProblem::kLocalHeaderMismatch;
-    return;
-  }
-  entry->stored = archive.subspan(data_start, stored_size);
-  if ((entry->flags & zip::kFlagEncrypted) != 0) entry->problem = EntryProblem::kEncrypted;
-}
-
 }  // namespace
 
 CentralDirectory ReadCentralDirectory(ByteSpan archive) {
@@ -107,14 +79,12 @@ CentralDirectory ReadCentralDirectory(ByteSpan archive) {
     entry.method = DecodeFixed16(header + central::kMethod);
     entry.crc32 = DecodeFixed32(header + central::kCrc32);
     entry.uncompressed_size = DecodeFixed32(header + central::kUncompressedSize);
-    const std::uint32_t stored_size = DecodeFixed32(header + central::kCompressedSize);
+    entry.stored_size = DecodeFixed32(header + central::kCompressedSize);
     const std::uint32_t local_offset = DecodeFixed32(header + central::kLocalHeaderOffset);
     entry.local_offset = local_offset;
-    if (stored_size == zip::kZip64Marker32 || entry.uncompressed_size == zip::kZip64Marker32 ||
-        local_offset == zip::kZip64Marker32) {
+    if (entry.stored_size == zip::kZip64Marker32 ||
+        entry.uncompressed_size == zip::kZip64Marker32 || local_offset == zip::kZip64Marker32) {
       entry.problem = EntryProblem::kZip64;
-    } else {
-      ResolveLocalHeader(archive, stored_size, &entry);
     }
     entries.push_back(entry);
     p += record_size;
@@ -126,6 +96,35 @@ CentralDirectory ReadCentralDirectory(ByteSpan archive) {
   directory.entries = std::move(entries);
   directory.state = DirectoryState::kFound;
   return directory;
+}
+
+void LocateEntryData(ByteSpan archive, ArchiveEntry* entry) {
+  if (entry->problem != EntryProblem::kNone) return;
+  const std::uint32_t stored_size = entry->stored_size;
+  const std::size_t size = archive.size();
+  const std::size_t offset = entry->local_offset;
+  if (!FitsWithin(offset, zip::local::kSize, size) ||
+      DecodeFixed32(archive.data() + offset) != zip::kLocalHeaderSignature) {
+    entry->problem = EntryProblem::kBadLocalHeader;
+    return;
+  }
+  const std::uint8_t* header = archive.data() + offset;
+  const std::uint16_t name_length = DecodeFixed16(header + zip::local::kNameLength);
+  const std::uint16_t extra_length = DecodeFixed16(header + zip::local::kExtraLength);
+  const std::size_t name_start = offset + zip::local::kSize;
+  const std::size_t data_start = name_start + name_length + extra_length;
+  if (!FitsWithin(data_start, stored_size, size)) {
+    entry->problem = EntryProblem::kTruncated;
+    return;
+  }
+  const std::string_view local_name(reinterpret_cast<const char*>(archive.data() + name_start),
+                                    name_length);
+  if (local_name != entry->name || DecodeFixed16(header + zip::local::kMethod) != entry->method) {
+    entry->problem = EntryProblem::kLocalHeaderMismatch;
+    return;
+  }
+  entry->stored = archive.subspan(data_start, stored_size);
+  if ((entry->flags & zip::kFlagEncrypted) != 0) entry->problem = EntryProblem::kEncrypted;
 }
 
 }  // namespace zarvok

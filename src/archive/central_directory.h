@@ -18,10 +18,16 @@ enum class DirectoryState {
 
 struct CentralDirectory {
   DirectoryState state = DirectoryState::kMissing;
-  // With kFound: every entry, in the order of their local headers.
+  // With kFound: every entry, in the order of their local headers, its data
+  // not yet located (see LocateEntryData).
   std::vector<ArchiveEntry> entries;
 };
 
+// Reads the end record and the directory; touches no local header.
 CentralDirectory ReadCentralDirectory(ByteSpan archive);
+
+// Finds a listed entry's local header and data; marks the entry when they do
+// not fit in the archive or do not agree with the directory.
+void LocateEntryData(ByteSpan archive, ArchiveEntry* entry);
 
 }  // namespace zarvok

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/archive_index.h"
+#include "archive/entry_source.h"
 #include "archive/entry_name.h"
 #include "archive/local_entry_walk.h"
 #include "archive/output_path.h"
@@ -59,10 +59,19 @@ class ArchiveExtraction {
   ArchiveExtraction(std::string_view archive_path, const ExtractionSetup& setup)
       : archive_path_(archive_path), setup_(setup) {}
 
-  ExtractionCounts Run(ByteSpan archive) {
-    ArchiveIndex index = IndexArchive(archive);
-    ReportDirectory(index.directory);
-    for (const ArchiveEntry& entry : index.entries) Visit(entry);
+  ExtractionCounts Run(FileImage& image) {
+    const ByteSpan archive = image.Bytes();
+    EntrySource source(archive);
+    ReportDirectory(source.directory());
+    ArchiveEntry entry;
+    while (source.Next(&entry)) {
+      Visit(entry);
+      // Entries come in archive order: what lies before this one's end is done.
+      if (!entry.stored.empty()) {
+        image.Release(static_cast<std::size_t>(entry.stored.data() + entry.stored.size() -
+                                               archive.data()));
+      }
+    }
     return counts_;
   }
 
@@ -247,7 +256,7 @@ ArchiveResult ExtractArchive(const std::string& path,
   console.Progress(kAnalyzingText);
   console.Progress(kExtractingText);
   console.Progress(kNotificationText);
-  result.counts = ArchiveExtraction(path, setup).Run(image->Bytes());
+  result.counts = ArchiveExtraction(path, setup).Run(*image);
   image.reset();
   console.Progress(kDoneText);
   return result;

@@ -72,6 +72,7 @@ bool LocalEntryWalk::Next(ArchiveEntry* entry) {
   if (!FitsWithin(data_start, stored_size, size)) {
     return EndWith(entry, EntryProblem::kTruncated);
   }
+  entry->stored_size = stored_size;
   entry->stored = archive_.subspan(data_start, stored_size);
   if ((entry->flags & zip::kFlagEncrypted) != 0) entry->problem = EntryProblem::kEncrypted;
   position_ = next_position;

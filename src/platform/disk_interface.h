@@ -25,6 +25,9 @@ class FileImage {
  public:
   virtual ~FileImage() = default;
   virtual ByteSpan Bytes() const = 0;
+  // The bytes before `end` are done with: a mapped image may drop them from
+  // memory. They stay readable (from the file again) should anyone look.
+  virtual void Release(std::size_t end) { static_cast<void>(end); }
 };
 
 class DiskInterface {
@@ -35,11 +38,12 @@ class DiskInterface {
   virtual std::unique_ptr<FileImage> LoadFile(const std::string& path,
                                               DiskStatus* status) = 0;
 
-  // Creates one directory; succeeds too when it exists already as a directory.
+  // Creates one directory; succeeds too when the name exists already.
   virtual DiskStatus MakeDirectory(const std::string& path) = 0;
 
   // Creates or empties the file and writes the pieces into it in order. On
-  // failure no file is left at `path`.
+  // failure no file is left at `path`. A file whose image is loaded is never
+  // written over.
   virtual DiskStatus WriteFile(const std::string& path,
                                std::span<const ByteSpan> pieces) = 0;
 };

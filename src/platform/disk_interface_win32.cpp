@@ -2,6 +2,7 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,40 @@ std::string NativePath(const std::string& path) {
   return native;
 }
 
+// Pages the walk has passed are dropped from the working set in steps of this size.
+constexpr std::size_t kReleaseStep = std::size_t{4} << 20;
+
+class MappedFileImage : public FileImage {
+ public:
+  MappedFileImage(HANDLE file, HANDLE mapping, const void* view, std::size_t size)
+      : file_(file), mapping_(mapping), view_(static_cast<const std::uint8_t*>(view)), size_(size) {}
+  ~MappedFileImage() override {
+    UnmapViewOfFile(view_);
+    CloseHandle(mapping_);
+    CloseHandle(file_);
+  }
+  MappedFileImage(const MappedFileImage&) = delete;
+  MappedFileImage& operator=(const MappedFileImage&) = delete;
+
+  ByteSpan Bytes() const override { return {view_, size_}; }
+
+  void Release(std::size_t end) override {
+    end = std::min(end, size_);
+    if (end < released_ + kReleaseStep) return;
+    // On pages that are not locked, VirtualUnlock takes them out of the
+    // working set; its "not locked" failure is the point.
+    VirtualUnlock(const_cast<std::uint8_t*>(view_) + released_, end - released_);
+    released_ = end;
+  }
+
+ private:
+  HANDLE file_;  // held open without write sharing: nothing writes over it meanwhile
+  HANDLE mapping_;
+  const std::uint8_t* view_;
+  std::size_t size_;
+  std::size_t released_ = 0;
+};
+
 class Win32Disk : public DiskInterface {
  public:
   std::unique_ptr<FileImage> LoadFile(const std::string& path, DiskStatus* status) override {
@@ -45,26 +80,26 @@ class Win32Disk : public DiskInterface {
       return nullptr;
     }
     LARGE_INTEGER size{};
-    std::vector<std::uint8_t> bytes;
-    bool ok = GetFileSizeEx(file, &size) != 0;
-    if (ok) bytes.resize(static_cast<std::size_t>(size.QuadPart));
-    std::size_t used = 0;
-    while (ok && used < bytes.size()) {
-      DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - used, 1U << 30));
-      DWORD got = 0;
-      ok = ReadFile(file, bytes.data() + used, want, &got, nullptr) != 0;
-      if (ok && got == 0) break;
-      used += got;
-    }
-    DWORD error = GetLastError();
-    CloseHandle(file);
-    if (!ok) {
-      *status = FromError(error);
+    if (GetFileSizeEx(file, &size) == 0) {
+      *status = FromError(GetLastError());
+      CloseHandle(file);
       return nullptr;
     }
-    bytes.resize(used);
     *status = DiskStatus::Ok();
-    return std::make_unique<MemoryFileImage>(std::move(bytes));
+    if (size.QuadPart == 0) {
+      CloseHandle(file);
+      return std::make_unique<MemoryFileImage>(std::vector<std::uint8_t>());
+    }
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    const void* view = mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    if (view == nullptr) {
+      *status = FromError(GetLastError());
+      if (mapping != nullptr) CloseHandle(mapping);
+      CloseHandle(file);
+      return nullptr;
+    }
+    return std::make_unique<MappedFileImage>(file, mapping, view,
+                                             static_cast<std::size_t>(size.QuadPart));
   }
 
   DiskStatus MakeDirectory(const std::string& path) override {

@@ -60,7 +60,7 @@ void ZipWriter::Add(const std::string& name, ByteSpan data,
                        options.crc32.value_or(Crc32(data)),
                        static_cast<std::uint32_t>(stored.size()),
                        static_cast<std::uint32_t>(data.size()),
-                       static_cast<std::uint32_t>(bytes_.size())};
+                       static_cast<std::uint32_t>(taken_ + bytes_.size())};
   Put32(&bytes_, kLocalSignature);
   Put16(&bytes_, kVersion);
   Put16(&bytes_, record.flags);
@@ -84,9 +84,23 @@ void ZipWriter::Add(const std::string& name, ByteSpan data,
   records_.push_back(record);
 }
 
+std::vector<std::uint8_t> ZipWriter::TakeLocalPart() {
+  std::vector<std::uint8_t> taken;
+  taken.swap(bytes_);
+  taken_ += taken.size();
+  return taken;
+}
+
 std::vector<std::uint8_t> ZipWriter::Finish() const {
   std::vector<std::uint8_t> out = bytes_;
-  const auto directory_offset = static_cast<std::uint32_t>(out.size());
+  std::vector<std::uint8_t> directory = CentralPart();
+  out.insert(out.end(), directory.begin(), directory.end());
+  return out;
+}
+
+std::vector<std::uint8_t> ZipWriter::CentralPart() const {
+  std::vector<std::uint8_t> out;
+  const auto directory_offset = static_cast<std::uint32_t>(taken_ + bytes_.size());
   for (const CentralRecord& record : records_) {
     Put32(&out, kCentralSignature);
     Put16(&out, kVersion);
@@ -107,7 +121,7 @@ std::vector<std::uint8_t> ZipWriter::Finish() const {
     Put32(&out, record.offset);
     PutText(&out, record.name);
   }
-  const auto directory_size = static_cast<std::uint32_t>(out.size() - directory_offset);
+  const auto directory_size = static_cast<std::uint32_t>(out.size());
   const auto count = static_cast<std::uint16_t>(records_.size());
   Put32(&out, kEndSignature);
   Put16(&out, 0);

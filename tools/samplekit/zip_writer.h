@@ -33,6 +33,11 @@ class ZipWriter {
   // Only the local entries, as a writer cut off before its directory leaves them.
   const std::vector<std::uint8_t>& LocalPart() const { return bytes_; }
 
+  // For archives too large to hold: hands over the local entries written so
+  // far, which later offsets still count; then CentralPart() ends the archive.
+  std::vector<std::uint8_t> TakeLocalPart();
+  std::vector<std::uint8_t> CentralPart() const;
+
  private:
   struct CentralRecord {
     std::string name;
@@ -44,6 +49,7 @@ class ZipWriter {
     std::uint32_t offset;
   };
   std::vector<std::uint8_t> bytes_;
+  std::size_t taken_ = 0;  // bytes handed over by TakeLocalPart()
   std::vector<CentralRecord> records_;
 };
 
