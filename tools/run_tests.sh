@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds from scratch (zarvok and, cross-built,
-# zarvok.exe) and runs every test, the Windows build's under Wine.
+# Installs what the tests need, builds from scratch and runs every test: the
+# suite (with zarvok.exe cross-built and run under Wine), the suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzer for a
+# bounded time (FUZZ_SECONDS, 60 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,15 +11,33 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends \
-  g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libdeflate-dev \
+  g++ clang libclang-rt-14-dev cmake ninja-build pkg-config \
+  libgtest-dev libgmock-dev libdeflate-dev \
   zip unzip ffmpeg p7zip-full libarchive-tools python3 \
   g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64
 
 BUILD_DIR="${BUILD_DIR:-build-test}"
-rm -rf "$BUILD_DIR"
+SAN_DIR="${BUILD_DIR}-sanitized"
+rm -rf "$BUILD_DIR" "$SAN_DIR"
 # Wine's server outlives the runs by a few seconds; end it with the script.
 trap 'WINEPREFIX="$PWD/$BUILD_DIR/wineprefix" wineserver -k >/dev/null 2>&1 || true' EXIT
 
+echo "== build and test"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOK_WINDOWS_BUILD=ON
 cmake --build "$BUILD_DIR"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+
+echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
+CC=clang CXX=clang++ cmake -S . -B "$SAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZARVOK_FUZZ=ON \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -fsanitize=fuzzer-no-link"
+cmake --build "$SAN_DIR"
+ctest --test-dir "$SAN_DIR" --output-on-failure -j "$(nproc)"
+
+echo "== fuzz the extractor for ${FUZZ_SECONDS:-60} s"
+mkdir -p "$SAN_DIR/fuzz/corpus" "$SAN_DIR/fuzz/seeds" "$SAN_DIR/fuzz/findings"
+"$SAN_DIR/make_fuzz_seeds" "$SAN_DIR/fuzz/seeds"
+# A finding stops the run; keep it in tests/fuzz/regressions once fixed.
+"$SAN_DIR/zarvok_fuzzer" -max_total_time="${FUZZ_SECONDS:-60}" -max_len=8192 \
+  -artifact_prefix="$SAN_DIR/fuzz/findings/" -print_final_stats=1 \
+  "$SAN_DIR/fuzz/corpus" "$SAN_DIR/fuzz/seeds" 2>&1 | tail -n 12

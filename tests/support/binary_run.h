@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace zarvok::testing {
 
 struct RunResult {
@@ -40,10 +42,5 @@ class BinarySandbox {
  private:
   std::filesystem::path root_;
 };
-
-void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
-// Every regular file below `dir`, as paths relative to it, sorted.
-std::vector<std::string> FilesBelow(const std::filesystem::path& dir);
 
 }  // namespace zarvok::testing

@@ -1,0 +1,13 @@
+// Runs one arbitrary input through the extractor with an in-memory disk, and
+// aborts when a promise breaks: output outside the root, a sound file of the
+// wrong length. Reads outside the input are left to the sanitizers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zarvok::fuzz {
+
+void RunArchiveInput(const std::uint8_t* data, std::size_t size);
+
+}  // namespace zarvok::fuzz
