@@ -1,0 +1,36 @@
+// The options that may come before the paths, and what they ask for.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zarvok {
+
+enum class RunMode {
+  kExtract,  // the default: the paths are archives
+  kList,     // -l: list the sound entries, write nothing
+  kConvert,  // -c: the paths are sound entries taken out of an archive already
+  kHelp,
+  kVersion,
+};
+
+struct CommandLine {
+  RunMode mode = RunMode::kExtract;
+  std::optional<std::string> output_directory;  // -o
+  std::vector<std::string> includes;            // -i, in order
+  bool no_wait = false;                         // -n
+  bool has_options = false;
+  std::vector<std::string> paths;
+  std::string error;  // a usage error, naming what was wrong; empty if none
+};
+
+// Options end at "--" or at the first argument that is not one; "-" alone is
+// a path. Short options may be grouped ("-ln"), and a value may follow its
+// option directly ("-oDIR", "--output=DIR").
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The text of --help.
+const char* UsageText();
+
+}  // namespace zarvok

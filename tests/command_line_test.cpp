@@ -1,0 +1,77 @@
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zarvok {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(CommandLineTest, PathsAloneAreArchivesToExtract) {
+  CommandLine line = ParseCommandLine({"a.iwd", "-l", "--", "b.iwd"});
+  EXPECT_EQ(line.mode, RunMode::kExtract);
+  EXPECT_FALSE(line.has_options);
+  EXPECT_EQ(line.paths, (Args{"a.iwd", "-l", "--", "b.iwd"}));
+  EXPECT_TRUE(line.error.empty());
+}
+
+struct ParseCase {
+  Args arguments;
+  RunMode mode;
+  std::string output;
+  Args includes;
+  bool no_wait;
+  Args paths;
+};
+
+TEST(CommandLineTest, OptionsBeforeThePaths) {
+  const ParseCase cases[] = {
+      {{"-o", "out", "a.iwd"}, RunMode::kExtract, "out", {}, false, {"a.iwd"}},
+      {{"--output", "out", "a.iwd"}, RunMode::kExtract, "out", {}, false, {"a.iwd"}},
+      {{"--output=o=1", "a.iwd"}, RunMode::kExtract, "o=1", {}, false, {"a.iwd"}},
+      {{"-oout", "a.iwd"}, RunMode::kExtract, "out", {}, false, {"a.iwd"}},
+      {{"-l", "-i", "x/*", "--include=**/y", "a.iwd"}, RunMode::kList, "", {"x/*", "**/y"}, false,
+       {"a.iwd"}},
+      {{"-ln", "a.iwd"}, RunMode::kList, "", {}, true, {"a.iwd"}},
+      {{"-nlo", "out", "a"}, RunMode::kList, "out", {}, true, {"a"}},
+      {{"-c", "-o", "d", "x.wav"}, RunMode::kConvert, "d", {}, false, {"x.wav"}},
+      {{"--", "-a.iwd", "-o"}, RunMode::kExtract, "", {}, false, {"-a.iwd", "-o"}},
+      {{"-n", "-", "b"}, RunMode::kExtract, "", {}, true, {"-", "b"}},
+      {{"-l", "--help"}, RunMode::kHelp, "", {}, false, {}},
+      {{"--help", "--version"}, RunMode::kHelp, "", {}, false, {}},
+      {{"--version", "a.iwd"}, RunMode::kVersion, "", {}, false, {"a.iwd"}},
+  };
+  for (const ParseCase& c : cases) {
+    CommandLine line = ParseCommandLine(c.arguments);
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    EXPECT_EQ(line.error, "");
+    EXPECT_TRUE(line.has_options);
+    EXPECT_EQ(line.mode, c.mode);
+    EXPECT_EQ(line.output_directory.value_or(""), c.output);
+    EXPECT_EQ(line.includes, c.includes);
+    EXPECT_EQ(line.no_wait, c.no_wait);
+    EXPECT_EQ(line.paths, c.paths);
+  }
+}
+
+TEST(CommandLineTest, WrongOptionsAreNamed) {
+  const std::pair<Args, std::string> cases[] = {
+      {{"-x", "a.iwd"}, "unknown option '-x'"},
+      {{"-lx"}, "unknown option '-x'"},
+      {{"--lists"}, "unknown option '--lists'"},
+      {{"--bogus=1"}, "unknown option '--bogus'"},
+      {{"-o"}, "option '-o' needs a value"},
+      {{"--include"}, "option '--include' needs a value"},
+      {{"--list=yes"}, "option '--list' takes no value"},
+      {{"-l", "-c", "x"}, "options '--list' and '--convert' cannot go together"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    EXPECT_EQ(ParseCommandLine(arguments).error, error) << ::testing::PrintToString(arguments);
+  }
+}
+
+}  // namespace
+}  // namespace zarvok
