@@ -204,7 +204,7 @@ TEST(EndToEndTest, AnEntryNeverOverwritesTheArchiveBeingRead) {
   RunResult run = sandbox.Run({self.string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("sound/self.wav: cannot write " + self.string() +
-                         ": it is the archive being read"),
+                         ": it is a file being read"),
             std::string::npos)
       << run.err;
   EXPECT_EQ(ReadBytes(self), archive);

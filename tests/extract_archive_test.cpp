@@ -47,6 +47,9 @@ class ExtractArchiveTest : public ::testing::Test {
                         const std::string& path = "a.iwd") {
     disk_.inputs[path] = archive;
     ExtractionSetup setup{kRoot, &disk_, &console_};
+    setup.mode = setup_mode_;
+    setup.includes = includes_;
+    setup.show_progress = show_progress_;
     return ExtractArchive(path, setup);
   }
 
@@ -58,6 +61,9 @@ class ExtractArchiveTest : public ::testing::Test {
 
   FakeDisk disk_;
   RecordingConsole console_;
+  ExtractionMode setup_mode_ = ExtractionMode::kWrite;
+  std::vector<std::string> includes_;
+  bool show_progress_ = false;
 };
 
 TEST_F(ExtractArchiveTest, ArchiveWithoutSoundsWritesOnlyTheProgressTexts) {
@@ -298,6 +304,57 @@ TEST_F(ExtractArchiveTest, FileThatIsNotAZipArchiveIsRefused) {
     EXPECT_EQ(console.messages[0].style, MessageStyle::kWarning);
     EXPECT_EQ(console.progress, "");
   }
+}
+
+TEST_F(ExtractArchiveTest, ListingNamesEverySoundAndWhatWouldBePassedOver) {
+  ZipWriter zip;
+  zip.Add("readme.txt", Text("not listed"));
+  zip.Add("sound/a/stereo.wav", Sound(2, 2 * 45133));
+  zip.Add("sound/b/mono.abc", Sound(1, 22566 / 2));
+  zip.Add("sound/bare.wav", Sound(3, 100));
+  zip.Add("../escape.wav", Sound());
+  zip.Add("sound/packed.wav", Sound(), {.method = 12});
+  setup_mode_ = ExtractionMode::kList;
+  ArchiveResult result = Extract(zip.Finish());
+  EXPECT_EQ(console_.listing,
+            (std::vector<std::string>{
+                "sound/a/stereo.wav\t2\t22050\t90266\t2.00",
+                "sound/b/mono.abv\t1\t22050\t11283\t0.50",
+                "sound/bare.wav\t3\t22050\t100\t-",
+                "../escape.wav\tpassed over: unsafe name ('..' in the path)",
+                "sound/packed.wav\tpassed over: compression method 12 is not supported",
+                "a.iwd\t3 sound entries\t101649 audio bytes\t2.50 s"}));
+  EXPECT_TRUE(disk_.write_calls.empty());
+  EXPECT_TRUE(disk_.directory_calls.empty());
+  EXPECT_EQ(console_.progress, "");
+  EXPECT_TRUE(console_.warnings.empty());
+  EXPECT_EQ(result.counts.sound_files, 3U);
+}
+
+TEST_F(ExtractArchiveTest, IncludePatternsChooseTheEntries) {
+  ZipWriter zip;
+  for (const char* name : {"sound/a/one.wav", "sound/a/two.wav", "sound/a/deep/three.wav",
+                           "sound/b/four.wav", "../five.wav"}) {
+    zip.Add(name, Sound());
+  }
+  includes_ = {"sound/a/*.wav", "**/four.wav"};
+  Extract(zip.Finish());
+  EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"/out/sound/a/one.wav", "/out/sound/a/two.wav",
+                                                      "/out/sound/b/four.wav"}));
+}
+
+TEST_F(ExtractArchiveTest, ProgressCountsEntriesOutOfTheTotal) {
+  ZipWriter zip;
+  zip.Add("readme.txt", Text("x"));
+  zip.Add("sound/a.wav", Sound());
+  show_progress_ = true;
+  Extract(zip.Finish());
+  EXPECT_EQ(console_.statuses,
+            (std::vector<std::string>{"[1/2] readme.txt", "[2/2] sound/a.wav", "(cleared)"}));
+  console_.statuses.clear();
+  Extract(zip.LocalPart());
+  EXPECT_EQ(console_.statuses,
+            (std::vector<std::string>{"[1] readme.txt", "[2] sound/a.wav", "(cleared)"}));
 }
 
 }  // namespace

@@ -73,6 +73,20 @@ NameVerdict CheckEntryName(std::string_view name, NameRules rules) {
   return NameVerdict::kSafe;
 }
 
+std::string_view DescribeVerdict(NameVerdict verdict) {
+  switch (verdict) {
+    case NameVerdict::kSafe: return "safe";
+    case NameVerdict::kEmpty: return "empty name";
+    case NameVerdict::kAbsolute: return "absolute path";
+    case NameVerdict::kDriveLetter: return "drive letter";
+    case NameVerdict::kParentComponent: return "'..' in the path";
+    case NameVerdict::kZeroByte: return "zero byte in the name";
+    case NameVerdict::kColon: return "':' in the name";
+    case NameVerdict::kDeviceName: return "device name in the path";
+  }
+  return "unsafe";
+}
+
 std::string OutputName(std::string_view name) {
   std::string output(name);
   output.back() = 'v';

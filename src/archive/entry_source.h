@@ -20,6 +20,9 @@ class EntrySource {
   // they come from the local headers, walked from offset 0.
   DirectoryState directory() const { return directory_; }
 
+  // How many entries the central directory lists; 0 when it is not used.
+  std::size_t listed_count() const { return listed_.size(); }
+
   // The next entry, its data located only now so that the archive is read
   // front to back as the entries are used.
   bool Next(ArchiveEntry* entry);

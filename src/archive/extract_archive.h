@@ -3,16 +3,25 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/disk_interface.h"
 
 namespace zarvok {
 
+enum class ExtractionMode {
+  kWrite,  // write the sound files, with the progress texts
+  kList,   // one line per sound entry on standard output; nothing written
+};
+
 struct ExtractionSetup {
   std::string output_root;  // every output path lies below it
   DiskInterface* disk = nullptr;
   Console* console = nullptr;
+  ExtractionMode mode = ExtractionMode::kWrite;
+  std::vector<std::string> includes{};  // name patterns; empty takes every entry
+  bool show_progress = false;         // a status line per entry while writing
 };
 
 enum class ArchiveOutcome {
@@ -22,8 +31,9 @@ enum class ArchiveOutcome {
 };
 
 struct ExtractionCounts {
-  std::uint64_t sound_files = 0;
-  std::uint64_t bytes_written = 0;
+  std::uint64_t sound_files = 0;    // written, or listed
+  std::uint64_t bytes_written = 0;  // with the list: the audio bytes listed
+  double listed_seconds = 0;
   std::uint64_t unsafe_names = 0;
   std::uint64_t unsupported = 0;  // other methods, encryption, ZIP64
   std::uint64_t damaged = 0;

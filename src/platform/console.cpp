@@ -1,24 +1,91 @@
 #include "platform/console.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <string>
+
+#include "platform/process.h"
 
 namespace zarvok {
 namespace {
 
+// A status line is redrawn at most this often; a terminal that is sent
+// thousands of lines a second slows the run down.
+constexpr std::chrono::milliseconds kStatusInterval{100};
+constexpr std::size_t kStatusWidth = 79;
+
+void Write(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
 class StandardStreamsConsole : public Console {
  public:
+  StandardStreamsConsole() : shared_terminal_(StandardErrorIsTerminal()) {}
+
   void Progress(std::string_view text) override {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    Write(stdout, text);
     std::fflush(stdout);
+    if (!text.empty()) mid_line_ = text.back() != '\n';
   }
+
   void Warning(std::string_view line) override {
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    ClearStatus();
+    StartOwnLine();
+    Write(stderr, line);
     std::fputc('\n', stderr);
   }
+
+  void Listing(std::string_view line) override {
+    Write(stdout, line);
+    std::fputc('\n', stdout);
+  }
+
+  // Drawn over the previous one with a carriage return, padded with blanks
+  // (no escape sequences, which not every console knows).
+  void Status(std::string_view line) override {
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_ > 0 && now - last_drawn_ < kStatusInterval) return;
+    last_drawn_ = now;
+    if (line.size() > kStatusWidth) line = line.substr(line.size() - kStatusWidth);
+    StartOwnLine();
+    std::string text = "\r";
+    text += line;
+    if (line.size() < shown_) text.append(shown_ - line.size(), ' ');
+    Write(stderr, text);
+    std::fflush(stderr);
+    shown_ = std::max<std::size_t>(line.size(), 1);
+  }
+
+  void ClearStatus() override {
+    if (shown_ == 0) return;
+    std::string text = "\r";
+    text.append(shown_, ' ');
+    text += '\r';
+    Write(stderr, text);
+    std::fflush(stderr);
+    shown_ = 0;
+  }
+
   void Message(std::string_view text, std::string_view caption,
                MessageStyle style) override {
+    ClearStatus();
     ShowMessageBox(text, caption, style);
   }
+
+ private:
+  // On a terminal, standard output's texts end mid-line; what goes to
+  // standard error starts on a line of its own instead of joining them.
+  void StartOwnLine() {
+    if (!shared_terminal_ || !mid_line_) return;
+    std::fputc('\n', stderr);
+    mid_line_ = false;
+  }
+
+  const bool shared_terminal_;
+  bool mid_line_ = false;
+  std::size_t shown_ = 0;  // width of the status line on screen; 0 when none
+  std::chrono::steady_clock::time_point last_drawn_;
 };
 
 }  // namespace

@@ -14,6 +14,11 @@ class Console {
   virtual void Progress(std::string_view text) = 0;
   // One line on standard error; the line end is added here.
   virtual void Warning(std::string_view line) = 0;
+  // One line of a listing on standard output; the line end is added here.
+  virtual void Listing(std::string_view line) = 0;
+  // A line that the next status replaces; may be shown only now and then.
+  virtual void Status(std::string_view line) = 0;
+  virtual void ClearStatus() = 0;
   virtual void Message(std::string_view text, std::string_view caption,
                        MessageStyle style) = 0;
 };

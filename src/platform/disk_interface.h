@@ -41,6 +41,8 @@ class DiskInterface {
   // Creates one directory; succeeds too when the name exists already.
   virtual DiskStatus MakeDirectory(const std::string& path) = 0;
 
+  virtual bool IsDirectory(const std::string& path) = 0;
+
   // Creates or empties the file and writes the pieces into it in order. On
   // failure no file is left at `path`. A file whose image is loaded is never
   // written over.

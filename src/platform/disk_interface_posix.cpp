@@ -141,6 +141,11 @@ class PosixDisk : public DiskInterface {
     return FromErrno(errno);
   }
 
+  bool IsDirectory(const std::string& path) override {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
+
   DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces) override {
     // Not O_TRUNC: emptying a file that is mapped for reading would pull the
     // archive away from under the walk.
@@ -149,7 +154,7 @@ class PosixDisk : public DiskInterface {
     struct stat info {};
     if (fstat(fd, &info) == 0 && loaded_.count({info.st_dev, info.st_ino}) != 0) {
       close(fd);
-      return DiskStatus::Failed("it is the archive being read");
+      return DiskStatus::Failed("it is a file being read");
     }
     int error = 0;
     bool ok = info.st_size == 0 || ftruncate(fd, 0) == 0;

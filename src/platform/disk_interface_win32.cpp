@@ -114,6 +114,11 @@ class Win32Disk : public DiskInterface {
     return FromError(error);
   }
 
+  bool IsDirectory(const std::string& path) override {
+    DWORD attributes = GetFileAttributesA(NativePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+
   DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces) override {
     const std::string native = NativePath(path);
     HANDLE file = CreateFileA(native.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -13,4 +13,8 @@ enum class MessageStyle : unsigned {
 void ShowMessageBox(std::string_view text, std::string_view caption,
                     MessageStyle style);
 
+// With false, boxes never wait for the user: the message goes to standard
+// error and the call returns at once.
+void SetMessageBoxesWait(bool wait);
+
 }  // namespace zarvok

@@ -9,8 +9,14 @@ namespace zarvok {
 // Full path of the running executable, or "" when the system cannot tell.
 std::string ExecutablePath();
 
-// The archive arguments (argv[1] on), with wildcard patterns that match files
-// replaced by their matches, as the platform's start-up would hand them over.
-std::vector<std::string> ArchiveArguments(int argc, char** argv);
+// The arguments after the program's name, as the start-up handed them over.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// Paths with every wildcard pattern that matches files replaced by its
+// matches, sorted; a pattern that matches nothing stays as it is. Where the
+// runtime's start-up expands patterns itself, the paths come back unchanged.
+std::vector<std::string> ExpandWildcards(const std::vector<std::string>& paths);
+
+bool StandardErrorIsTerminal();
 
 }  // namespace zarvok

@@ -28,22 +28,26 @@ bool IsWildcardPattern(std::string_view argument) {
 
 }  // namespace
 
-std::vector<std::string> ArchiveArguments(int argc, char** argv) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view argument = argv[i];
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::vector<std::string> ExpandWildcards(const std::vector<std::string>& paths) {
+  std::vector<std::string> expanded;
+  for (const std::string& path : paths) {
     glob_t matches{};
-    if (IsWildcardPattern(argument) &&
-        glob(argv[i], 0, nullptr, &matches) == 0) {
+    if (IsWildcardPattern(path) && glob(path.c_str(), 0, nullptr, &matches) == 0) {
       for (std::size_t m = 0; m < matches.gl_pathc; ++m) {
-        arguments.emplace_back(matches.gl_pathv[m]);
+        expanded.emplace_back(matches.gl_pathv[m]);
       }
     } else {
-      arguments.emplace_back(argument);
+      expanded.push_back(path);
     }
     globfree(&matches);
   }
-  return arguments;
+  return expanded;
 }
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 }  // namespace zarvok

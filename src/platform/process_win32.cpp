@@ -2,6 +2,9 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <io.h>
+
+#include <cstdio>
 #include <string>
 
 #include "platform/process.h"
@@ -32,8 +35,12 @@ std::string ExecutablePath() {
   }
 }
 
-std::vector<std::string> ArchiveArguments(int argc, char** argv) {
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
+
+std::vector<std::string> ExpandWildcards(const std::vector<std::string>& paths) { return paths; }
+
+bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 }  // namespace zarvok

@@ -53,6 +53,11 @@ class CheckingDisk : public DiskInterface {
     return DiskStatus::Ok();
   }
 
+  bool IsDirectory(const std::string& path) override {
+    BelowRoot(path);
+    return true;
+  }
+
   DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces) override {
     BelowRoot(path);
     if (pieces.size() != 2) Broken("not header and audio", path);
@@ -78,6 +83,9 @@ class SilentConsole : public Console {
  public:
   void Progress(std::string_view) override {}
   void Warning(std::string_view) override {}
+  void Listing(std::string_view) override {}
+  void Status(std::string_view) override {}
+  void ClearStatus() override {}
   void Message(std::string_view, std::string_view, MessageStyle) override {}
 };
 

@@ -16,6 +16,7 @@ class FakeDisk : public DiskInterface {
   std::unique_ptr<FileImage> LoadFile(const std::string& path,
                                       DiskStatus* status) override;
   DiskStatus MakeDirectory(const std::string& path) override;
+  bool IsDirectory(const std::string& path) override { return directories.count(path) != 0; }
   DiskStatus WriteFile(const std::string& path,
                        std::span<const ByteSpan> pieces) override;
 
@@ -35,6 +36,9 @@ class RecordingConsole : public Console {
  public:
   void Progress(std::string_view text) override { progress += text; }
   void Warning(std::string_view line) override { warnings.emplace_back(line); }
+  void Listing(std::string_view line) override { listing.emplace_back(line); }
+  void Status(std::string_view line) override { statuses.emplace_back(line); }
+  void ClearStatus() override { statuses.emplace_back("(cleared)"); }
   void Message(std::string_view text, std::string_view caption,
                MessageStyle style) override {
     messages.push_back({std::string(text), std::string(caption), style});
@@ -47,6 +51,8 @@ class RecordingConsole : public Console {
   };
   std::string progress;
   std::vector<std::string> warnings;
+  std::vector<std::string> listing;
+  std::vector<std::string> statuses;
   std::vector<Box> messages;
 };
 
