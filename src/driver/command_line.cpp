@@ -8,17 +8,17 @@ namespace {
 enum class Option { kOutput, kList, kInclude, kConvert, kNoWait, kHelp, kVersion };
 
 struct OptionSpelling {
-  char short_name;  // '\0' when there is none
   std::string_view long_name;
   Option option;
+  char short_name;  // '\0' when there is none
   bool takes_value;
 };
 
 constexpr OptionSpelling kOptions[] = {
-    {'o', "output", Option::kOutput, true},   {'l', "list", Option::kList, false},
-    {'i', "include", Option::kInclude, true}, {'c', "convert", Option::kConvert, false},
-    {'n', "no-wait", Option::kNoWait, false}, {'h', "help", Option::kHelp, false},
-    {'\0', "version", Option::kVersion, false},
+    {"output", Option::kOutput, 'o', true},   {"list", Option::kList, 'l', false},
+    {"include", Option::kInclude, 'i', true}, {"convert", Option::kConvert, 'c', false},
+    {"no-wait", Option::kNoWait, 'n', false}, {"help", Option::kHelp, 'h', false},
+    {"version", Option::kVersion, '\0', false},
 };
 
 const OptionSpelling* FindShort(char name) {
