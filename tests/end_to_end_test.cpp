@@ -8,13 +8,12 @@
 #include "samplekit/zip_writer.h"
 #include "support/binary_run.h"
 #include "support/expected_wave.h"
+#include "support/sample_files.h"
 
 namespace zarvok {
 namespace {
 
 namespace fs = std::filesystem;
-using samplekit::MakeSoundEntry;
-using samplekit::SoundEntrySpec;
 using samplekit::ZipWriter;
 using testing::BinarySandbox;
 using testing::FilesBelow;
@@ -30,11 +29,7 @@ constexpr const char* kArchiveProgress =
 constexpr const char* kDoneBox = "\n[Zarvok]\nDone!\n";
 
 std::vector<std::uint8_t> Sound(std::uint8_t channels, std::uint32_t length, std::uint8_t fill) {
-  SoundEntrySpec spec;
-  spec.channel_count = channels;
-  spec.audio_length = length;
-  spec.audio.assign(length, fill);
-  return MakeSoundEntry(spec);
+  return testing::FilledSound(channels, length, fill);
 }
 
 std::vector<std::uint8_t> Expected(const std::vector<std::uint8_t>& entry) {
@@ -70,11 +65,7 @@ TEST(EndToEndTest, OneArchiveIsExtractedBesideTheExecutable) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, std::string("Working\n\nOnto sample.iwd") + kArchiveProgress);
   EXPECT_EQ(run.err, kDoneBox);
-  std::vector<std::string> expected{"zarvok"};
-  for (const samplekit::SampleSound& sound : samplekit::SampleSounds()) expected.push_back(sound.name);
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(FilesBelow(sandbox.bin_dir()), expected);
-  ExpectSampleSounds(sandbox.bin_dir());
+  testing::ExpectSampleSoundsBelow(sandbox.bin_dir(), {"zarvok"});
 }
 
 TEST(EndToEndTest, UnreadableArchivesAreSkippedWithAWarningEach) {

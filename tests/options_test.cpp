@@ -9,13 +9,12 @@
 #include "samplekit/zip_writer.h"
 #include "support/binary_run.h"
 #include "support/expected_wave.h"
+#include "support/sample_files.h"
 
 namespace zarvok {
 namespace {
 
 namespace fs = std::filesystem;
-using samplekit::MakeSoundEntry;
-using samplekit::SoundEntrySpec;
 using samplekit::ZipWriter;
 using testing::BinarySandbox;
 using testing::FilesBelow;
@@ -26,28 +25,10 @@ using testing::WriteBytes;
 constexpr const char* kDoneBox = "\n[Zarvok]\nDone!\n";
 
 std::vector<std::uint8_t> Sound(std::uint8_t channels, std::uint32_t length, std::uint8_t fill) {
-  SoundEntrySpec spec;
-  spec.channel_count = channels;
-  spec.audio_length = length;
-  spec.audio.assign(length, fill);
-  return MakeSoundEntry(spec);
+  return testing::FilledSound(channels, length, fill);
 }
 
-std::vector<std::string> SampleNames() {
-  std::vector<std::string> names;
-  for (const samplekit::SampleSound& sound : samplekit::SampleSounds()) names.push_back(sound.name);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void ExpectSampleSoundsBelow(const fs::path& root) {
-  EXPECT_EQ(FilesBelow(root), SampleNames());
-  for (const samplekit::SampleSound& sound : samplekit::SampleSounds()) {
-    EXPECT_EQ(ReadBytes(root / sound.name),
-              testing::ExpectedFileFor(samplekit::MakeSampleSoundEntry(sound)))
-        << sound.name;
-  }
-}
+using testing::ExpectSampleSoundsBelow;
 
 class OptionsTest : public ::testing::Test {
  protected:

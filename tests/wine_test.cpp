@@ -11,13 +11,12 @@
 #include "samplekit/zip_writer.h"
 #include "support/binary_run.h"
 #include "support/expected_wave.h"
+#include "support/sample_files.h"
 
 namespace zarvok {
 namespace {
 
 namespace fs = std::filesystem;
-using samplekit::MakeSoundEntry;
-using samplekit::SoundEntrySpec;
 using samplekit::ZipWriter;
 using testing::BinarySandbox;
 using testing::FilesBelow;
@@ -44,17 +43,7 @@ class WineEnvironment : public ::testing::Environment {
 const auto* const kWine = ::testing::AddGlobalTestEnvironment(new WineEnvironment);
 
 std::vector<std::uint8_t> Sound(std::uint8_t channels, std::uint32_t length, std::uint8_t fill) {
-  SoundEntrySpec spec;
-  spec.channel_count = channels;
-  spec.audio_length = length;
-  spec.audio.assign(length, fill);
-  return MakeSoundEntry(spec);
-}
-
-std::vector<std::string> SampleFilesAnd(std::vector<std::string> others) {
-  for (const samplekit::SampleSound& sound : samplekit::SampleSounds()) others.push_back(sound.name);
-  std::sort(others.begin(), others.end());
-  return others;
+  return testing::FilledSound(channels, length, fill);
 }
 
 TEST(WineTest, MonoAndStereoSoundsComeOutByteForByteBesideTheExe) {
@@ -63,12 +52,7 @@ TEST(WineTest, MonoAndStereoSoundsComeOutByteForByteBesideTheExe) {
   RunResult run = sandbox.Run({"sample.iwd"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, std::string("Working\r\n\r\nOnto sample.iwd") + kArchiveProgress);
-  EXPECT_EQ(FilesBelow(sandbox.bin_dir()), SampleFilesAnd({"zarvok.exe"}));
-  for (const samplekit::SampleSound& sound : samplekit::SampleSounds()) {
-    EXPECT_EQ(ReadBytes(sandbox.bin_dir() / sound.name),
-              testing::ExpectedFileFor(samplekit::MakeSampleSoundEntry(sound)))
-        << sound.name;
-  }
+  testing::ExpectSampleSoundsBelow(sandbox.bin_dir(), {"zarvok.exe"});
 }
 
 TEST(WineTest, UnreadableArchiveIsSkippedAndNonZipEndsWithStatus64) {

@@ -10,7 +10,7 @@
 
 #include "samplekit/sound_entry.h"
 #include "support/binary_run.h"
-#include "support/expected_wave.h"
+#include "support/sample_files.h"
 #include "util/coding.h"
 
 namespace zarvok {
@@ -71,15 +71,7 @@ class ZipWritersTest : public ::testing::TestWithParam<Writer> {
  protected:
   void ExpectEverySound(const BinarySandbox& sandbox, const RunResult& run) {
     EXPECT_EQ(run.status, 1);
-    std::vector<std::string> expected{"zarvok"};
-    for (const samplekit::SampleSound& sound : samplekit::SampleSounds()) {
-      expected.push_back(sound.name);
-      EXPECT_EQ(ReadBytes(sandbox.bin_dir() / sound.name),
-                testing::ExpectedFileFor(samplekit::MakeSampleSoundEntry(sound)))
-          << sound.name;
-    }
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(FilesBelow(sandbox.bin_dir()), expected);
+    testing::ExpectSampleSoundsBelow(sandbox.bin_dir(), {"zarvok"});
     fs::remove_all(sandbox.bin_dir() / "sound");
   }
 };
@@ -87,11 +79,7 @@ class ZipWritersTest : public ::testing::TestWithParam<Writer> {
 TEST_P(ZipWritersTest, EverySoundComesOutByteForByte) {
   BinarySandbox sandbox;
   const fs::path tree = sandbox.root() / "tree";
-  std::string text = samplekit::kSampleText;
-  WriteBytes(tree / samplekit::kSampleTextName, {text.begin(), text.end()});
-  for (const samplekit::SampleSound& sound : samplekit::SampleSounds()) {
-    WriteBytes(tree / sound.name, samplekit::MakeSampleSoundEntry(sound));
-  }
+  testing::WriteSampleTree(tree);
   const std::string command = "cd '" + tree.string() + "' && " + CommandFor(GetParam());
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
