@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
     }
     spec.audio_length = static_cast<std::uint32_t>(spec.audio.size());
     // Packers walk a directory tree: each directory's entries stand together.
-    std::string name = "sound/bank" + std::to_string(i * kDirectories / shape.entries) +
-                       "/entry" + std::to_string(i) + ".wav";
+    std::string name = "sound/bank" + std::to_string(i * kDirectories / shape.entries) + "/entry" +
+                       std::to_string(i) + ".wav";
     zip.Add(name, MakeSoundEntry(spec));
     ok = WriteAll(out, zip.TakeLocalPart());
   }

@@ -20,13 +20,22 @@ ByteSpan Bytes(const std::string& text) {
 
 std::vector<std::uint8_t> ThreeEntries() {
   ZipWriter zip;
-  zip.Add("a.wav", Bytes("\x01" "first"));
-  zip.Add("b.wav", Bytes("\x01" "second, deflated"), {.method = 8, .descriptor = Descriptor::kWithSignature});
-  zip.Add("c.wav", Bytes("\x01" "third"), {.extra = {0xAA, 0xBB}});
+  zip.Add("a.wav", Bytes("\x01"
+                         "first"));
+  zip.Add("b.wav",
+          Bytes("\x01"
+                "second, deflated"),
+          {.method = 8, .descriptor = Descriptor::kWithSignature});
+  zip.Add("c.wav",
+          Bytes("\x01"
+                "third"),
+          {.extra = {0xAA, 0xBB}});
   return zip.Finish();
 }
 
-std::size_t EndRecordOffset(const std::vector<std::uint8_t>& archive) { return archive.size() - 22; }
+std::size_t EndRecordOffset(const std::vector<std::uint8_t>& archive) {
+  return archive.size() - 22;
+}
 std::size_t DirectoryOffset(const std::vector<std::uint8_t>& archive) {
   return DecodeFixed32(&archive[EndRecordOffset(archive) + 16]);
 }
@@ -43,7 +52,8 @@ TEST(CentralDirectoryTest, GivesEveryEntryWithItsTrueSizesAndData) {
   EXPECT_EQ(directory.entries[1].uncompressed_size, 17U);
   EXPECT_EQ(directory.entries[2].name, "c.wav");
   EXPECT_EQ(std::string(directory.entries[2].stored.begin(), directory.entries[2].stored.end()),
-            "\x01" "third");
+            "\x01"
+            "third");
   for (const ArchiveEntry& entry : directory.entries) {
     EXPECT_EQ(entry.problem, EntryProblem::kNone) << entry.name;
   }
@@ -64,13 +74,15 @@ TEST(CentralDirectoryTest, DirectoryThatCannotBeTrustedIsNotUsed) {
     DirectoryState state;
   };
   const DamageCase cases[] = {
-      {"cut before the end record",
-       [](std::vector<std::uint8_t>* a) { a->resize(a->size() - 5); }, DirectoryState::kMissing},
+      {"cut before the end record", [](std::vector<std::uint8_t>* a) { a->resize(a->size() - 5); },
+       DirectoryState::kMissing},
       {"cut inside the directory",
        [](std::vector<std::uint8_t>* a) { a->resize(DirectoryOffset(*a) + 10); },
        DirectoryState::kMissing},
       {"directory offset past the end",
-       [](std::vector<std::uint8_t>* a) { EncodeFixed32(&(*a)[EndRecordOffset(*a) + 16], 0x7FFFFFF0); },
+       [](std::vector<std::uint8_t>* a) {
+         EncodeFixed32(&(*a)[EndRecordOffset(*a) + 16], 0x7FFFFFF0);
+       },
        DirectoryState::kDamaged},
       {"directory size past the end record",
        [](std::vector<std::uint8_t>* a) { EncodeFixed32(&(*a)[EndRecordOffset(*a) + 12], 5000); },
@@ -79,7 +91,8 @@ TEST(CentralDirectoryTest, DirectoryThatCannotBeTrustedIsNotUsed) {
        [](std::vector<std::uint8_t>* a) { EncodeFixed16(&(*a)[EndRecordOffset(*a) + 10], 4); },
        DirectoryState::kDamaged},
       {"a record without its signature",
-       [](std::vector<std::uint8_t>* a) { (*a)[DirectoryOffset(*a)] = 'X'; }, DirectoryState::kDamaged},
+       [](std::vector<std::uint8_t>* a) { (*a)[DirectoryOffset(*a)] = 'X'; },
+       DirectoryState::kDamaged},
       {"ZIP64 marker in the end record",
        [](std::vector<std::uint8_t>* a) { EncodeFixed16(&(*a)[EndRecordOffset(*a) + 10], 0xFFFF); },
        DirectoryState::kZip64},
@@ -106,9 +119,9 @@ TEST(CentralDirectoryTest, EntriesWhoseLocalHeaderIsWrongAreMarked) {
     LocateEntryData(archive, &entry);
     problems.push_back(entry.problem);
   }
-  EXPECT_EQ(problems, (std::vector<EntryProblem>{EntryProblem::kLocalHeaderMismatch,
-                                                 EntryProblem::kTruncated,
-                                                 EntryProblem::kBadLocalHeader}));
+  EXPECT_EQ(problems,
+            (std::vector<EntryProblem>{EntryProblem::kLocalHeaderMismatch, EntryProblem::kTruncated,
+                                       EntryProblem::kBadLocalHeader}));
 }
 
 }  // namespace

@@ -85,10 +85,11 @@ TEST(EndToEndTest, NonZipArgumentEndsTheRunWithStatus64) {
   WriteBytes(sandbox.root() / "third.iwd", samplekit::MakeSampleArchive());
   RunResult run = sandbox.Run({"first.iwd", "second.iwd", "third.iwd"});
   EXPECT_EQ(run.status, 64);
-  EXPECT_EQ(run.out, std::string("Working\n\nOnto first.iwd") + kArchiveProgress +
-                         "\n\nOnto second.iwd");
-  EXPECT_EQ(run.err,
-            "\n[Zarvok] (warning)\nThe file second.iwd doesn't seem to be a legit COD:BO .iwd file.\n");
+  EXPECT_EQ(run.out,
+            std::string("Working\n\nOnto first.iwd") + kArchiveProgress + "\n\nOnto second.iwd");
+  EXPECT_EQ(
+      run.err,
+      "\n[Zarvok] (warning)\nThe file second.iwd doesn't seem to be a legit COD:BO .iwd file.\n");
   ExpectSampleSounds(sandbox.bin_dir());
 }
 
@@ -194,9 +195,9 @@ TEST(EndToEndTest, AnEntryNeverOverwritesTheArchiveBeingRead) {
   WriteBytes(self, archive);
   RunResult run = sandbox.Run({self.string()});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("sound/self.wav: cannot write " + self.string() +
-                         ": it is a file being read"),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find("sound/self.wav: cannot write " + self.string() + ": it is a file being read"),
+      std::string::npos)
       << run.err;
   EXPECT_EQ(ReadBytes(self), archive);
   EXPECT_EQ(ReadBytes(sandbox.bin_dir() / "sound/other.wav"), Expected(Sound(1, 5000, 0x22)));

@@ -14,8 +14,8 @@
 namespace zarvok {
 namespace {
 
-using samplekit::MakeSoundEntry;
 using samplekit::Descriptor;
+using samplekit::MakeSoundEntry;
 using samplekit::SoundEntrySpec;
 using samplekit::ZipEntryOptions;
 using samplekit::ZipWriter;
@@ -37,9 +37,7 @@ std::vector<std::uint8_t> Sound(std::uint8_t channels = 2, std::uint32_t length 
   return MakeSoundEntry(spec);
 }
 
-std::vector<std::uint8_t> Text(const std::string& text) {
-  return {text.begin(), text.end()};
-}
+std::vector<std::uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
 
 class ExtractArchiveTest : public ::testing::Test {
  protected:
@@ -106,11 +104,9 @@ TEST_F(ExtractArchiveTest, DirectoryChainIsBuiltOnlyWhenTheDirectoryChanges) {
   zip.Add("sound//deep///z.wav", Sound());
   Extract(zip.Finish());
   EXPECT_EQ(disk_.directory_calls,
-            (std::vector<std::string>{"/out/sound", "/out/sound/a", "/out/sound/a/b",
-                                      "/out/sound", "/out/sound/A",
-                                      "/out/sound", "/out/sound/B",
-                                      "/out/sound", "/out/sound/A",
-                                      "/out/sound", "/out/sound/deep"}));
+            (std::vector<std::string>{"/out/sound", "/out/sound/a", "/out/sound/a/b", "/out/sound",
+                                      "/out/sound/A", "/out/sound", "/out/sound/B", "/out/sound",
+                                      "/out/sound/A", "/out/sound", "/out/sound/deep"}));
   EXPECT_EQ(disk_.write_calls.size(), 6U);
 }
 
@@ -127,8 +123,8 @@ TEST_F(ExtractArchiveTest, AChainThatCannotBeMadeStopsAndIsNotRetried) {
 
 TEST_F(ExtractArchiveTest, UnsafeNamesArePassedOverSilentlyAndTheWalkGoesOn) {
   ZipWriter zip;
-  for (const char* name : {"../x.wav", "sound/../../x.wav", "C:x.wav", "/x.wav",
-                           "\\x.wav", "sound\\..\\x.wav"}) {
+  for (const char* name :
+       {"../x.wav", "sound/../../x.wav", "C:x.wav", "/x.wav", "\\x.wav", "sound\\..\\x.wav"}) {
     zip.Add(name, Sound());
   }
   zip.Add(std::string("sound/a\0b.wav", 13), Sound());
@@ -168,16 +164,18 @@ TEST_F(ExtractArchiveTest, DamagedEntriesAreNamedAndWhatIsWholeIsWritten) {
   archive.resize(archive.size() - 10);
   ArchiveResult result = Extract(archive);
 
-  EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"/out/sound/cut.wav", "/out/sound/whole.wav"}));
+  EXPECT_EQ(WrittenFiles(),
+            (std::vector<std::string>{"/out/sound/cut.wav", "/out/sound/whole.wav"}));
   EXPECT_EQ(disk_.files.at("/out/sound/cut.wav").size(), 2096U + 40U);
-  EXPECT_EQ(console_.warnings,
-            (std::vector<std::string>{
-                "zarvok: a.iwd: no central directory; reading the local headers from the start",
-                "zarvok: a.iwd: sound/stub.wav: sound entry of 2000 bytes is shorter than its "
-                "header; nothing written",
-                "zarvok: a.iwd: sound/cut.wav: audio cut short: 40 of 100 bytes present; wrote those",
-                "zarvok: a.iwd: sound/lost.wav: at offset 6428: entry reaches past the end of the "
-                "archive; passed over"}));
+  EXPECT_EQ(
+      console_.warnings,
+      (std::vector<std::string>{
+          "zarvok: a.iwd: no central directory; reading the local headers from the start",
+          "zarvok: a.iwd: sound/stub.wav: sound entry of 2000 bytes is shorter than its "
+          "header; nothing written",
+          "zarvok: a.iwd: sound/cut.wav: audio cut short: 40 of 100 bytes present; wrote those",
+          "zarvok: a.iwd: sound/lost.wav: at offset 6428: entry reaches past the end of the "
+          "archive; passed over"}));
   EXPECT_EQ(result.counts.damaged, 3U);
   EXPECT_EQ(console_.progress, kProgress);
 }
@@ -186,7 +184,8 @@ TEST_F(ExtractArchiveTest, DataDescriptorsGiveTheSizesWithOrWithoutTheDirectory)
   ZipWriter zip;
   zip.Add("sound/first.wav", Sound(1, 300));
   zip.Add("sound/streamed.wav", Sound(2, 400), {.descriptor = Descriptor::kWithSignature});
-  zip.Add("sound/packed.wav", Sound(1, 500), {.method = 8, .descriptor = Descriptor::kWithoutSignature});
+  zip.Add("sound/packed.wav", Sound(1, 500),
+          {.method = 8, .descriptor = Descriptor::kWithoutSignature});
   zip.Add("sound/after.wav", Sound(2, 600));
   for (const std::vector<std::uint8_t>& archive : {zip.Finish(), zip.LocalPart()}) {
     disk_.files.clear();
@@ -206,9 +205,10 @@ TEST_F(ExtractArchiveTest, DeflatedSoundsAreWrittenAsStoredOnesWouldBe) {
   ArchiveResult result = Extract(zip.Finish());
   EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/packed.wav"});
   EXPECT_EQ(disk_.files.at("/out/sound/packed.wav"), testing::ExpectedFileFor(Sound(2, 5000)));
-  EXPECT_EQ(console_.warnings,
-            std::vector<std::string>{
-                "zarvok: a.iwd: sound/bzip2.wav: compression method 12 is not supported; passed over"});
+  EXPECT_EQ(
+      console_.warnings,
+      std::vector<std::string>{
+          "zarvok: a.iwd: sound/bzip2.wav: compression method 12 is not supported; passed over"});
   EXPECT_EQ(result.counts.unsupported, 1U);
 }
 
@@ -257,9 +257,10 @@ TEST_F(ExtractArchiveTest, DirectoryPointingOutsideTheFileFallsBackToTheWalk) {
   EncodeFixed32(&archive[archive.size() - 22 + 16], 0xFFFFFF00);
   Extract(archive);
   EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"/out/sound/a.wav", "/out/sound/b.wav"}));
-  EXPECT_EQ(console_.warnings,
-            std::vector<std::string>{
-                "zarvok: a.iwd: central directory damaged; reading the local headers from the start"});
+  EXPECT_EQ(
+      console_.warnings,
+      std::vector<std::string>{
+          "zarvok: a.iwd: central directory damaged; reading the local headers from the start"});
 }
 
 TEST_F(ExtractArchiveTest, EncryptedAndZip64EntriesAreNamedAndPassedOver) {
@@ -319,8 +320,7 @@ TEST_F(ExtractArchiveTest, ListingNamesEverySoundAndWhatWouldBePassedOver) {
   EXPECT_EQ(console_.listing,
             (std::vector<std::string>{
                 "sound/a/stereo.wav\t2\t22050\t90266\t2.00",
-                "sound/b/mono.abv\t1\t22050\t11283\t0.50",
-                "sound/bare.wav\t3\t22050\t100\t-",
+                "sound/b/mono.abv\t1\t22050\t11283\t0.50", "sound/bare.wav\t3\t22050\t100\t-",
                 "../escape.wav\tpassed over: unsafe name ('..' in the path)",
                 "sound/packed.wav\tpassed over: compression method 12 is not supported",
                 "a.iwd\t3 sound entries\t101649 audio bytes\t2.50 s"}));
@@ -339,8 +339,9 @@ TEST_F(ExtractArchiveTest, IncludePatternsChooseTheEntries) {
   }
   includes_ = {"sound/a/*.wav", "**/four.wav"};
   Extract(zip.Finish());
-  EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"/out/sound/a/one.wav", "/out/sound/a/two.wav",
-                                                      "/out/sound/b/four.wav"}));
+  EXPECT_EQ(WrittenFiles(),
+            (std::vector<std::string>{"/out/sound/a/one.wav", "/out/sound/a/two.wav",
+                                      "/out/sound/b/four.wav"}));
 }
 
 TEST_F(ExtractArchiveTest, ProgressCountsEntriesOutOfTheTotal) {

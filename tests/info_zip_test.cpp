@@ -23,9 +23,8 @@ TEST(InfoZipTest, StoredArchiveGivesEverySoundByteForByte) {
   BinarySandbox sandbox;
   const fs::path tree = sandbox.root() / "tree";
   testing::WriteSampleTree(tree);
-  const std::string command = "cd '" + tree.string() +
-                              "' && zip -q -0 -r ../packed.iwd " + samplekit::kSampleTextName +
-                              " sound";
+  const std::string command = "cd '" + tree.string() + "' && zip -q -0 -r ../packed.iwd " +
+                              samplekit::kSampleTextName + " sound";
   ASSERT_EQ(std::system(command.c_str()), 0) << "zip is needed for this test";
 
   ASSERT_EQ(sandbox.Run({"packed.iwd"}).status, 1);

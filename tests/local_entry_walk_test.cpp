@@ -40,12 +40,21 @@ Walked WalkAll(ByteSpan archive) {
 TEST(LocalEntryWalkTest, VisitsEveryEntryAndStopsAtTheCentralDirectory) {
   ZipWriter zip;
   zip.Add("a.txt", Bytes("alpha"));
-  zip.Add("dir/b.wav", Bytes("\x01" "beta"), {.extra = {0x55, 0x54, 0x01, 0x00, 0x07}});
+  zip.Add("dir/b.wav",
+          Bytes("\x01"
+                "beta"),
+          {.extra = {0x55, 0x54, 0x01, 0x00, 0x07}});
   zip.Add("empty", Bytes(""));
-  zip.Add("dir/c.wav", Bytes("\x01" "gamma"));
+  zip.Add("dir/c.wav", Bytes("\x01"
+                             "gamma"));
   Walked walked = WalkAll(zip.Finish());
   EXPECT_EQ(walked.names, (std::vector<std::string>{"a.txt", "dir/b.wav", "empty", "dir/c.wav"}));
-  EXPECT_EQ(walked.data, (std::vector<std::string>{"alpha", "\x01" "beta", "", "\x01" "gamma"}));
+  EXPECT_EQ(walked.data, (std::vector<std::string>{"alpha",
+                                                   "\x01"
+                                                   "beta",
+                                                   "",
+                                                   "\x01"
+                                                   "gamma"}));
   EXPECT_EQ(walked.problems, std::vector<EntryProblem>(4, EntryProblem::kNone));
 }
 
@@ -95,9 +104,18 @@ TEST(LocalEntryWalkTest, SizesLeftToADataDescriptorAreFoundBehindTheData) {
   for (Descriptor descriptor : {Descriptor::kWithSignature, Descriptor::kWithoutSignature}) {
     for (std::uint16_t method : {0, 8}) {
       ZipWriter zip;
-      zip.Add("a.wav", Bytes("\x01" "PK\x07\x08 looks like a descriptor"), {.method = method, .descriptor = descriptor});
-      zip.Add("b.wav", Bytes("\x01" "second"), {.method = method, .descriptor = descriptor});
-      zip.Add("c.wav", Bytes("\x01" "third"), {.method = method});
+      zip.Add("a.wav",
+              Bytes("\x01"
+                    "PK\x07\x08 looks like a descriptor"),
+              {.method = method, .descriptor = descriptor});
+      zip.Add("b.wav",
+              Bytes("\x01"
+                    "second"),
+              {.method = method, .descriptor = descriptor});
+      zip.Add("c.wav",
+              Bytes("\x01"
+                    "third"),
+              {.method = method});
       std::vector<std::uint8_t> archive = zip.Finish();
       LocalEntryWalk walk(archive);
       ArchiveEntry entry;
@@ -113,8 +131,12 @@ TEST(LocalEntryWalkTest, SizesLeftToADataDescriptorAreFoundBehindTheData) {
 
 TEST(LocalEntryWalkTest, MissingDescriptorEndsTheWalkAtThatEntry) {
   ZipWriter zip;
-  zip.Add("kept.wav", Bytes("\x01" "x"));
-  zip.Add("streamed.wav", Bytes("\x01" "lost"), {.descriptor = Descriptor::kWithSignature});
+  zip.Add("kept.wav", Bytes("\x01"
+                            "x"));
+  zip.Add("streamed.wav",
+          Bytes("\x01"
+                "lost"),
+          {.descriptor = Descriptor::kWithSignature});
   std::vector<std::uint8_t> archive = zip.LocalPart();
   archive.resize(archive.size() - 16);  // the descriptor is gone
   Walked walked = WalkAll(archive);
@@ -125,8 +147,12 @@ TEST(LocalEntryWalkTest, MissingDescriptorEndsTheWalkAtThatEntry) {
 
 TEST(LocalEntryWalkTest, EncryptedEntriesAreMarkedAndTheWalkGoesOn) {
   ZipWriter zip;
-  zip.Add("secret.wav", Bytes("\x01" "audio"), {.flags = 0x0001});
-  zip.Add("open.wav", Bytes("\x01" "audio"));
+  zip.Add("secret.wav",
+          Bytes("\x01"
+                "audio"),
+          {.flags = 0x0001});
+  zip.Add("open.wav", Bytes("\x01"
+                            "audio"));
   Walked walked = WalkAll(zip.Finish());
   EXPECT_EQ(walked.problems,
             (std::vector<EntryProblem>{EntryProblem::kEncrypted, EntryProblem::kNone}));

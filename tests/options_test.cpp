@@ -38,7 +38,8 @@ class OptionsTest : public ::testing::Test {
 
 TEST_F(OptionsTest, OutputDirectoryRelativeAbsoluteAndImpossible) {
   fs::create_directories(sandbox_.root() / "work");
-  RunResult relative = sandbox_.Run({"-o", "out/nested", "../sample.iwd"}, sandbox_.root() / "work");
+  RunResult relative =
+      sandbox_.Run({"-o", "out/nested", "../sample.iwd"}, sandbox_.root() / "work");
   EXPECT_EQ(relative.status, 1);
   EXPECT_EQ(relative.err, kDoneBox);
   ExpectSampleSoundsBelow(sandbox_.root() / "work/out/nested");
@@ -53,7 +54,8 @@ TEST_F(OptionsTest, OutputDirectoryRelativeAbsoluteAndImpossible) {
   RunResult impossible = sandbox_.Run({"-o", "a-file/out", "sample.iwd"});
   EXPECT_EQ(impossible.status, 73);
   EXPECT_EQ(impossible.out, "");
-  EXPECT_EQ(impossible.err, "zarvok: cannot create the output directory a-file/out: Not a directory\n");
+  EXPECT_EQ(impossible.err,
+            "zarvok: cannot create the output directory a-file/out: Not a directory\n");
 }
 
 TEST_F(OptionsTest, IncludePatternsInsideAndAcrossDirectories) {
@@ -79,15 +81,17 @@ TEST_F(OptionsTest, ListWritesTheListingAloneAndNothingToDisk) {
             "sound/weapons/rifle/shot_mono_44k.wav\t1\t44100\t11528\t0.51\n"
             "sound/voice/chatter_stereo_22k.wav\t2\t22050\t34060\t0.75\n"
             "sample.iwd\t4 sound entries\t102704 audio bytes\t2.79 s\n");
-  EXPECT_EQ(run.err, "\n[Zarvok: error] (warning)\nThe file missing.iwd is broken or used by "
-                     "another application.\nThis file will be skipped.\n");
+  EXPECT_EQ(run.err,
+            "\n[Zarvok: error] (warning)\nThe file missing.iwd is broken or used by "
+            "another application.\nThis file will be skipped.\n");
   EXPECT_EQ(FilesBelow(sandbox_.bin_dir()), std::vector<std::string>{"zarvok"});
   EXPECT_EQ(sandbox_.Run({"-l", "sample.iwd"}).status, 0);
 }
 
 TEST_F(OptionsTest, ConvertWritesLooseEntriesAndNeverOverAnInput) {
   const fs::path loose = sandbox_.root() / "loose";
-  const std::vector<std::uint8_t> entry = samplekit::MakeSampleSoundEntry(samplekit::SampleSounds()[1]);
+  const std::vector<std::uint8_t> entry =
+      samplekit::MakeSampleSoundEntry(samplekit::SampleSounds()[1]);
   WriteBytes(loose / "tone.wav", entry);
   WriteBytes(loose / "tone2.wax", entry);
   WriteBytes(loose / "notes.txt", {'h', 'i'});
@@ -102,7 +106,8 @@ TEST_F(OptionsTest, ConvertWritesLooseEntriesAndNeverOverAnInput) {
   // The output directory is the inputs' own: tone.wav would land on itself.
   RunResult same = sandbox_.Run({"-c", "-o", "loose", "loose/tone.wav", "loose/tone2.wax"});
   EXPECT_EQ(same.status, 1);
-  EXPECT_EQ(same.err, "zarvok: loose/tone.wav: cannot write loose/tone.wav: it is a file being read\n");
+  EXPECT_EQ(same.err,
+            "zarvok: loose/tone.wav: cannot write loose/tone.wav: it is a file being read\n");
   EXPECT_EQ(ReadBytes(loose / "tone.wav"), entry);
   EXPECT_EQ(ReadBytes(loose / "tone2.wav"), testing::ExpectedFileFor(entry));
   EXPECT_EQ(sandbox_.Run({"-c", "-o", "fresh", "loose/tone.wav"}).status, 0);

@@ -61,8 +61,8 @@ TEST(WineTest, UnreadableArchiveIsSkippedAndNonZipEndsWithStatus64) {
   WriteBytes(sandbox.root() / "plain.iwd", {'M', 'Z'});
   RunResult skipped = sandbox.Run({"missing.iwd", "good.iwd"});
   EXPECT_EQ(skipped.status, 1);
-  EXPECT_EQ(skipped.out, std::string("Working\r\n\r\nOnto missing.iwd\r\n\r\nOnto good.iwd") +
-                             kArchiveProgress);
+  EXPECT_EQ(skipped.out,
+            std::string("Working\r\n\r\nOnto missing.iwd\r\n\r\nOnto good.iwd") + kArchiveProgress);
 
   RunResult refused = sandbox.Run({"plain.iwd", "good.iwd"});
   EXPECT_EQ(refused.status, 64);

@@ -42,7 +42,8 @@ const Writer kWriters[] = {
     {"InfoZipDeflatedToPipe", "zip -q -6 -r - readme.txt sound | cat > ../packed.iwd"},
     {"SevenZipStored", "7z a -bd -bso0 -tzip -mx0 ../packed.iwd readme.txt sound"},
     {"BsdtarDeflated", "bsdtar --format zip -cf ../packed.iwd readme.txt sound"},
-    {"BsdtarStored", "bsdtar --format zip --options zip:compression=store -cf ../packed.iwd readme.txt sound"},
+    {"BsdtarStored",
+     "bsdtar --format zip --options zip:compression=store -cf ../packed.iwd readme.txt sound"},
     {"PythonStored", "ZIP_STORED"},
     {"PythonDeflated", "ZIP_DEFLATED"},
 };

@@ -24,7 +24,8 @@ constexpr std::uint64_t kDeflateSlack = 1024;
 std::string Hex32(std::uint32_t value) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text(8, '0');
-  for (int i = 7; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 0xFU];
+  for (int i = 7; i >= 0; --i, value >>= 4)
+    text[static_cast<std::size_t>(i)] = kDigits[value & 0xFU];
   return text;
 }
 
@@ -40,8 +41,8 @@ ExtractionCounts ArchiveExtraction::Run(FileImage& image) {
     Visit(entry);
     // Entries come in archive order: what lies before this one's end is done.
     if (!entry.stored.empty()) {
-      image.Release(static_cast<std::size_t>(entry.stored.data() + entry.stored.size() -
-                                             archive.data()));
+      image.Release(
+          static_cast<std::size_t>(entry.stored.data() + entry.stored.size() - archive.data()));
     }
   }
   if (setup_.show_progress) setup_.console->ClearStatus();
@@ -124,8 +125,8 @@ void ArchiveExtraction::ListSound(const ArchiveEntry& entry, ByteSpan data) {
   counts_.bytes_written += file.audio.size();
   const double seconds = AudioSeconds(fields->channel_count, file.audio.size());
   if (seconds > 0) counts_.listed_seconds += seconds;
-  setup_.console->Listing(
-      SoundLine(OutputName(entry.name), fields->channel_count, fields->sample_rate, file.audio.size()));
+  setup_.console->Listing(SoundLine(OutputName(entry.name), fields->channel_count,
+                                    fields->sample_rate, file.audio.size()));
 }
 
 void ArchiveExtraction::WriteSound(const ArchiveEntry& entry, ByteSpan data) {
@@ -159,7 +160,8 @@ void ArchiveExtraction::WriteSound(const ArchiveEntry& entry, ByteSpan data) {
   if (file.fault == SoundFileFault::kAudioCutShort) {
     ++counts_.damaged;
     Warn(entry.name, "audio cut short: " + std::to_string(file.audio.size()) + " of " +
-                         std::to_string(file.announced_audio_length) + " bytes present; wrote those");
+                         std::to_string(file.announced_audio_length) +
+                         " bytes present; wrote those");
   }
 }
 
@@ -178,10 +180,17 @@ void ArchiveExtraction::ReportDirectory(DirectoryState state) {
   constexpr std::string_view kFallback = "; reading the local headers from the start";
   std::string_view why;
   switch (state) {
-    case DirectoryState::kFound: return;
-    case DirectoryState::kMissing: why = "no central directory"; break;
-    case DirectoryState::kDamaged: why = "central directory damaged"; break;
-    case DirectoryState::kZip64: why = "ZIP64 archives are not supported"; break;
+    case DirectoryState::kFound:
+      return;
+    case DirectoryState::kMissing:
+      why = "no central directory";
+      break;
+    case DirectoryState::kDamaged:
+      why = "central directory damaged";
+      break;
+    case DirectoryState::kZip64:
+      why = "ZIP64 archives are not supported";
+      break;
   }
   Warn({}, std::string(why) + std::string(kFallback));
 }

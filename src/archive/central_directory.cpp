@@ -73,8 +73,8 @@ CentralDirectory ReadCentralDirectory(ByteSpan archive) {
     if (!FitsWithin(p, record_size, limit)) return directory;
 
     ArchiveEntry entry;
-    entry.name = std::string_view(reinterpret_cast<const char*>(header + central::kSize),
-                                  name_length);
+    entry.name =
+        std::string_view(reinterpret_cast<const char*>(header + central::kSize), name_length);
     entry.flags = DecodeFixed16(header + central::kFlags);
     entry.method = DecodeFixed16(header + central::kMethod);
     entry.crc32 = DecodeFixed32(header + central::kCrc32);
@@ -89,10 +89,9 @@ CentralDirectory ReadCentralDirectory(ByteSpan archive) {
     entries.push_back(entry);
     p += record_size;
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const ArchiveEntry& a, const ArchiveEntry& b) {
-                     return a.local_offset < b.local_offset;
-                   });
+  std::stable_sort(
+      entries.begin(), entries.end(),
+      [](const ArchiveEntry& a, const ArchiveEntry& b) { return a.local_offset < b.local_offset; });
   directory.entries = std::move(entries);
   directory.state = DirectoryState::kFound;
   return directory;

@@ -40,8 +40,8 @@ std::optional<DataDescriptor> FindDataDescriptor(ByteSpan archive, std::size_t d
         SizeMatches(base + p + kSignatureSize, p - data_start)) {
       return ReadDescriptor(base + p + kSignatureSize, p + kSignatureSize + kFields);
     }
-    const bool header_follows = signature == zip::kLocalHeaderSignature ||
-                                signature == zip::kCentralHeaderSignature;
+    const bool header_follows =
+        signature == zip::kLocalHeaderSignature || signature == zip::kCentralHeaderSignature;
     if (header_follows && p >= data_start + kFields &&
         SizeMatches(base + p - kFields, p - kFields - data_start)) {
       return ReadDescriptor(base + p - kFields, p);

@@ -9,9 +9,7 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-bool IsAsciiLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // True when some component between separators satisfies `test`.
 template <typename Test>
@@ -27,9 +25,8 @@ bool AnyComponent(std::string_view name, Test test) {
 }
 
 constexpr std::array<std::string_view, 22> kWindowsDeviceNames{
-    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
-    "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
-    "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
 
 bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view upper) {
   if (text.size() != upper.size()) return false;
@@ -75,14 +72,22 @@ NameVerdict CheckEntryName(std::string_view name, NameRules rules) {
 
 std::string_view DescribeVerdict(NameVerdict verdict) {
   switch (verdict) {
-    case NameVerdict::kSafe: return "safe";
-    case NameVerdict::kEmpty: return "empty name";
-    case NameVerdict::kAbsolute: return "absolute path";
-    case NameVerdict::kDriveLetter: return "drive letter";
-    case NameVerdict::kParentComponent: return "'..' in the path";
-    case NameVerdict::kZeroByte: return "zero byte in the name";
-    case NameVerdict::kColon: return "':' in the name";
-    case NameVerdict::kDeviceName: return "device name in the path";
+    case NameVerdict::kSafe:
+      return "safe";
+    case NameVerdict::kEmpty:
+      return "empty name";
+    case NameVerdict::kAbsolute:
+      return "absolute path";
+    case NameVerdict::kDriveLetter:
+      return "drive letter";
+    case NameVerdict::kParentComponent:
+      return "'..' in the path";
+    case NameVerdict::kZeroByte:
+      return "zero byte in the name";
+    case NameVerdict::kColon:
+      return "':' in the name";
+    case NameVerdict::kDeviceName:
+      return "device name in the path";
   }
   return "unsafe";
 }

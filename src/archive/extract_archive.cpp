@@ -35,21 +35,18 @@ std::string WithPath(std::string_view message, std::string_view path) {
 
 }  // namespace
 
-ArchiveResult ExtractArchive(const std::string& path,
-                             const ExtractionSetup& setup) {
+ArchiveResult ExtractArchive(const std::string& path, const ExtractionSetup& setup) {
   ArchiveResult result;
   Console& console = *setup.console;
   DiskStatus status;
   std::unique_ptr<FileImage> image = setup.disk->LoadFile(path, &status);
   if (!image) {
-    console.Message(WithPath(kCannotOpenMessage, path), kCannotOpenCaption,
-                    MessageStyle::kWarning);
+    console.Message(WithPath(kCannotOpenMessage, path), kCannotOpenCaption, MessageStyle::kWarning);
     result.outcome = ArchiveOutcome::kCannotOpen;
     return result;
   }
   if (!HasZipSignature(image->Bytes())) {
-    console.Message(WithPath(kNotZipMessage, path), kNotZipCaption,
-                    MessageStyle::kWarning);
+    console.Message(WithPath(kNotZipMessage, path), kNotZipCaption, MessageStyle::kWarning);
     result.outcome = ArchiveOutcome::kNotZipArchive;
     return result;
   }

@@ -21,7 +21,7 @@ struct ExtractionSetup {
   Console* console = nullptr;
   ExtractionMode mode = ExtractionMode::kWrite;
   std::vector<std::string> includes{};  // name patterns; empty takes every entry
-  bool show_progress = false;         // a status line per entry while writing
+  bool show_progress = false;           // a status line per entry while writing
 };
 
 enum class ArchiveOutcome {
@@ -49,7 +49,6 @@ struct ArchiveResult {
 // Opens the archive at `path` (as given, relative to the current directory),
 // writes its progress texts and extracts its sound entries below the output
 // root. Problems with the archive file itself are shown as messages.
-ArchiveResult ExtractArchive(const std::string& path,
-                             const ExtractionSetup& setup);
+ArchiveResult ExtractArchive(const std::string& path, const ExtractionSetup& setup);
 
 }  // namespace zarvok

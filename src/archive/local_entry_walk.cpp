@@ -50,8 +50,8 @@ bool LocalEntryWalk::Next(ArchiveEntry* entry) {
   if (!FitsWithin(name_start, name_length, size)) {
     return EndWith(entry, EntryProblem::kTruncated);
   }
-  entry->name = std::string_view(reinterpret_cast<const char*>(archive_.data() + name_start),
-                                 name_length);
+  entry->name =
+      std::string_view(reinterpret_cast<const char*>(archive_.data() + name_start), name_length);
   const std::size_t data_start = name_start + name_length + extra_length;
   if (stored_size == zip::kZip64Marker32 || entry->uncompressed_size == zip::kZip64Marker32) {
     return EndWith(entry, EntryProblem::kZip64);

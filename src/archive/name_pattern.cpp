@@ -34,7 +34,9 @@ bool MatchSet(std::string_view pattern, char c, std::size_t* length, bool* match
 class Matcher {
  public:
   Matcher(std::string_view pattern, std::string_view name)
-      : pattern_(pattern), name_(name), known_((pattern.size() + 1) * (name.size() + 1), kUnknown) {}
+      : pattern_(pattern),
+        name_(name),
+        known_((pattern.size() + 1) * (name.size() + 1), kUnknown) {}
 
   bool Match(std::size_t p, std::size_t n) {
     signed char& known = known_[p * (name_.size() + 1) + n];

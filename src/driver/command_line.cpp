@@ -15,9 +15,9 @@ struct OptionSpelling {
 };
 
 constexpr OptionSpelling kOptions[] = {
-    {"output", Option::kOutput, 'o', true},   {"list", Option::kList, 'l', false},
-    {"include", Option::kInclude, 'i', true}, {"convert", Option::kConvert, 'c', false},
-    {"no-wait", Option::kNoWait, 'n', false}, {"help", Option::kHelp, 'h', false},
+    {"output", Option::kOutput, 'o', true},     {"list", Option::kList, 'l', false},
+    {"include", Option::kInclude, 'i', true},   {"convert", Option::kConvert, 'c', false},
+    {"no-wait", Option::kNoWait, 'n', false},   {"help", Option::kHelp, 'h', false},
     {"version", Option::kVersion, '\0', false},
 };
 
@@ -50,13 +50,27 @@ void SetMode(CommandLine* line, RunMode mode) {
 
 void Apply(CommandLine* line, Option option, const std::string& value) {
   switch (option) {
-    case Option::kOutput: line->output_directory = value; return;
-    case Option::kInclude: line->includes.push_back(value); return;
-    case Option::kList: SetMode(line, RunMode::kList); return;
-    case Option::kConvert: SetMode(line, RunMode::kConvert); return;
-    case Option::kNoWait: line->no_wait = true; return;
-    case Option::kHelp: SetMode(line, RunMode::kHelp); return;
-    case Option::kVersion: SetMode(line, RunMode::kVersion); return;
+    case Option::kOutput:
+      line->output_directory = value;
+      return;
+    case Option::kInclude:
+      line->includes.push_back(value);
+      return;
+    case Option::kList:
+      SetMode(line, RunMode::kList);
+      return;
+    case Option::kConvert:
+      SetMode(line, RunMode::kConvert);
+      return;
+    case Option::kNoWait:
+      line->no_wait = true;
+      return;
+    case Option::kHelp:
+      SetMode(line, RunMode::kHelp);
+      return;
+    case Option::kVersion:
+      SetMode(line, RunMode::kVersion);
+      return;
   }
 }
 
@@ -84,7 +98,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     line.has_options = true;
     if (argument[1] == '-') {
       const std::size_t equals = argument.find('=');
-      const std::string name = argument.substr(2, equals == std::string::npos ? equals : equals - 2);
+      const std::string name =
+          argument.substr(2, equals == std::string::npos ? equals : equals - 2);
       const OptionSpelling* spelling = FindLong(name);
       if (spelling == nullptr) {
         line.error = Unknown(argument.substr(0, equals));
@@ -119,7 +134,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       }
     }
   }
-  if (line.error.empty()) line.paths.assign(arguments.begin() + static_cast<long>(i), arguments.end());
+  if (line.error.empty())
+    line.paths.assign(arguments.begin() + static_cast<long>(i), arguments.end());
   return line;
 }
 

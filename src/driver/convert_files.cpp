@@ -51,8 +51,8 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::str
     } else {
       ++counts.converted;
       if (result.file.fault == SoundFileFault::kAudioCutShort) {
-        console.Warning("zarvok: " + path + ": audio cut short: " +
-                        std::to_string(result.file.audio.size()) + " of " +
+        console.Warning("zarvok: " + path +
+                        ": audio cut short: " + std::to_string(result.file.audio.size()) + " of " +
                         std::to_string(result.file.announced_audio_length) +
                         " bytes present; wrote those");
       }

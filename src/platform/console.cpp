@@ -67,8 +67,7 @@ class StandardStreamsConsole : public Console {
     shown_ = 0;
   }
 
-  void Message(std::string_view text, std::string_view caption,
-               MessageStyle style) override {
+  void Message(std::string_view text, std::string_view caption, MessageStyle style) override {
     ClearStatus();
     ShowMessageBox(text, caption, style);
   }

@@ -19,8 +19,7 @@ class Console {
   // A line that the next status replaces; may be shown only now and then.
   virtual void Status(std::string_view line) = 0;
   virtual void ClearStatus() = 0;
-  virtual void Message(std::string_view text, std::string_view caption,
-                       MessageStyle style) = 0;
+  virtual void Message(std::string_view text, std::string_view caption, MessageStyle style) = 0;
 };
 
 // Standard output, standard error and the platform's message box.

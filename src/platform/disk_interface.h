@@ -35,8 +35,7 @@ class DiskInterface {
   virtual ~DiskInterface() = default;
 
   // Loads the whole file; nullptr (with `status` set) when it cannot be read.
-  virtual std::unique_ptr<FileImage> LoadFile(const std::string& path,
-                                              DiskStatus* status) = 0;
+  virtual std::unique_ptr<FileImage> LoadFile(const std::string& path, DiskStatus* status) = 0;
 
   // Creates one directory; succeeds too when the name exists already.
   virtual DiskStatus MakeDirectory(const std::string& path) = 0;
@@ -46,15 +45,13 @@ class DiskInterface {
   // Creates or empties the file and writes the pieces into it in order. On
   // failure no file is left at `path`. A file whose image is loaded is never
   // written over.
-  virtual DiskStatus WriteFile(const std::string& path,
-                               std::span<const ByteSpan> pieces) = 0;
+  virtual DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces) = 0;
 };
 
 // A loaded file held in memory.
 class MemoryFileImage : public FileImage {
  public:
-  explicit MemoryFileImage(std::vector<std::uint8_t> bytes)
-      : bytes_(std::move(bytes)) {}
+  explicit MemoryFileImage(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
   ByteSpan Bytes() const override { return bytes_; }
 
  private:

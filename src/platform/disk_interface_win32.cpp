@@ -19,7 +19,8 @@ DiskStatus FromError(DWORD error) {
       nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
   std::string reason = length > 0 ? std::string(text, length) : "error " + std::to_string(error);
   if (text != nullptr) LocalFree(text);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
+  while (!reason.empty() &&
+         (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
     reason.pop_back();
   }
   return DiskStatus::Failed(std::move(reason));
@@ -42,7 +43,10 @@ constexpr std::size_t kReleaseStep = std::size_t{4} << 20;
 class MappedFileImage : public FileImage {
  public:
   MappedFileImage(HANDLE file, HANDLE mapping, const void* view, std::size_t size)
-      : file_(file), mapping_(mapping), view_(static_cast<const std::uint8_t*>(view)), size_(size) {}
+      : file_(file),
+        mapping_(mapping),
+        view_(static_cast<const std::uint8_t*>(view)),
+        size_(size) {}
   ~MappedFileImage() override {
     UnmapViewOfFile(view_);
     CloseHandle(mapping_);
@@ -91,7 +95,8 @@ class Win32Disk : public DiskInterface {
       return std::make_unique<MemoryFileImage>(std::vector<std::uint8_t>());
     }
     HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    const void* view = mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    const void* view =
+        mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
     if (view == nullptr) {
       *status = FromError(GetLastError());
       if (mapping != nullptr) CloseHandle(mapping);

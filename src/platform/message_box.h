@@ -10,8 +10,7 @@ enum class MessageStyle : unsigned {
   kWarning = 0x30,  // one OK button and a warning icon
 };
 
-void ShowMessageBox(std::string_view text, std::string_view caption,
-                    MessageStyle style);
+void ShowMessageBox(std::string_view text, std::string_view caption, MessageStyle style);
 
 // With false, boxes never wait for the user: the message goes to standard
 // error and the call returns at once.

@@ -17,8 +17,7 @@ void SetMessageBoxesWait(bool wait) { boxes_wait = wait; }
 
 // No window system here: the box becomes a block on standard error, and it
 // waits for Enter only when someone sits at a terminal to press it.
-void ShowMessageBox(std::string_view text, std::string_view caption,
-                    MessageStyle style) {
+void ShowMessageBox(std::string_view text, std::string_view caption, MessageStyle style) {
   std::string block = MessageBlock(text, caption, style);
   const bool interactive = boxes_wait && isatty(STDIN_FILENO) == 1;
   if (interactive) block += "Press Enter to continue.\n";

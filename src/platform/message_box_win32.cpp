@@ -17,8 +17,7 @@ bool boxes_wait = true;
 
 void SetMessageBoxesWait(bool wait) { boxes_wait = wait; }
 
-void ShowMessageBox(std::string_view text, std::string_view caption,
-                    MessageStyle style) {
+void ShowMessageBox(std::string_view text, std::string_view caption, MessageStyle style) {
   if (!boxes_wait) {
     const std::string block = MessageBlock(text, caption, style);
     std::fwrite(block.data(), 1, block.size(), stderr);

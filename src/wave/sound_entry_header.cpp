@@ -9,9 +9,7 @@ constexpr std::size_t kAudioLengthOffset = 48;
 
 }  // namespace
 
-bool StartsWithSoundMarker(ByteSpan data) {
-  return !data.empty() && data[0] == kSoundMarker;
-}
+bool StartsWithSoundMarker(ByteSpan data) { return !data.empty() && data[0] == kSoundMarker; }
 
 std::optional<SoundEntryHeader> ReadSoundEntryHeader(ByteSpan entry_data) {
   if (entry_data.size() < kSoundEntryHeaderSize) return std::nullopt;

@@ -19,7 +19,13 @@ struct CoefficientPair {
   std::int16_t second;
 };
 constexpr std::array<CoefficientPair, 7> kAdpcmCoefficients{{
-    {256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232},
+    {256, 0},
+    {512, -256},
+    {0, 0},
+    {192, 64},
+    {240, 0},
+    {460, -208},
+    {392, -232},
 }};
 
 constexpr std::uint32_t kPrivateChunkSize = 2010;
@@ -54,13 +60,12 @@ constexpr std::size_t kDataChunkHeaderSize = 8;
 
 }  // namespace
 
-std::uint32_t FrameCount(const ChannelProfile& profile,
-                         std::uint32_t audio_length, std::uint32_t sample_rate) {
+std::uint32_t FrameCount(const ChannelProfile& profile, std::uint32_t audio_length,
+                         std::uint32_t sample_rate) {
   return (audio_length / profile.avg_bytes_per_second) * sample_rate;
 }
 
-WaveHeader BuildWaveHeader(const ChannelProfile& profile,
-                           std::uint32_t sample_rate,
+WaveHeader BuildWaveHeader(const ChannelProfile& profile, std::uint32_t sample_rate,
                            std::uint32_t audio_length, std::uint32_t riff_size) {
   WaveHeader header{};
   HeaderCursor out(&header);

@@ -14,13 +14,12 @@ inline constexpr std::size_t kWaveHeaderSize = 2096;
 using WaveHeader = std::array<std::uint8_t, kWaveHeaderSize>;
 
 // (audio_length / avg_bytes_per_second) * sample_rate, modulo 2^32.
-std::uint32_t FrameCount(const ChannelProfile& profile,
-                         std::uint32_t audio_length, std::uint32_t sample_rate);
+std::uint32_t FrameCount(const ChannelProfile& profile, std::uint32_t audio_length,
+                         std::uint32_t sample_rate);
 
 // The header declaring `audio_length` bytes of Microsoft ADPCM audio; the RIFF
 // size field receives `riff_size` as given.
-WaveHeader BuildWaveHeader(const ChannelProfile& profile,
-                           std::uint32_t sample_rate,
+WaveHeader BuildWaveHeader(const ChannelProfile& profile, std::uint32_t sample_rate,
                            std::uint32_t audio_length, std::uint32_t riff_size);
 
 }  // namespace zarvok

@@ -26,8 +26,7 @@ SoundFile ComposeSoundFile(ByteSpan entry_data) {
   }
   file.announced_audio_length = fields->audio_length;
   ByteSpan after_header = entry_data.subspan(kSoundEntryHeaderSize);
-  std::size_t audio_length =
-      std::min<std::size_t>(fields->audio_length, after_header.size());
+  std::size_t audio_length = std::min<std::size_t>(fields->audio_length, after_header.size());
   if (audio_length < fields->audio_length) {
     file.fault = SoundFileFault::kAudioCutShort;
   }
@@ -38,16 +37,13 @@ SoundFile ComposeSoundFile(ByteSpan entry_data) {
 
   // Entry sizes are 32-bit in the archive, so both values fit.
   auto length32 = static_cast<std::uint32_t>(audio_length);
-  auto riff_size =
-      static_cast<std::uint32_t>(entry_data.size() - kRiffPreambleSize);
-  file.header =
-      BuildWaveHeader(*profile, fields->sample_rate, length32, riff_size);
+  auto riff_size = static_cast<std::uint32_t>(entry_data.size() - kRiffPreambleSize);
+  file.header = BuildWaveHeader(*profile, fields->sample_rate, length32, riff_size);
   file.has_header = true;
   return file;
 }
 
-WaveWriteResult WriteWaveFile(ByteSpan entry_data, const std::string& path,
-                              DiskInterface& disk) {
+WaveWriteResult WriteWaveFile(ByteSpan entry_data, const std::string& path, DiskInterface& disk) {
   WaveWriteResult result;
   result.file = ComposeSoundFile(entry_data);
   if (result.file.fault == SoundFileFault::kShorterThanHeader) return result;

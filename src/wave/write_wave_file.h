@@ -43,7 +43,6 @@ struct WaveWriteResult {
 
 // Writes the sound file for `entry_data` to `path`; writes nothing when the
 // data are shorter than the private header.
-WaveWriteResult WriteWaveFile(ByteSpan entry_data, const std::string& path,
-                              DiskInterface& disk);
+WaveWriteResult WriteWaveFile(ByteSpan entry_data, const std::string& path, DiskInterface& disk);
 
 }  // namespace zarvok

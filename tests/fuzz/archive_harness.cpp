@@ -64,7 +64,8 @@ class CheckingDisk : public DiskInterface {
     const ByteSpan header = pieces[0];
     const ByteSpan audio = pieces[1];
     if (!header.empty()) {
-      if (header.size() != kWaveHeaderSize || std::string_view(reinterpret_cast<const char*>(header.data()), 4) != "RIFF") {
+      if (header.size() != kWaveHeaderSize ||
+          std::string_view(reinterpret_cast<const char*>(header.data()), 4) != "RIFF") {
         Broken("header is not a 2096-byte RIFF header", path);
       }
       if (DecodeFixed32(header.data() + kDataSizeOffset) != audio.size()) {

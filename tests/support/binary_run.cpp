@@ -46,8 +46,7 @@ std::string ReadText(const fs::path& path) {
 
 }  // namespace
 
-RunResult BinarySandbox::Run(const std::vector<std::string>& args,
-                             const fs::path& cwd) const {
+RunResult BinarySandbox::Run(const std::vector<std::string>& args, const fs::path& cwd) const {
   return RunWrapped({}, args, cwd);
 }
 
@@ -70,8 +69,10 @@ RunResult BinarySandbox::RunWrapped(const std::vector<std::string>& wrapper,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   pid_t pid = 0;
   RunResult result;

@@ -30,8 +30,7 @@ class BinarySandbox {
 
   // Runs the copy with `args` from `cwd` (the sandbox root when empty),
   // standard input from /dev/null.
-  RunResult Run(const std::vector<std::string>& args,
-                const std::filesystem::path& cwd = {}) const;
+  RunResult Run(const std::vector<std::string>& args, const std::filesystem::path& cwd = {}) const;
 
   // The same, with the binary started through `wrapper` (for instance a
   // shell that sets limits first); the binary's path follows the wrapper.

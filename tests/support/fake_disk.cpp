@@ -2,8 +2,7 @@
 
 namespace zarvok::testing {
 
-std::unique_ptr<FileImage> FakeDisk::LoadFile(const std::string& path,
-                                              DiskStatus* status) {
+std::unique_ptr<FileImage> FakeDisk::LoadFile(const std::string& path, DiskStatus* status) {
   auto found = inputs.find(path);
   if (found == inputs.end()) {
     *status = DiskStatus::Failed("No such file or directory");
@@ -20,8 +19,7 @@ DiskStatus FakeDisk::MakeDirectory(const std::string& path) {
   return DiskStatus::Ok();
 }
 
-DiskStatus FakeDisk::WriteFile(const std::string& path,
-                               std::span<const ByteSpan> pieces) {
+DiskStatus FakeDisk::WriteFile(const std::string& path, std::span<const ByteSpan> pieces) {
   write_calls.push_back(path);
   if (refused_files.count(path) != 0) return DiskStatus::Failed("No space left on device");
   std::vector<std::uint8_t>& file = files[path];

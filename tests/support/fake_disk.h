@@ -13,12 +13,10 @@ namespace zarvok::testing {
 
 class FakeDisk : public DiskInterface {
  public:
-  std::unique_ptr<FileImage> LoadFile(const std::string& path,
-                                      DiskStatus* status) override;
+  std::unique_ptr<FileImage> LoadFile(const std::string& path, DiskStatus* status) override;
   DiskStatus MakeDirectory(const std::string& path) override;
   bool IsDirectory(const std::string& path) override { return directories.count(path) != 0; }
-  DiskStatus WriteFile(const std::string& path,
-                       std::span<const ByteSpan> pieces) override;
+  DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces) override;
 
   // Inputs and failures to stage.
   std::map<std::string, std::vector<std::uint8_t>> inputs;
@@ -39,8 +37,7 @@ class RecordingConsole : public Console {
   void Listing(std::string_view line) override { listing.emplace_back(line); }
   void Status(std::string_view line) override { statuses.emplace_back(line); }
   void ClearStatus() override { statuses.emplace_back("(cleared)"); }
-  void Message(std::string_view text, std::string_view caption,
-               MessageStyle style) override {
+  void Message(std::string_view text, std::string_view caption, MessageStyle style) override {
     messages.push_back({std::string(text), std::string(caption), style});
   }
 

@@ -30,8 +30,7 @@ void WriteSampleTree(const std::filesystem::path& dir) {
 void ExpectSampleSoundsBelow(const std::filesystem::path& root, std::vector<std::string> others) {
   for (const samplekit::SampleSound& sound : samplekit::SampleSounds()) {
     others.push_back(sound.name);
-    EXPECT_EQ(ReadBytes(root / sound.name),
-              ExpectedFileFor(samplekit::MakeSampleSoundEntry(sound)))
+    EXPECT_EQ(ReadBytes(root / sound.name), ExpectedFileFor(samplekit::MakeSampleSoundEntry(sound)))
         << sound.name;
   }
   std::sort(others.begin(), others.end());

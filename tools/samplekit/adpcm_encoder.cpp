@@ -44,8 +44,8 @@ ChannelBlock EncodeChannel(std::span<const int> samples, std::uint8_t predictor,
   int previous1 = samples[1];
   int delta = initial_delta;
   for (std::size_t i = 2; i < samples.size(); ++i) {
-    int prediction = (previous1 * kCoefficient1[predictor] +
-                      previous2 * kCoefficient2[predictor]) / 256;
+    int prediction =
+        (previous1 * kCoefficient1[predictor] + previous2 * kCoefficient2[predictor]) / 256;
     int error = samples[i] - prediction;
     int nibble = error >= 0 ? (error + delta / 2) / delta : -((-error + delta / 2) / delta);
     nibble = std::clamp(nibble, -8, 7);
@@ -80,8 +80,7 @@ std::size_t AdpcmBlockSize(int channels) {
          (kBlockHeaderPerChannel + (kAdpcmSamplesPerBlock - 2) / 2);
 }
 
-std::vector<std::uint8_t> EncodeMsAdpcm(std::span<const std::int16_t> interleaved,
-                                        int channels) {
+std::vector<std::uint8_t> EncodeMsAdpcm(std::span<const std::int16_t> interleaved, int channels) {
   const auto width = static_cast<std::size_t>(channels);
   const std::size_t frames = interleaved.size() / width;
   const std::size_t blocks = (frames + kAdpcmSamplesPerBlock - 1) / kAdpcmSamplesPerBlock;

@@ -13,7 +13,6 @@ inline constexpr std::size_t kAdpcmSamplesPerBlock = 512;
 std::size_t AdpcmBlockSize(int channels);
 
 // Encodes interleaved 16-bit samples; the last block is padded with silence.
-std::vector<std::uint8_t> EncodeMsAdpcm(std::span<const std::int16_t> interleaved,
-                                        int channels);
+std::vector<std::uint8_t> EncodeMsAdpcm(std::span<const std::int16_t> interleaved, int channels);
 
 }  // namespace zarvok::samplekit

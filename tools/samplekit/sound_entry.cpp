@@ -31,8 +31,8 @@ std::vector<std::uint8_t> MakeSoundEntry(const SoundEntrySpec& spec) {
   return data;
 }
 
-std::vector<std::int16_t> MakeTone(std::span<const double> frequencies,
-                                   std::uint32_t sample_rate, std::size_t frames) {
+std::vector<std::int16_t> MakeTone(std::span<const double> frequencies, std::uint32_t sample_rate,
+                                   std::size_t frames) {
   std::vector<std::int16_t> samples;
   samples.reserve(frames * frequencies.size());
   for (std::size_t i = 0; i < frames; ++i) {
@@ -69,7 +69,8 @@ std::vector<std::uint8_t> MakeSampleSoundEntry(const SampleSound& sound) {
 std::vector<std::uint8_t> MakeSampleArchive() {
   ZipWriter zip;
   std::string text = kSampleText;
-  zip.Add(kSampleTextName, ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  zip.Add(kSampleTextName,
+          ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   for (const SampleSound& sound : SampleSounds()) {
     std::vector<std::uint8_t> entry = MakeSampleSoundEntry(sound);
     zip.Add(sound.name, entry);

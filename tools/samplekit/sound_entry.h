@@ -13,7 +13,7 @@ namespace zarvok::samplekit {
 struct SoundEntrySpec {
   std::uint32_t sample_rate = 22050;
   std::uint8_t channel_count = 1;
-  std::uint32_t audio_length = 0;  // the announced length
+  std::uint32_t audio_length = 0;   // the announced length
   std::vector<std::uint8_t> audio;  // the audio bytes actually stored
   std::size_t trailing_bytes = 0;   // stored after the audio
   std::uint8_t filler = 0;          // value of the header bytes that are not read
@@ -24,8 +24,8 @@ struct SoundEntrySpec {
 std::vector<std::uint8_t> MakeSoundEntry(const SoundEntrySpec& spec);
 
 // Interleaved 16-bit sine tones, one frequency per channel.
-std::vector<std::int16_t> MakeTone(std::span<const double> frequencies,
-                                   std::uint32_t sample_rate, std::size_t frames);
+std::vector<std::int16_t> MakeTone(std::span<const double> frequencies, std::uint32_t sample_rate,
+                                   std::size_t frames);
 
 // One sound of the sample archive: where it goes and what it holds.
 struct SampleSound {

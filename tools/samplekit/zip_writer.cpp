@@ -37,16 +37,15 @@ void PutText(std::vector<std::uint8_t>* out, const std::string& text) {
 std::vector<std::uint8_t> Deflate(ByteSpan data) {
   libdeflate_compressor* compressor = libdeflate_alloc_compressor(kCompressionLevel);
   std::vector<std::uint8_t> out(libdeflate_deflate_compress_bound(compressor, data.size()));
-  out.resize(libdeflate_deflate_compress(compressor, data.data(), data.size(), out.data(),
-                                         out.size()));
+  out.resize(
+      libdeflate_deflate_compress(compressor, data.data(), data.size(), out.data(), out.size()));
   libdeflate_free_compressor(compressor);
   return out;
 }
 
 }  // namespace
 
-void ZipWriter::Add(const std::string& name, ByteSpan data,
-                    const ZipEntryOptions& options) {
+void ZipWriter::Add(const std::string& name, ByteSpan data, const ZipEntryOptions& options) {
   std::vector<std::uint8_t> compressed;
   ByteSpan stored = data;
   if (options.method == kMethodDeflate) {
@@ -54,13 +53,14 @@ void ZipWriter::Add(const std::string& name, ByteSpan data,
     stored = compressed;
   }
   const bool descriptor = options.descriptor != Descriptor::kNone;
-  CentralRecord record{name,
-                       static_cast<std::uint16_t>(options.flags | (descriptor ? kFlagDescriptor : 0)),
-                       options.method,
-                       options.crc32.value_or(Crc32(data)),
-                       static_cast<std::uint32_t>(stored.size()),
-                       static_cast<std::uint32_t>(data.size()),
-                       static_cast<std::uint32_t>(taken_ + bytes_.size())};
+  CentralRecord record{
+      name,
+      static_cast<std::uint16_t>(options.flags | (descriptor ? kFlagDescriptor : 0)),
+      options.method,
+      options.crc32.value_or(Crc32(data)),
+      static_cast<std::uint32_t>(stored.size()),
+      static_cast<std::uint32_t>(data.size()),
+      static_cast<std::uint32_t>(taken_ + bytes_.size())};
   Put32(&bytes_, kLocalSignature);
   Put16(&bytes_, kVersion);
   Put16(&bytes_, record.flags);
