@@ -95,8 +95,13 @@ class SilentConsole : public Console {
 void RunArchiveInput(const std::uint8_t* data, std::size_t size) {
   CheckingDisk disk(data, size);
   SilentConsole console;
-  ExtractionSetup setup{std::string(kRoot), &disk, &console};
-  ExtractArchive(std::string(kArchivePath), setup);
+  // Writing and listing take different paths through the entries.
+  for (ExtractionMode mode : {ExtractionMode::kWrite, ExtractionMode::kList}) {
+    ExtractionSetup setup{std::string(kRoot), &disk, &console};
+    setup.mode = mode;
+    setup.show_progress = true;
+    ExtractArchive(std::string(kArchivePath), setup);
+  }
 }
 
 }  // namespace zarvok::fuzz

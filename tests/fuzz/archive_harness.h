@@ -1,6 +1,7 @@
-// Runs one arbitrary input through the extractor with an in-memory disk, and
-// aborts when a promise breaks: output outside the root, a sound file of the
-// wrong length. Reads outside the input are left to the sanitizers.
+// Runs one arbitrary input through the extractor, writing and then listing,
+// with an in-memory disk, and aborts when a promise breaks: output outside the
+// root, a sound file of the wrong length. Reads outside the input are left to
+// the sanitizers.
 #pragma once
 
 #include <cstddef>
