@@ -184,6 +184,18 @@ TEST(EndToEndTest, FileThatCannotBeWrittenIsReportedAndLeavesNoPartialFile) {
   EXPECT_EQ(ReadBytes(sandbox.bin_dir() / "sound/small.wav"), Expected(Sound(1, 100, 0x77)));
 }
 
+// Standard input a terminal: the box asks for Enter and waits for it.
+TEST(EndToEndTest, MessageBoxWaitsForEnterOnATerminal) {
+  BinarySandbox sandbox;
+  WriteBytes(sandbox.root() / "sample.iwd", samplekit::MakeSampleArchive());
+  RunResult run = sandbox.RunWrapped(
+      {"/bin/sh", "-c", "printf '\\n' | exec script -qfec \"$0 $*\" /dev/null"}, {"sample.iwd"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("[Zarvok]\r\nDone!\r\nPress Enter to continue.\r\n"), std::string::npos)
+      << run.out;
+  ExpectSampleSounds(sandbox.bin_dir());
+}
+
 TEST(EndToEndTest, AnEntryNeverOverwritesTheArchiveBeingRead) {
   BinarySandbox sandbox;
   ZipWriter zip;

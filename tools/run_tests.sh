@@ -13,7 +13,7 @@ $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends \
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config \
   libgtest-dev libgmock-dev libdeflate-dev \
-  zip unzip ffmpeg p7zip-full libarchive-tools python3 \
+  zip unzip ffmpeg p7zip-full libarchive-tools python3 bsdutils \
   g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64
 
 BUILD_DIR="${BUILD_DIR:-build-test}"
