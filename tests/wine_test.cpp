@@ -104,5 +104,20 @@ TEST(WineTest, UnsafeAndWindowsOnlyNamesArePassedOver) {
                                       "evil.iwd"}));
 }
 
+TEST(WineTest, OutputDirectoryAndListingOptions) {
+  BinarySandbox sandbox;
+  WriteBytes(sandbox.root() / "sample.iwd", samplekit::MakeSampleArchive());
+  RunResult written = sandbox.Run({"-n", "-o", "out\\nested", "sample.iwd"});
+  EXPECT_EQ(written.status, 1);
+  testing::ExpectSampleSoundsBelow(sandbox.root() / "out/nested");
+
+  RunResult listed = sandbox.Run({"-l", "-i", "sound/music/*", "sample.iwd"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.out,
+            "sound/music/tone_mono_22k.wav\t1\t22050\t11528\t0.51\r\n"
+            "sound/music/tone_stereo_44k.wav\t2\t44100\t45588\t1.01\r\n"
+            "sample.iwd\t2 sound entries\t57116 audio bytes\t1.52 s\r\n");
+}
+
 }  // namespace
 }  // namespace zarvok
