@@ -119,5 +119,29 @@ TEST(WineTest, OutputDirectoryAndListingOptions) {
             "sample.iwd\t2 sound entries\t57116 audio bytes\t1.52 s\r\n");
 }
 
+TEST(WineTest, NeitherTheArchiveNorAConvertedInputIsWrittenOver) {
+  BinarySandbox sandbox;
+  ZipWriter zip;
+  zip.Add("sound/self.wav", Sound(1, 5000, 0x21));
+  zip.Add("sound/other.wav", Sound(1, 5000, 0x22));
+  const std::vector<std::uint8_t> archive = zip.Finish();
+  const fs::path self = sandbox.bin_dir() / "sound/self.wav";
+  WriteBytes(self, archive);
+  RunResult run = sandbox.Run({"-n", "bin/sound/self.wav"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("sound/self.wav: cannot write "), std::string::npos) << run.err;
+  EXPECT_EQ(ReadBytes(self), archive);
+  EXPECT_EQ(ReadBytes(sandbox.bin_dir() / "sound/other.wav"),
+            testing::ExpectedFileFor(Sound(1, 5000, 0x22)));
+
+  const std::vector<std::uint8_t> entry = Sound(2, 300, 0x44);
+  WriteBytes(sandbox.root() / "loose/shot.wav", entry);
+  RunResult converted = sandbox.Run({"-c", "-o", "loose", "loose/shot.wav"});
+  EXPECT_EQ(converted.status, 1);
+  EXPECT_EQ(ReadBytes(sandbox.root() / "loose/shot.wav"), entry);
+  EXPECT_EQ(sandbox.Run({"-c", "loose/shot.wav"}).status, 0);
+  EXPECT_EQ(ReadBytes(sandbox.bin_dir() / "shot.wav"), testing::ExpectedFileFor(entry));
+}
+
 }  // namespace
 }  // namespace zarvok
