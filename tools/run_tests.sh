@@ -12,7 +12,7 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends \
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config \
-  libgtest-dev libgmock-dev libdeflate-dev \
+  libgtest-dev libgmock-dev googletest libdeflate-dev \
   zip unzip ffmpeg p7zip-full libarchive-tools python3 bsdutils \
   g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64
 
