@@ -13,7 +13,7 @@
 namespace {
 
 using zarvok::samplekit::MakeSoundEntry;
-using zarvok::samplekit::SoundEntrySpec;
+using zarvok::samplekit::SoundEntryRecipe;
 using zarvok::samplekit::ZipWriter;
 
 constexpr std::size_t kDirectories = 40;
@@ -67,19 +67,19 @@ int main(int argc, char** argv) {
     const auto size = static_cast<std::size_t>(
         static_cast<double>(shape.min_size) +
         static_cast<double>(shape.max_size - shape.min_size) * std::pow(random.Unit(), shape.skew));
-    SoundEntrySpec spec;
-    spec.sample_rate = i % 2 == 0 ? 22050 : 44100;
-    spec.channel_count = i % 3 == 0 ? 2 : 1;
-    spec.audio.resize(size > kHeaderSize ? size - kHeaderSize : 0);
-    for (std::size_t b = 0; b + 8 <= spec.audio.size(); b += 8) {
+    SoundEntryRecipe recipe;
+    recipe.sample_rate = i % 2 == 0 ? 22050 : 44100;
+    recipe.channel_count = i % 3 == 0 ? 2 : 1;
+    recipe.audio.resize(size > kHeaderSize ? size - kHeaderSize : 0);
+    for (std::size_t b = 0; b + 8 <= recipe.audio.size(); b += 8) {
       std::uint64_t word = random.Next();
-      std::memcpy(spec.audio.data() + b, &word, sizeof(word));
+      std::memcpy(recipe.audio.data() + b, &word, sizeof(word));
     }
-    spec.audio_length = static_cast<std::uint32_t>(spec.audio.size());
+    recipe.audio_length = static_cast<std::uint32_t>(recipe.audio.size());
     // Packers walk a directory tree: each directory's entries stand together.
     std::string name = "sound/bank" + std::to_string(i * kDirectories / shape.entries) + "/entry" +
                        std::to_string(i) + ".wav";
-    zip.Add(name, MakeSoundEntry(spec));
+    zip.Add(name, MakeSoundEntry(recipe));
     ok = WriteAll(out, zip.TakeLocalPart());
   }
   ok = ok && WriteAll(out, zip.CentralPart());

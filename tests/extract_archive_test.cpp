@@ -16,7 +16,7 @@ namespace {
 
 using samplekit::Descriptor;
 using samplekit::MakeSoundEntry;
-using samplekit::SoundEntrySpec;
+using samplekit::SoundEntryRecipe;
 using samplekit::ZipEntryOptions;
 using samplekit::ZipWriter;
 using testing::FakeDisk;
@@ -30,11 +30,11 @@ constexpr const char* kProgress =
     "\n\nDone!";
 
 std::vector<std::uint8_t> Sound(std::uint8_t channels = 2, std::uint32_t length = 64) {
-  SoundEntrySpec spec;
-  spec.channel_count = channels;
-  spec.audio_length = length;
-  spec.audio.assign(length, 0x5A);
-  return MakeSoundEntry(spec);
+  SoundEntryRecipe recipe;
+  recipe.channel_count = channels;
+  recipe.audio_length = length;
+  recipe.audio.assign(length, 0x5A);
+  return MakeSoundEntry(recipe);
 }
 
 std::vector<std::uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }

@@ -13,7 +13,7 @@ namespace zarvok {
 namespace {
 
 using samplekit::MakeSoundEntry;
-using samplekit::SoundEntrySpec;
+using samplekit::SoundEntryRecipe;
 
 std::vector<std::uint8_t> Audio(std::size_t length) {
   std::vector<std::uint8_t> audio(length);
@@ -23,19 +23,19 @@ std::vector<std::uint8_t> Audio(std::size_t length) {
 
 std::vector<std::uint8_t> FileBytes(const SoundFile& file) { return testing::SoundFileBytes(file); }
 
-SoundEntrySpec Spec(std::uint8_t channels, std::uint32_t length, std::size_t trailing = 0) {
-  SoundEntrySpec spec;
-  spec.sample_rate = 44100;
-  spec.channel_count = channels;
-  spec.audio_length = length;
-  spec.audio = Audio(length);
-  spec.trailing_bytes = trailing;
-  return spec;
+SoundEntryRecipe Recipe(std::uint8_t channels, std::uint32_t length, std::size_t trailing = 0) {
+  SoundEntryRecipe recipe;
+  recipe.sample_rate = 44100;
+  recipe.channel_count = channels;
+  recipe.audio_length = length;
+  recipe.audio = Audio(length);
+  recipe.trailing_bytes = trailing;
+  return recipe;
 }
 
 TEST(ComposeSoundFileTest, WaveFileIsHeaderThenTheAudioUnchanged) {
   for (std::uint8_t channels : {1, 2}) {
-    std::vector<std::uint8_t> entry = MakeSoundEntry(Spec(channels, 2 * 45133));
+    std::vector<std::uint8_t> entry = MakeSoundEntry(Recipe(channels, 2 * 45133));
     std::vector<std::uint8_t> file = FileBytes(ComposeSoundFile(entry));
     ASSERT_EQ(file.size(), entry.size());
     EXPECT_EQ(DecodeFixed32(&file[4]), file.size() - 8);
@@ -47,7 +47,7 @@ TEST(ComposeSoundFileTest, WaveFileIsHeaderThenTheAudioUnchanged) {
 }
 
 TEST(ComposeSoundFileTest, BytesAfterTheAudioAreLeftOutButCountInTheRiffSize) {
-  std::vector<std::uint8_t> entry = MakeSoundEntry(Spec(2, 5000, 4));
+  std::vector<std::uint8_t> entry = MakeSoundEntry(Recipe(2, 5000, 4));
   std::vector<std::uint8_t> file = FileBytes(ComposeSoundFile(entry));
   ASSERT_EQ(file.size(), 2096U + 5000U);
   EXPECT_EQ(DecodeFixed32(&file[4]), file.size() - 8 + 4);
@@ -55,24 +55,24 @@ TEST(ComposeSoundFileTest, BytesAfterTheAudioAreLeftOutButCountInTheRiffSize) {
 
 TEST(ComposeSoundFileTest, OtherChannelCountsGiveTheBareAudio) {
   for (std::uint8_t channels : {0, 3, 255}) {
-    std::vector<std::uint8_t> entry = MakeSoundEntry(Spec(channels, 300, 4));
+    std::vector<std::uint8_t> entry = MakeSoundEntry(Recipe(channels, 300, 4));
     const SoundFile file = ComposeSoundFile(entry);
     EXPECT_FALSE(file.has_header);
     EXPECT_EQ(FileBytes(file), Audio(300));
-    EXPECT_TRUE(FileBytes(ComposeSoundFile(MakeSoundEntry(Spec(channels, 0)))).empty());
+    EXPECT_TRUE(FileBytes(ComposeSoundFile(MakeSoundEntry(Recipe(channels, 0)))).empty());
   }
 }
 
 TEST(ComposeSoundFileTest, HeaderOnlyFileForEmptyAudio) {
-  std::vector<std::uint8_t> file = FileBytes(ComposeSoundFile(MakeSoundEntry(Spec(1, 0))));
+  std::vector<std::uint8_t> file = FileBytes(ComposeSoundFile(MakeSoundEntry(Recipe(1, 0))));
   ASSERT_EQ(file.size(), 2096U);
   EXPECT_EQ(DecodeFixed32(&file[94]), 0U);
   EXPECT_EQ(DecodeFixed32(&file[2092]), 0U);
 }
 
 TEST(ComposeSoundFileTest, BytesTheWriterDoesNotReadChangeNothing) {
-  SoundEntrySpec plain = Spec(2, 1234);
-  SoundEntrySpec noisy = plain;
+  SoundEntryRecipe plain = Recipe(2, 1234);
+  SoundEntryRecipe noisy = plain;
   noisy.filler = 0xAB;  // also fills bytes 13 to 15 next to the channel count
   EXPECT_EQ(FileBytes(ComposeSoundFile(MakeSoundEntry(plain))),
             FileBytes(ComposeSoundFile(MakeSoundEntry(noisy))));
@@ -80,14 +80,14 @@ TEST(ComposeSoundFileTest, BytesTheWriterDoesNotReadChangeNothing) {
 
 TEST(ComposeSoundFileTest, ShortEntryDataNeverReadPastTheirEnd) {
   for (std::size_t length : {0, 1, 12, 51, 2095}) {
-    std::vector<std::uint8_t> entry = MakeSoundEntry(Spec(2, 100));
+    std::vector<std::uint8_t> entry = MakeSoundEntry(Recipe(2, 100));
     entry.resize(length);
     SoundFile file = ComposeSoundFile(entry);
     EXPECT_EQ(file.fault, SoundFileFault::kShorterThanHeader) << length;
     EXPECT_TRUE(FileBytes(file).empty());
   }
   // The header is there but the audio stops early: the sizes follow what is there.
-  SoundEntrySpec cut = Spec(1, 1000);
+  SoundEntryRecipe cut = Recipe(1, 1000);
   cut.audio.resize(600);
   std::vector<std::uint8_t> entry = MakeSoundEntry(cut);
   SoundFile file = ComposeSoundFile(entry);
@@ -101,7 +101,7 @@ TEST(ComposeSoundFileTest, ShortEntryDataNeverReadPastTheirEnd) {
 
 TEST(WriteWaveFileTest, WritesOneFileOrNothing) {
   testing::FakeDisk disk;
-  std::vector<std::uint8_t> entry = MakeSoundEntry(Spec(1, 500));
+  std::vector<std::uint8_t> entry = MakeSoundEntry(Recipe(1, 500));
   WaveWriteResult written = WriteWaveFile(entry, "out/a.wav", disk);
   EXPECT_TRUE(written.written);
   EXPECT_EQ(disk.files.at("out/a.wav"), FileBytes(ComposeSoundFile(entry)));

@@ -12,11 +12,11 @@ namespace zarvok::testing {
 
 std::vector<std::uint8_t> FilledSound(std::uint8_t channels, std::uint32_t length,
                                       std::uint8_t fill) {
-  samplekit::SoundEntrySpec spec;
-  spec.channel_count = channels;
-  spec.audio_length = length;
-  spec.audio.assign(length, fill);
-  return samplekit::MakeSoundEntry(spec);
+  samplekit::SoundEntryRecipe recipe;
+  recipe.channel_count = channels;
+  recipe.audio_length = length;
+  recipe.audio.assign(length, fill);
+  return samplekit::MakeSoundEntry(recipe);
 }
 
 void WriteSampleTree(const std::filesystem::path& dir) {

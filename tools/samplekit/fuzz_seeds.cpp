@@ -10,11 +10,11 @@ constexpr std::uint16_t kDeflate = 8;
 
 std::vector<std::uint8_t> Sound(std::uint8_t channels, std::uint32_t length,
                                 std::size_t stored_audio) {
-  SoundEntrySpec spec;
-  spec.channel_count = channels;
-  spec.audio_length = length;
-  spec.audio.assign(stored_audio, 0x5A);
-  return MakeSoundEntry(spec);
+  SoundEntryRecipe recipe;
+  recipe.channel_count = channels;
+  recipe.audio_length = length;
+  recipe.audio.assign(stored_audio, 0x5A);
+  return MakeSoundEntry(recipe);
 }
 
 std::vector<std::uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }

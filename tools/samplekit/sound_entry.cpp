@@ -18,16 +18,16 @@ constexpr double kToneAmplitude = 0.5 * 32767.0;
 
 }  // namespace
 
-std::vector<std::uint8_t> MakeSoundEntry(const SoundEntrySpec& spec) {
+std::vector<std::uint8_t> MakeSoundEntry(const SoundEntryRecipe& recipe) {
   std::vector<std::uint8_t> data;
-  data.reserve(kHeaderSize + spec.audio.size() + spec.trailing_bytes);
-  data.assign(kHeaderSize, spec.filler);
+  data.reserve(kHeaderSize + recipe.audio.size() + recipe.trailing_bytes);
+  data.assign(kHeaderSize, recipe.filler);
   data[0] = kMarker;
-  EncodeFixed32(data.data() + kSampleRateOffset, spec.sample_rate);
-  data[kChannelCountOffset] = spec.channel_count;
-  EncodeFixed32(data.data() + kAudioLengthOffset, spec.audio_length);
-  data.insert(data.end(), spec.audio.begin(), spec.audio.end());
-  data.insert(data.end(), spec.trailing_bytes, 0xEE);
+  EncodeFixed32(data.data() + kSampleRateOffset, recipe.sample_rate);
+  data[kChannelCountOffset] = recipe.channel_count;
+  EncodeFixed32(data.data() + kAudioLengthOffset, recipe.audio_length);
+  data.insert(data.end(), recipe.audio.begin(), recipe.audio.end());
+  data.insert(data.end(), recipe.trailing_bytes, 0xEE);
   return data;
 }
 
@@ -58,12 +58,12 @@ const std::vector<SampleSound>& SampleSounds() {
 std::vector<std::uint8_t> MakeSampleSoundEntry(const SampleSound& sound) {
   const int channels = static_cast<int>(sound.frequencies.size());
   std::vector<std::int16_t> tone = MakeTone(sound.frequencies, sound.sample_rate, sound.frames);
-  SoundEntrySpec spec;
-  spec.sample_rate = sound.sample_rate;
-  spec.channel_count = static_cast<std::uint8_t>(channels);
-  spec.audio = EncodeMsAdpcm(tone, channels);
-  spec.audio_length = static_cast<std::uint32_t>(spec.audio.size());
-  return MakeSoundEntry(spec);
+  SoundEntryRecipe recipe;
+  recipe.sample_rate = sound.sample_rate;
+  recipe.channel_count = static_cast<std::uint8_t>(channels);
+  recipe.audio = EncodeMsAdpcm(tone, channels);
+  recipe.audio_length = static_cast<std::uint32_t>(recipe.audio.size());
+  return MakeSoundEntry(recipe);
 }
 
 std::vector<std::uint8_t> MakeSampleArchive() {

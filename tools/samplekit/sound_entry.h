@@ -10,7 +10,7 @@
 
 namespace zarvok::samplekit {
 
-struct SoundEntrySpec {
+struct SoundEntryRecipe {
   std::uint32_t sample_rate = 22050;
   std::uint8_t channel_count = 1;
   std::uint32_t audio_length = 0;   // the announced length
@@ -21,7 +21,7 @@ struct SoundEntrySpec {
 
 // The entry data: 2096-byte private header (marker, rate, channels, length),
 // the audio, and any trailing bytes.
-std::vector<std::uint8_t> MakeSoundEntry(const SoundEntrySpec& spec);
+std::vector<std::uint8_t> MakeSoundEntry(const SoundEntryRecipe& recipe);
 
 // Interleaved 16-bit sine tones, one frequency per channel.
 std::vector<std::int16_t> MakeTone(std::span<const double> frequencies, std::uint32_t sample_rate,
