@@ -18,9 +18,6 @@ class LocalEntryWalk {
   // found, ZIP64 sizes) is the walk's last.
   bool Next(ArchiveEntry* entry);
 
-  // Offset of the header that the next call reads.
-  std::size_t position() const { return position_; }
-
  private:
   bool EndWith(ArchiveEntry* entry, EntryProblem problem);
 
