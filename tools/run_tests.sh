@@ -25,14 +25,14 @@ trap 'WINEPREFIX="$PWD/$BUILD_DIR/wineprefix" wineserver -k >/dev/null 2>&1 || t
 echo "== build and test"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOK_WINDOWS_BUILD=ON
 cmake --build "$BUILD_DIR"
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" 2>&1 | tee "$BUILD_DIR/ctest.log"
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 CC=clang CXX=clang++ cmake -S . -B "$SAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZARVOK_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -fsanitize=fuzzer-no-link"
 cmake --build "$SAN_DIR"
-ctest --test-dir "$SAN_DIR" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$SAN_DIR" --output-on-failure -j "$(nproc)" 2>&1 | tee "$SAN_DIR/ctest.log"
 
 echo "== fuzz the extractor for ${FUZZ_SECONDS:-60} s"
 mkdir -p "$SAN_DIR/fuzz/corpus" "$SAN_DIR/fuzz/seeds" "$SAN_DIR/fuzz/findings"
@@ -41,3 +41,8 @@ mkdir -p "$SAN_DIR/fuzz/corpus" "$SAN_DIR/fuzz/seeds" "$SAN_DIR/fuzz/findings"
 "$SAN_DIR/zarvok_fuzzer" -max_total_time="${FUZZ_SECONDS:-60}" -max_len=8192 \
   -artifact_prefix="$SAN_DIR/fuzz/findings/" -print_final_stats=1 \
   "$SAN_DIR/fuzz/corpus" "$SAN_DIR/fuzz/seeds" 2>&1 | tail -n 12
+
+# Both suites passed (a failure has ended the script before this line).
+passed=$(grep -hoE 'tests failed out of [0-9]+' "$BUILD_DIR/ctest.log" "$SAN_DIR/ctest.log" |
+  awk '{ total += $NF } END { print total }')
+echo "tests: ${passed} passed, 0 failed"
