@@ -1,4 +1,5 @@
-// The text block that stands for a message box where no window can be shown.
+// The text block that stands for a message box where no window can be shown,
+// and the setting that lets boxes wait, shared by both platforms.
 #pragma once
 
 #include <string>
@@ -10,5 +11,12 @@ namespace zarvok {
 
 // "\n[CAPTION]\nTEXT\n", with " (warning)" after the caption for warnings.
 std::string MessageBlock(std::string_view text, std::string_view caption, MessageStyle style);
+
+// Writes the block to standard error, followed by `after`, and flushes it.
+void WriteMessageBlock(std::string_view text, std::string_view caption, MessageStyle style,
+                       std::string_view after = {});
+
+// False once SetMessageBoxesWait(false) has been called.
+bool MessageBoxesWait();
 
 }  // namespace zarvok
