@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "archive/extract_archive.h"
 #include "driver/base_directory.h"
 #include "driver/command_line.h"
-#include "driver/convert_files.h"
-#include "driver/output_directory.h"
+#include "extract/convert_files.h"
+#include "extract/directory_chain.h"
+#include "extract/extract_archive.h"
+#include "extract/reporter.h"
 #include "platform/console.h"
 #include "platform/disk_interface.h"
 #include "platform/message_box.h"
-#include "platform/path_conventions.h"
 #include "platform/process.h"
+#include "util/path.h"
 
 namespace {
 
@@ -24,18 +25,9 @@ constexpr int kExitStatusSuccess = 0;
 constexpr int kExitStatusFinished = 1;  // after extracting, whatever happened
 constexpr int kExitStatusNotZipOrUsage = 64;
 constexpr int kExitStatusCannotCreate = 73;
-constexpr const char* kVersionText = "zarvok 1.0.0\n";
+constexpr const char* kVersionText = "zarvok " ZARVOK_VERSION "\n";
 
 [[noreturn]] void ExitWith(int status) { std::exit(status); }
-
-void PrintSummary(Console& console, const std::string& archive, const ExtractionCounts& counts) {
-  console.Warning("zarvok: " + archive + ": " + std::to_string(counts.sound_files) +
-                  " sound files written (" + std::to_string(counts.bytes_written) +
-                  " bytes); passed over: " + std::to_string(counts.unsafe_names) +
-                  " unsafe names, " + std::to_string(counts.unsupported) + " unsupported, " +
-                  std::to_string(counts.damaged) + " damaged; " +
-                  std::to_string(counts.write_failures) + " write failures");
-}
 
 // The archives, one after another, as the tool has always done it.
 [[noreturn]] void Extract(const std::vector<std::string>& archives, ExtractionSetup setup) {
@@ -49,7 +41,7 @@ void PrintSummary(Console& console, const std::string& archive, const Extraction
     ArchiveResult result = ExtractArchive(archive, setup);
     if (result.outcome == ArchiveOutcome::kNotZipArchive) ExitWith(kExitStatusNotZipOrUsage);
     if (watched && result.outcome == ArchiveOutcome::kExtracted) {
-      PrintSummary(console, archive, result.counts);
+      Reporter(console, archive).Summary(result.counts);
     }
   }
   if (!archives.empty()) console.Message("Done!", "Zarvok", MessageStyle::kPlain);
@@ -72,7 +64,7 @@ int main(int argc, char** argv) {
   Console& console = StandardConsole();
   const CommandLine line = ParseCommandLine(CommandLineArguments(argc, argv));
   if (!line.error.empty()) {
-    console.Warning("zarvok: " + line.error + "; see 'zarvok --help'");
+    Reporter(console, {}).Report(line.error + "; see 'zarvok --help'");
     ExitWith(kExitStatusNotZipOrUsage);
   }
   if (line.mode == RunMode::kHelp || line.mode == RunMode::kVersion) {
@@ -88,8 +80,9 @@ int main(int argc, char** argv) {
   if (line.output_directory && line.mode != RunMode::kList) {
     DiskStatus made = MakeOutputDirectory(*line.output_directory, *setup.disk);
     if (!made.ok) {
-      console.Warning("zarvok: cannot create the output directory " + *line.output_directory +
-                      ": " + made.error);
+      Reporter(console, {})
+          .Report("cannot create the output directory " + *line.output_directory + ": " +
+                  made.error);
       ExitWith(kExitStatusCannotCreate);
     }
     setup.output_root = *line.output_directory;

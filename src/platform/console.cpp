@@ -29,7 +29,7 @@ class StandardStreamsConsole : public Console {
     if (!text.empty()) mid_line_ = text.back() != '\n';
   }
 
-  void Warning(std::string_view line) override {
+  void Report(std::string_view line) override {
     ClearStatus();
     StartOwnLine();
     Write(stderr, line);

@@ -12,8 +12,9 @@ class Console {
   virtual ~Console() = default;
   // A progress text for standard output, shown as soon as it is written.
   virtual void Progress(std::string_view text) = 0;
-  // One line on standard error; the line end is added here.
-  virtual void Warning(std::string_view line) = 0;
+  // One line on standard error (a problem, or a summary); the line end is
+  // added here.
+  virtual void Report(std::string_view line) = 0;
   // One line of a listing on standard output; the line end is added here.
   virtual void Listing(std::string_view line) = 0;
   // A line that the next status replaces; may be shown only now and then.

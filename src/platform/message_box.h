@@ -5,9 +5,9 @@
 
 namespace zarvok {
 
-enum class MessageStyle : unsigned {
-  kPlain = 0x00,    // one OK button, no icon
-  kWarning = 0x30,  // one OK button and a warning icon
+enum class MessageStyle {
+  kPlain,    // one OK button, no icon
+  kWarning,  // one OK button and a warning icon
 };
 
 void ShowMessageBox(std::string_view text, std::string_view caption, MessageStyle style);

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/entry_name.h"
-#include "archive/extract_archive.h"
+#include "extract/entry_name.h"
+#include "extract/extract_archive.h"
 #include "util/coding.h"
 #include "wave/wave_header.h"
 
@@ -83,7 +83,7 @@ class CheckingDisk : public DiskInterface {
 class SilentConsole : public Console {
  public:
   void Progress(std::string_view) override {}
-  void Warning(std::string_view) override {}
+  void Report(std::string_view) override {}
   void Listing(std::string_view) override {}
   void Status(std::string_view) override {}
   void ClearStatus() override {}

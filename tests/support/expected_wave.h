@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "wave/write_wave_file.h"
+#include "wave/sound_file.h"
 
 namespace zarvok::testing {
 

@@ -33,7 +33,7 @@ class FakeDisk : public DiskInterface {
 class RecordingConsole : public Console {
  public:
   void Progress(std::string_view text) override { progress += text; }
-  void Warning(std::string_view line) override { warnings.emplace_back(line); }
+  void Report(std::string_view line) override { reports.emplace_back(line); }
   void Listing(std::string_view line) override { listing.emplace_back(line); }
   void Status(std::string_view line) override { statuses.emplace_back(line); }
   void ClearStatus() override { statuses.emplace_back("(cleared)"); }
@@ -47,7 +47,7 @@ class RecordingConsole : public Console {
     MessageStyle style;
   };
   std::string progress;
-  std::vector<std::string> warnings;
+  std::vector<std::string> reports;
   std::vector<std::string> listing;
   std::vector<std::string> statuses;
   std::vector<Box> messages;

@@ -1,0 +1,25 @@
+// --convert: sound entries that another tool took out of an archive, still
+// with their private header, written as WAVE files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/disk_interface.h"
+
+namespace zarvok {
+
+struct ConvertCounts {
+  std::uint64_t converted = 0;
+  std::uint64_t failed = 0;  // unreadable, not a sound entry, too short, not written
+};
+
+// Writes each path that begins with the sound marker below `output_root`,
+// under its own file name with the last character replaced by 'v'. All
+// inputs stay loaded until the end, so that none is ever written over.
+ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::string& output_root,
+                           DiskInterface& disk, Console& console);
+
+}  // namespace zarvok

@@ -1,0 +1,20 @@
+// Making a chain of directories one level at a time, as `mkdir -p` does.
+#pragma once
+
+#include <string_view>
+
+#include "platform/disk_interface.h"
+
+namespace zarvok {
+
+// Makes each level of `relative` (pieces between '/') below `base`, which
+// must exist; stops at the first level that cannot be made and gives its
+// status.
+DiskStatus MakeDirectoryChain(DiskInterface& disk, std::string_view base,
+                              std::string_view relative);
+
+// Makes the directory `path` with every missing parent; fails unless a
+// directory stands there afterwards.
+DiskStatus MakeOutputDirectory(std::string_view path, DiskInterface& disk);
+
+}  // namespace zarvok

@@ -1,0 +1,47 @@
+// Visiting every entry of one loaded archive: writing (or listing) its sound
+// entries and naming what is passed over.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "extract/extract_archive.h"
+#include "extract/reporter.h"
+#include "platform/disk_interface.h"
+#include "zip/archive_entry.h"
+#include "zip/central_directory.h"
+#include "zip/entry_data.h"
+
+namespace zarvok {
+
+class EntryExtractor {
+ public:
+  EntryExtractor(std::string_view archive_path, const ExtractionSetup& setup)
+      : archive_path_(archive_path), setup_(setup), reporter_(*setup.console, archive_path) {}
+
+  ExtractionCounts Run(FileImage& image);
+
+ private:
+  void ShowStatus(std::size_t done, std::size_t total, std::string_view name);
+  void Visit(const ArchiveEntry& entry);
+  void ListSound(const ArchiveEntry& entry, ByteSpan data);
+  void WriteSound(const ArchiveEntry& entry, ByteSpan data);
+  void ReportDirectory(DirectoryState state);
+  void ReportProblem(const ArchiveEntry& entry);
+  void ReportDataFault(const ArchiveEntry& entry, EntryDataFault fault);
+  // Counts an entry passed over and says why: a line on standard error when
+  // writing, a line of the listing when listing.
+  void PassOver(std::string_view name, std::uint64_t* counter, const std::string& reason);
+
+  bool listing() const { return setup_.mode == ExtractionMode::kList; }
+
+  std::string_view archive_path_;
+  const ExtractionSetup& setup_;
+  Reporter reporter_;
+  std::string_view last_directory_;
+  std::vector<std::uint8_t> inflated_;
+  ExtractionCounts counts_;
+};
+
+}  // namespace zarvok

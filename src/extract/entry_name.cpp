@@ -1,0 +1,101 @@
+#include "extract/entry_name.h"
+
+#include <array>
+
+#include "util/path.h"
+
+namespace zarvok {
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// True when some component between separators satisfies `test`.
+template <typename Test>
+bool AnyComponent(std::string_view name, Test test) {
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = start;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    if (test(name.substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+constexpr std::array<std::string_view, 22> kWindowsDeviceNames{
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+
+bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+// A device name, alone or with an extension ("nul", "CON.wav").
+bool IsWindowsDeviceName(std::string_view component) {
+  std::string_view stem = component.substr(0, component.find('.'));
+  for (std::string_view device : kWindowsDeviceNames) {
+    if (EqualsIgnoringAsciiCase(stem, device)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+NameRules PlatformNameRules() {
+  return kWindowsFileNames ? NameRules::kWindows : NameRules::kPortable;
+}
+
+NameVerdict CheckEntryName(std::string_view name, NameRules rules) {
+  if (name.empty()) return NameVerdict::kEmpty;
+  if (name.find('\0') != std::string_view::npos) return NameVerdict::kZeroByte;
+  if (IsSeparator(name[0])) return NameVerdict::kAbsolute;
+  if (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':') {
+    return NameVerdict::kDriveLetter;
+  }
+  if (AnyComponent(name, [](std::string_view c) { return c == ".."; })) {
+    return NameVerdict::kParentComponent;
+  }
+  if (rules == NameRules::kWindows) {
+    if (name.find(':') != std::string_view::npos) return NameVerdict::kColon;
+    if (AnyComponent(name, IsWindowsDeviceName)) return NameVerdict::kDeviceName;
+  }
+  return NameVerdict::kSafe;
+}
+
+std::string_view DescribeVerdict(NameVerdict verdict) {
+  switch (verdict) {
+    case NameVerdict::kSafe:
+      return "safe";
+    case NameVerdict::kEmpty:
+      return "empty name";
+    case NameVerdict::kAbsolute:
+      return "absolute path";
+    case NameVerdict::kDriveLetter:
+      return "drive letter";
+    case NameVerdict::kParentComponent:
+      return "'..' in the path";
+    case NameVerdict::kZeroByte:
+      return "zero byte in the name";
+    case NameVerdict::kColon:
+      return "':' in the name";
+    case NameVerdict::kDeviceName:
+      return "device name in the path";
+  }
+  return "unsafe";
+}
+
+std::string OutputName(std::string_view name) {
+  std::string output(name);
+  output.back() = 'v';
+  return output;
+}
+
+}  // namespace zarvok

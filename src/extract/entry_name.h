@@ -1,0 +1,37 @@
+// The rules that turn an entry's stored name into a place under the output root.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zarvok {
+
+enum class NameVerdict {
+  kSafe,
+  kEmpty,
+  kAbsolute,         // begins with '/' or '\'
+  kDriveLetter,      // begins with a letter and ':'
+  kParentComponent,  // a ".." between separators
+  kZeroByte,
+  kColon,       // Windows: an alternate data stream
+  kDeviceName,  // Windows: a component such as CON or lpt1.wav
+};
+
+enum class NameRules {
+  kPortable,  // what leads out of the output root anywhere
+  kWindows,   // and what a Windows file system turns into something else
+};
+
+// The rules of the platform the tool was built for.
+NameRules PlatformNameRules();
+
+// Whether the name may be written under the output root, and if not, why.
+NameVerdict CheckEntryName(std::string_view name, NameRules rules);
+
+// A short reason for a verdict other than kSafe, for listings.
+std::string_view DescribeVerdict(NameVerdict verdict);
+
+// The name with its last character replaced by 'v'; `name` must not be empty.
+std::string OutputName(std::string_view name);
+
+}  // namespace zarvok

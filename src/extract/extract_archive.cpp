@@ -1,0 +1,66 @@
+#include "extract/extract_archive.h"
+
+#include <string_view>
+
+#include "extract/entry_extractor.h"
+#include "zip/local_entry_walk.h"
+
+namespace zarvok {
+namespace {
+
+constexpr std::string_view kAnalyzingText = "\nPlease wait... analyzing file...";
+constexpr std::string_view kExtractingText =
+    "\nExtraction in proccess. It usually takes ~3 mins for one .iwd.";
+constexpr std::string_view kNotificationText =
+    "\nYou will get a notification message in this window when the current "
+    ".iwd gets extracted.";
+constexpr std::string_view kDoneText = "\n\nDone!";
+
+constexpr std::string_view kCannotOpenMessage =
+    "The file %s is broken or used by another application.\n"
+    "This file will be skipped.";
+constexpr std::string_view kCannotOpenCaption = "Zarvok: error";
+constexpr std::string_view kNotZipMessage =
+    "The file %s doesn't seem to be a legit COD:BO .iwd file.";
+constexpr std::string_view kNotZipCaption = "Zarvok";
+
+// The message with the path put in place of its one "%s".
+std::string WithPath(std::string_view message, std::string_view path) {
+  std::size_t slot = message.find("%s");
+  std::string text(message.substr(0, slot));
+  text += path;
+  text += message.substr(slot + 2);
+  return text;
+}
+
+}  // namespace
+
+ArchiveResult ExtractArchive(const std::string& path, const ExtractionSetup& setup) {
+  ArchiveResult result;
+  Console& console = *setup.console;
+  DiskStatus status;
+  std::unique_ptr<FileImage> image = setup.disk->LoadFile(path, &status);
+  if (!image) {
+    console.Message(WithPath(kCannotOpenMessage, path), kCannotOpenCaption, MessageStyle::kWarning);
+    result.outcome = ArchiveOutcome::kCannotOpen;
+    return result;
+  }
+  if (!HasZipSignature(image->Bytes())) {
+    console.Message(WithPath(kNotZipMessage, path), kNotZipCaption, MessageStyle::kWarning);
+    result.outcome = ArchiveOutcome::kNotZipArchive;
+    return result;
+  }
+  // A listing stands alone on standard output, without the progress texts.
+  const bool texts = setup.mode == ExtractionMode::kWrite;
+  if (texts) {
+    console.Progress(kAnalyzingText);
+    console.Progress(kExtractingText);
+    console.Progress(kNotificationText);
+  }
+  result.counts = EntryExtractor(path, setup).Run(*image);
+  image.reset();
+  if (texts) console.Progress(kDoneText);
+  return result;
+}
+
+}  // namespace zarvok

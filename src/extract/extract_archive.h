@@ -1,0 +1,43 @@
+// Extracting every sound entry of one archive as a WAVE file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "extract/extraction_counts.h"
+#include "platform/console.h"
+#include "platform/disk_interface.h"
+
+namespace zarvok {
+
+enum class ExtractionMode {
+  kWrite,  // write the sound files, with the progress texts
+  kList,   // one line per sound entry on standard output; nothing written
+};
+
+struct ExtractionSetup {
+  std::string output_root;  // every output path lies below it
+  DiskInterface* disk = nullptr;
+  Console* console = nullptr;
+  ExtractionMode mode = ExtractionMode::kWrite;
+  std::vector<std::string> includes{};  // name patterns; empty takes every entry
+  bool show_progress = false;           // a status line per entry while writing
+};
+
+enum class ArchiveOutcome {
+  kExtracted,      // the walk ran, whatever it found
+  kCannotOpen,     // reported and skipped
+  kNotZipArchive,  // reported; the caller ends the run
+};
+
+struct ArchiveResult {
+  ArchiveOutcome outcome = ArchiveOutcome::kExtracted;
+  ExtractionCounts counts;
+};
+
+// Opens the archive at `path` (as given, relative to the current directory),
+// writes its progress texts and extracts its sound entries below the output
+// root. Problems with the archive file itself are shown as messages.
+ArchiveResult ExtractArchive(const std::string& path, const ExtractionSetup& setup);
+
+}  // namespace zarvok

@@ -1,0 +1,21 @@
+// What one archive's extraction or listing did, counted.
+#pragma once
+
+#include <cstdint>
+
+namespace zarvok {
+
+struct ExtractionCounts {
+  std::uint64_t sound_files_written = 0;
+  std::uint64_t bytes_written = 0;  // headers and audio of the files written
+  std::uint64_t sounds_listed = 0;
+  std::uint64_t audio_bytes_listed = 0;
+  double seconds_listed = 0;
+  std::uint64_t unsafe_names = 0;
+  std::uint64_t unsupported = 0;  // other methods, encryption, ZIP64
+  std::uint64_t damaged = 0;
+  std::uint64_t crc_mismatches = 0;
+  std::uint64_t write_failures = 0;
+};
+
+}  // namespace zarvok

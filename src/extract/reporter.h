@@ -1,0 +1,36 @@
+// The one place that words the tool's lines on standard error:
+// "zarvok: SUBJECT: ENTRY: what happened".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "extract/extraction_counts.h"
+#include "platform/console.h"
+
+namespace zarvok {
+
+class Reporter {
+ public:
+  // `subject` is the archive or input the lines are about; empty for lines
+  // about the run as a whole.
+  Reporter(Console& console, std::string_view subject) : console_(console), subject_(subject) {}
+
+  // "zarvok: SUBJECT: ENTRY: WHAT", leaving out the parts that are empty.
+  void Report(std::string_view entry, std::string_view what) const;
+
+  // "zarvok: SUBJECT: WHAT".
+  void Report(std::string_view what) const { Report({}, what); }
+
+  // The line that closes an archive's extraction, with its counts.
+  void Summary(const ExtractionCounts& counts) const;
+
+  // The line as Report would print it.
+  std::string Line(std::string_view entry, std::string_view what) const;
+
+ private:
+  Console& console_;
+  std::string_view subject_;
+};
+
+}  // namespace zarvok

@@ -1,0 +1,36 @@
+// Writing one sound entry as its file: compose, write, report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "extract/reporter.h"
+#include "platform/disk_interface.h"
+#include "util/coding.h"
+#include "wave/sound_file.h"
+
+namespace zarvok {
+
+enum class SoundWriteOutcome {
+  kWritten,            // possibly with its audio cut short
+  kShorterThanHeader,  // nothing written
+  kNotWritten,         // the disk refused it
+};
+
+struct SoundWrite {
+  SoundWriteOutcome outcome = SoundWriteOutcome::kWritten;
+  std::uint64_t bytes = 0;  // header and audio, when written
+  bool audio_cut_short = false;
+};
+
+// Writes the sound file for `entry_data` (which begin with the private
+// header) to `path`; each fault gets one line through `reporter`, about
+// `entry` (empty when the reporter's subject is the entry itself).
+SoundWrite WriteSoundEntry(ByteSpan entry_data, const std::string& path, DiskInterface& disk,
+                           const Reporter& reporter, std::string_view entry);
+
+// The words for a sound file's fault (kNone gives "").
+std::string Describe(const SoundFile& file, std::size_t entry_size);
+
+}  // namespace zarvok

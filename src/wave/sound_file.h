@@ -1,0 +1,37 @@
+// Turning one sound entry's data into the file that is written for it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "util/coding.h"
+#include "wave/sound_entry_header.h"
+#include "wave/wave_header.h"
+
+namespace zarvok {
+
+enum class SoundFileFault {
+  kNone,
+  kShorterThanHeader,  // nothing can be written
+  kAudioCutShort,      // fewer audio bytes than the header announces
+};
+
+// What a sound entry becomes: a WAVE header (absent for channel counts other
+// than 1 and 2) followed by the audio bytes, borrowed from the entry data.
+struct SoundFile {
+  WaveHeader header{};
+  bool has_header = false;
+  ByteSpan audio;
+  SoundFileFault fault = SoundFileFault::kNone;
+  SoundEntryHeader fields;  // as read from the private header
+
+  // The pieces to write, in order: header (possibly empty) and audio.
+  std::array<ByteSpan, 2> Pieces() const;
+};
+
+// Lays out the file for `entry_data`, which begin with the private header.
+// Never reads beyond the entry data: audio cut short is written as far as it
+// goes, with the header's sizes set to match.
+SoundFile ComposeSoundFile(ByteSpan entry_data);
+
+}  // namespace zarvok

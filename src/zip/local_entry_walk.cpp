@@ -1,0 +1,82 @@
+#include "zip/local_entry_walk.h"
+
+#include <optional>
+
+#include "zip/data_descriptor.h"
+#include "zip/zip_format.h"
+
+namespace zarvok {
+namespace {
+
+constexpr std::uint8_t kZipSignature[] = {0x50, 0x4B};
+
+}  // namespace
+
+bool HasZipSignature(ByteSpan archive) {
+  return archive.size() >= sizeof(kZipSignature) && archive[0] == kZipSignature[0] &&
+         archive[1] == kZipSignature[1];
+}
+
+bool LocalEntryWalk::EndWith(ArchiveEntry* entry, EntryProblem problem) {
+  entry->problem = problem;
+  entry->stored = {};
+  ended_ = true;
+  return true;
+}
+
+bool LocalEntryWalk::Next(ArchiveEntry* entry) {
+  const std::size_t size = archive_.size();
+  if (ended_ || !FitsWithin(position_, 4, size) ||
+      DecodeFixed32(archive_.data() + position_) != zip::kLocalHeaderSignature) {
+    ended_ = true;
+    return false;
+  }
+  *entry = ArchiveEntry{};
+  entry->local_offset = position_;
+  if (!FitsWithin(position_, zip::local::kSize, size)) {
+    return EndWith(entry, EntryProblem::kTruncated);
+  }
+
+  const std::uint8_t* header = archive_.data() + position_;
+  entry->flags = DecodeFixed16(header + zip::local::kFlags);
+  entry->method = DecodeFixed16(header + zip::local::kMethod);
+  entry->crc32 = DecodeFixed32(header + zip::local::kCrc32);
+  std::uint32_t stored_size = DecodeFixed32(header + zip::local::kCompressedSize);
+  entry->uncompressed_size = DecodeFixed32(header + zip::local::kUncompressedSize);
+  const std::uint16_t name_length = DecodeFixed16(header + zip::local::kNameLength);
+  const std::uint16_t extra_length = DecodeFixed16(header + zip::local::kExtraLength);
+
+  const std::size_t name_start = position_ + zip::local::kSize;
+  if (!FitsWithin(name_start, name_length, size)) {
+    return EndWith(entry, EntryProblem::kTruncated);
+  }
+  entry->name =
+      std::string_view(reinterpret_cast<const char*>(archive_.data() + name_start), name_length);
+  const std::size_t data_start = name_start + name_length + extra_length;
+  if (stored_size == zip::kZip64Marker32 || entry->uncompressed_size == zip::kZip64Marker32) {
+    return EndWith(entry, EntryProblem::kZip64);
+  }
+
+  std::size_t next_position = data_start + stored_size;
+  if ((entry->flags & zip::kFlagDataDescriptor) != 0) {
+    std::optional<DataDescriptor> descriptor = FindDataDescriptor(archive_, data_start);
+    if (descriptor) {
+      entry->crc32 = descriptor->crc32;
+      stored_size = descriptor->compressed_size;
+      entry->uncompressed_size = descriptor->uncompressed_size;
+      next_position = descriptor->next_position;
+    } else if (stored_size == 0) {
+      return EndWith(entry, EntryProblem::kDescriptorNotFound);
+    }
+  }
+  if (!FitsWithin(data_start, stored_size, size)) {
+    return EndWith(entry, EntryProblem::kTruncated);
+  }
+  entry->stored_size = stored_size;
+  entry->stored = archive_.subspan(data_start, stored_size);
+  if ((entry->flags & zip::kFlagEncrypted) != 0) entry->problem = EntryProblem::kEncrypted;
+  position_ = next_position;
+  return true;
+}
+
+}  // namespace zarvok

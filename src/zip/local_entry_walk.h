@@ -1,0 +1,32 @@
+// Walking a ZIP archive's local entries from offset 0, one header after another:
+// the way in when the central directory is missing or damaged.
+#pragma once
+
+#include <cstddef>
+
+#include "util/coding.h"
+#include "zip/archive_entry.h"
+
+namespace zarvok {
+
+class LocalEntryWalk {
+ public:
+  explicit LocalEntryWalk(ByteSpan archive) : archive_(archive) {}
+
+  // Moves to the next entry; false once no local header follows. An entry
+  // whose problem hides where the next header starts (cut off, descriptor not
+  // found, ZIP64 sizes) is the walk's last.
+  bool Next(ArchiveEntry* entry);
+
+ private:
+  bool EndWith(ArchiveEntry* entry, EntryProblem problem);
+
+  ByteSpan archive_;
+  std::size_t position_ = 0;
+  bool ended_ = false;
+};
+
+// True when the archive starts with "PK", the only test made before the walk.
+bool HasZipSignature(ByteSpan archive);
+
+}  // namespace zarvok

@@ -1,0 +1,62 @@
+#include "extract/entry_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zarvok {
+namespace {
+
+struct VerdictCase {
+  std::string name;
+  NameVerdict portable;
+  NameVerdict windows;
+};
+
+TEST(EntryNameTest, NamesThatWouldLeaveTheOutputRootArePassedOver) {
+  using V = NameVerdict;
+  const VerdictCase cases[] = {
+      {"sound/a/one.wav", V::kSafe, V::kSafe},
+      {"one.wav", V::kSafe, V::kSafe},
+      {"sound/..a/b..", V::kSafe, V::kSafe},
+      {"sound/.../x.wav", V::kSafe, V::kSafe},
+      {"", V::kEmpty, V::kEmpty},
+      {"/x.wav", V::kAbsolute, V::kAbsolute},
+      {"\\x.wav", V::kAbsolute, V::kAbsolute},
+      {"C:x.wav", V::kDriveLetter, V::kDriveLetter},
+      {"z:/x.wav", V::kDriveLetter, V::kDriveLetter},
+      {"../x.wav", V::kParentComponent, V::kParentComponent},
+      {"sound/../../x.wav", V::kParentComponent, V::kParentComponent},
+      {"sound\\..\\x.wav", V::kParentComponent, V::kParentComponent},
+      {"sound/..", V::kParentComponent, V::kParentComponent},
+      {"..", V::kParentComponent, V::kParentComponent},
+      {std::string("sound/a\0.wav", 12), V::kZeroByte, V::kZeroByte},
+      // What only a Windows file system turns into something else.
+      {"sound/x.wav:stream", V::kSafe, V::kColon},
+      {"sound/x:y.wav", V::kSafe, V::kColon},
+      {"sound/CON", V::kSafe, V::kDeviceName},
+      {"sound/con.wav", V::kSafe, V::kDeviceName},
+      {"Nul/x.wav", V::kSafe, V::kDeviceName},
+      {"sound/lpt9.tar.wav", V::kSafe, V::kDeviceName},
+      {"sound\\aux\\x.wav", V::kSafe, V::kDeviceName},
+      {"sound/com1.wav", V::kSafe, V::kDeviceName},
+      {"sound/com0.wav", V::kSafe, V::kSafe},
+      {"sound/console.wav", V::kSafe, V::kSafe},
+      {"sound/lpt10.wav", V::kSafe, V::kSafe},
+      {"sound/xcon.wav", V::kSafe, V::kSafe},
+  };
+  for (const VerdictCase& c : cases) {
+    EXPECT_EQ(CheckEntryName(c.name, NameRules::kPortable), c.portable) << c.name;
+    EXPECT_EQ(CheckEntryName(c.name, NameRules::kWindows), c.windows) << c.name;
+  }
+}
+
+TEST(EntryNameTest, OutputNameEndsInV) {
+  EXPECT_EQ(OutputName("sound/a/one.wav"), "sound/a/one.wav");
+  EXPECT_EQ(OutputName("sound/a/one.abc"), "sound/a/one.abv");
+  EXPECT_EQ(OutputName("x"), "v");
+}
+
+}  // namespace
+}  // namespace zarvok

@@ -1,0 +1,362 @@
+#include "extract/extract_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "samplekit/sound_entry.h"
+#include "samplekit/zip_writer.h"
+#include "support/expected_wave.h"
+#include "support/fake_disk.h"
+#include "util/coding.h"
+
+namespace zarvok {
+namespace {
+
+using samplekit::Descriptor;
+using samplekit::MakeSoundEntry;
+using samplekit::SoundEntryRecipe;
+using samplekit::ZipEntryOptions;
+using samplekit::ZipWriter;
+using testing::FakeDisk;
+using testing::RecordingConsole;
+
+constexpr const char* kRoot = "/out";
+constexpr const char* kProgress =
+    "\nPlease wait... analyzing file..."
+    "\nExtraction in proccess. It usually takes ~3 mins for one .iwd."
+    "\nYou will get a notification message in this window when the current .iwd gets extracted."
+    "\n\nDone!";
+
+std::vector<std::uint8_t> Sound(std::uint8_t channels = 2, std::uint32_t length = 64) {
+  SoundEntryRecipe recipe;
+  recipe.channel_count = channels;
+  recipe.audio_length = length;
+  recipe.audio.assign(length, 0x5A);
+  return MakeSoundEntry(recipe);
+}
+
+std::vector<std::uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
+
+class ExtractArchiveTest : public ::testing::Test {
+ protected:
+  ArchiveResult Extract(const std::vector<std::uint8_t>& archive,
+                        const std::string& path = "a.iwd") {
+    disk_.inputs[path] = archive;
+    ExtractionSetup setup{kRoot, &disk_, &console_};
+    setup.mode = setup_mode_;
+    setup.includes = includes_;
+    setup.show_progress = show_progress_;
+    return ExtractArchive(path, setup);
+  }
+
+  std::vector<std::string> WrittenFiles() const {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : disk_.files) names.push_back(name);
+    return names;
+  }
+
+  FakeDisk disk_;
+  RecordingConsole console_;
+  ExtractionMode setup_mode_ = ExtractionMode::kWrite;
+  std::vector<std::string> includes_;
+  bool show_progress_ = false;
+};
+
+TEST_F(ExtractArchiveTest, ArchiveWithoutSoundsWritesOnlyTheProgressTexts) {
+  ZipWriter zip;
+  zip.Add("readme.txt", Text("nothing here"));
+  ArchiveResult result = Extract(zip.Finish());
+  EXPECT_EQ(result.outcome, ArchiveOutcome::kExtracted);
+  EXPECT_EQ(console_.progress, kProgress);
+  EXPECT_TRUE(disk_.directory_calls.empty());
+  EXPECT_TRUE(disk_.write_calls.empty());
+  EXPECT_TRUE(console_.reports.empty());
+  EXPECT_TRUE(console_.messages.empty());
+}
+
+TEST_F(ExtractArchiveTest, EverySoundEntryIsWrittenWhateverStandsBetween) {
+  ZipWriter zip;
+  zip.Add("readme.txt", Text("not a sound, and before the sounds"));
+  zip.Add("sound/a.wav", Sound(2), {.extra = {0x55, 0x54, 0x05, 0x00, 1, 2, 3, 4, 5}});
+  std::vector<std::uint8_t> tricky = Sound(1);
+  const std::string pattern = ".wav\x01.wav\x01";
+  tricky.insert(tricky.end() - 8, pattern.begin(), pattern.end());
+  zip.Add("sound/b.wav", tricky);
+  zip.Add("sound/odd.abc", Sound(1));
+  zip.Add("root.wav", Sound(2));
+  ArchiveResult result = Extract(zip.Finish());
+  EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"/out/root.wav", "/out/sound/a.wav",
+                                                      "/out/sound/b.wav", "/out/sound/odd.abv"}));
+  EXPECT_EQ(disk_.files.at("/out/sound/a.wav"), testing::ExpectedFileFor(Sound(2)));
+  EXPECT_EQ(result.counts.sound_files_written, 4U);
+  EXPECT_EQ(disk_.directory_calls, std::vector<std::string>{"/out/sound"});
+}
+
+TEST_F(ExtractArchiveTest, DirectoryChainIsBuiltOnlyWhenTheDirectoryChanges) {
+  ZipWriter zip;
+  zip.Add("sound/a/b/one.wav", Sound());
+  zip.Add("sound/a/b/two.wav", Sound());
+  zip.Add("sound/A/x.wav", Sound());
+  zip.Add("sound/B/x.wav", Sound());
+  zip.Add("sound/A/y.wav", Sound());
+  zip.Add("sound//deep///z.wav", Sound());
+  Extract(zip.Finish());
+  EXPECT_EQ(disk_.directory_calls,
+            (std::vector<std::string>{"/out/sound", "/out/sound/a", "/out/sound/a/b", "/out/sound",
+                                      "/out/sound/A", "/out/sound", "/out/sound/B", "/out/sound",
+                                      "/out/sound/A", "/out/sound", "/out/sound/deep"}));
+  EXPECT_EQ(disk_.write_calls.size(), 6U);
+}
+
+TEST_F(ExtractArchiveTest, AChainThatCannotBeMadeStopsAndIsNotRetried) {
+  disk_.refused_directories.insert("/out/sound/bad");
+  ZipWriter zip;
+  zip.Add("sound/bad/deep/one.wav", Sound());
+  zip.Add("sound/bad/deep/two.wav", Sound());
+  Extract(zip.Finish());
+  EXPECT_EQ(disk_.directory_calls, (std::vector<std::string>{"/out/sound", "/out/sound/bad"}));
+  EXPECT_EQ(disk_.write_calls, (std::vector<std::string>{"/out/sound/bad/deep/one.wav",
+                                                         "/out/sound/bad/deep/two.wav"}));
+}
+
+TEST_F(ExtractArchiveTest, UnsafeNamesArePassedOverSilentlyAndTheWalkGoesOn) {
+  ZipWriter zip;
+  for (const char* name :
+       {"../x.wav", "sound/../../x.wav", "C:x.wav", "/x.wav", "\\x.wav", "sound\\..\\x.wav"}) {
+    zip.Add(name, Sound());
+  }
+  zip.Add(std::string("sound/a\0b.wav", 13), Sound());
+  zip.Add("sound/safe.wav", Sound());
+  ArchiveResult result = Extract(zip.Finish());
+  EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/safe.wav"});
+  EXPECT_EQ(disk_.directory_calls, std::vector<std::string>{"/out/sound"});
+  EXPECT_EQ(result.counts.unsafe_names, 7U);
+  EXPECT_TRUE(console_.reports.empty());
+}
+
+TEST_F(ExtractArchiveTest, AFailedWriteIsReportedAndTheNextEntryStillWritten) {
+  disk_.refused_files.insert("/out/sound/full.wav");
+  ZipWriter zip;
+  zip.Add("sound/full.wav", Sound());
+  zip.Add("sound/next.wav", Sound());
+  ArchiveResult result = Extract(zip.Finish());
+  EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/next.wav"});
+  ASSERT_EQ(console_.reports.size(), 1U);
+  EXPECT_EQ(console_.reports[0],
+            "zarvok: a.iwd: sound/full.wav: cannot write /out/sound/full.wav: "
+            "No space left on device");
+  EXPECT_EQ(result.counts.write_failures, 1U);
+}
+
+TEST_F(ExtractArchiveTest, DamagedEntriesAreNamedAndWhatIsWholeIsWritten) {
+  ZipWriter zip;
+  zip.Add("sound/whole.wav", Sound());
+  std::vector<std::uint8_t> short_header = Sound();
+  short_header.resize(2000);
+  zip.Add("sound/stub.wav", short_header);
+  std::vector<std::uint8_t> cut_audio = Sound(2, 100);
+  cut_audio.resize(2096 + 40);
+  zip.Add("sound/cut.wav", cut_audio);
+  zip.Add("sound/lost.wav", Sound());
+  std::vector<std::uint8_t> archive = zip.LocalPart();
+  archive.resize(archive.size() - 10);
+  ArchiveResult result = Extract(archive);
+
+  EXPECT_EQ(WrittenFiles(),
+            (std::vector<std::string>{"/out/sound/cut.wav", "/out/sound/whole.wav"}));
+  EXPECT_EQ(disk_.files.at("/out/sound/cut.wav").size(), 2096U + 40U);
+  EXPECT_EQ(
+      console_.reports,
+      (std::vector<std::string>{
+          "zarvok: a.iwd: no central directory; reading the local headers from the start",
+          "zarvok: a.iwd: sound/stub.wav: sound entry of 2000 bytes is shorter than its "
+          "header; nothing written",
+          "zarvok: a.iwd: sound/cut.wav: audio cut short: 40 of 100 bytes present; wrote those",
+          "zarvok: a.iwd: sound/lost.wav: at offset 6428: entry reaches past the end of the "
+          "archive; passed over"}));
+  EXPECT_EQ(result.counts.damaged, 3U);
+  EXPECT_EQ(console_.progress, kProgress);
+}
+
+TEST_F(ExtractArchiveTest, DataDescriptorsGiveTheSizesWithOrWithoutTheDirectory) {
+  ZipWriter zip;
+  zip.Add("sound/first.wav", Sound(1, 300));
+  zip.Add("sound/streamed.wav", Sound(2, 400), {.descriptor = Descriptor::kWithSignature});
+  zip.Add("sound/packed.wav", Sound(1, 500),
+          {.method = 8, .descriptor = Descriptor::kWithoutSignature});
+  zip.Add("sound/after.wav", Sound(2, 600));
+  for (const std::vector<std::uint8_t>& archive : {zip.Finish(), zip.LocalPart()}) {
+    disk_.files.clear();
+    Extract(archive);
+    EXPECT_EQ(disk_.files.at("/out/sound/first.wav"), testing::ExpectedFileFor(Sound(1, 300)));
+    EXPECT_EQ(disk_.files.at("/out/sound/streamed.wav"), testing::ExpectedFileFor(Sound(2, 400)));
+    EXPECT_EQ(disk_.files.at("/out/sound/packed.wav"), testing::ExpectedFileFor(Sound(1, 500)));
+    EXPECT_EQ(disk_.files.at("/out/sound/after.wav"), testing::ExpectedFileFor(Sound(2, 600)));
+  }
+}
+
+TEST_F(ExtractArchiveTest, DeflatedSoundsAreWrittenAsStoredOnesWouldBe) {
+  ZipWriter zip;
+  zip.Add("sound/packed.wav", Sound(2, 5000), {.method = 8});
+  zip.Add("sound/text.txt", Text("deflated, not a sound"), {.method = 8});
+  zip.Add("sound/bzip2.wav", Sound(), {.method = 12});
+  ArchiveResult result = Extract(zip.Finish());
+  EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/packed.wav"});
+  EXPECT_EQ(disk_.files.at("/out/sound/packed.wav"), testing::ExpectedFileFor(Sound(2, 5000)));
+  EXPECT_EQ(
+      console_.reports,
+      std::vector<std::string>{
+          "zarvok: a.iwd: sound/bzip2.wav: compression method 12 is not supported; passed over"});
+  EXPECT_EQ(result.counts.unsupported, 1U);
+}
+
+// Offset of the central record of entry `index`, all names being `name_length` long.
+std::size_t CentralRecord(const std::vector<std::uint8_t>& archive, std::size_t index,
+                          std::size_t name_length) {
+  return DecodeFixed32(&archive[archive.size() - 22 + 16]) + index * (46 + name_length);
+}
+
+TEST_F(ExtractArchiveTest, DamagedDeflateDataAndImpossibleSizesArePassedOver) {
+  ZipWriter zip;
+  zip.Add("sound/broken.wav", Sound(2, 5000), {.method = 8});
+  zip.Add("sound/bombed.wav", Sound(2, 5000), {.method = 8});
+  zip.Add("sound/finely.wav", Sound(1, 100), {.method = 8});
+  std::vector<std::uint8_t> archive = zip.Finish();
+  archive[30 + 16] ^= 0xFF;  // into the first entry's deflate stream
+  EncodeFixed32(&archive[CentralRecord(archive, 1, 16) + 24], 0x7FFFFFFF);
+  ArchiveResult result = Extract(archive);
+  EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/finely.wav"});
+  ASSERT_EQ(console_.reports.size(), 2U);
+  EXPECT_EQ(console_.reports[0],
+            "zarvok: a.iwd: sound/broken.wav: compressed data are damaged; passed over");
+  EXPECT_NE(console_.reports[1].find("sound/bombed.wav: claims 2147483647 bytes from "),
+            std::string::npos);
+  EXPECT_EQ(result.counts.damaged, 2U);
+}
+
+TEST_F(ExtractArchiveTest, CrcMismatchIsReportedAndTheFileStillWritten) {
+  ZipWriter zip;
+  zip.Add("sound/bad.wav", Sound(), {.crc32 = 0x12345678});
+  zip.Add("sound/good.wav", Sound());
+  ArchiveResult result = Extract(zip.Finish());
+  EXPECT_EQ(disk_.files.at("/out/sound/bad.wav"), testing::ExpectedFileFor(Sound()));
+  ASSERT_EQ(console_.reports.size(), 1U);
+  EXPECT_EQ(console_.reports[0].substr(0, 66),
+            "zarvok: a.iwd: sound/bad.wav: CRC-32 mismatch (recorded 12345678, ");
+  EXPECT_EQ(result.counts.crc_mismatches, 1U);
+  EXPECT_EQ(result.counts.sound_files_written, 2U);
+}
+
+TEST_F(ExtractArchiveTest, DirectoryPointingOutsideTheFileFallsBackToTheWalk) {
+  ZipWriter zip;
+  zip.Add("sound/a.wav", Sound(1));
+  zip.Add("sound/b.wav", Sound(2));
+  std::vector<std::uint8_t> archive = zip.Finish();
+  EncodeFixed32(&archive[archive.size() - 22 + 16], 0xFFFFFF00);
+  Extract(archive);
+  EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"/out/sound/a.wav", "/out/sound/b.wav"}));
+  EXPECT_EQ(
+      console_.reports,
+      std::vector<std::string>{
+          "zarvok: a.iwd: central directory damaged; reading the local headers from the start"});
+}
+
+TEST_F(ExtractArchiveTest, EncryptedAndZip64EntriesAreNamedAndPassedOver) {
+  ZipWriter zip;
+  zip.Add("sound/secret.wav", Sound(), {.flags = 0x0001});
+  zip.Add("sound/hugely.wav", Sound());
+  zip.Add("sound/opened.wav", Sound());
+  std::vector<std::uint8_t> archive = zip.Finish();
+  EncodeFixed32(&archive[CentralRecord(archive, 1, 16) + 20], 0xFFFFFFFF);
+  ArchiveResult result = Extract(archive);
+  EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/opened.wav"});
+  EXPECT_EQ(console_.reports,
+            (std::vector<std::string>{
+                "zarvok: a.iwd: sound/secret.wav: encrypted entries are not supported; passed over",
+                "zarvok: a.iwd: sound/hugely.wav: ZIP64 entries are not supported; passed over"}));
+  EXPECT_EQ(result.counts.unsupported, 2U);
+}
+
+TEST_F(ExtractArchiveTest, ArchiveThatCannotBeOpenedGetsOnlyTheWarningBox) {
+  ExtractionSetup setup{kRoot, &disk_, &console_};
+  ArchiveResult result = ExtractArchive("missing %s %d.iwd", setup);
+  EXPECT_EQ(result.outcome, ArchiveOutcome::kCannotOpen);
+  ASSERT_EQ(console_.messages.size(), 1U);
+  EXPECT_EQ(console_.messages[0].text,
+            "The file missing %s %d.iwd is broken or used by another application.\n"
+            "This file will be skipped.");
+  EXPECT_EQ(console_.messages[0].caption, "Zarvok: error");
+  EXPECT_EQ(console_.messages[0].style, MessageStyle::kWarning);
+  EXPECT_EQ(console_.progress, "");
+}
+
+TEST_F(ExtractArchiveTest, FileThatIsNotAZipArchiveIsRefused) {
+  for (const std::string& content : {std::string(""), std::string("P"), std::string("MZ\x90")}) {
+    RecordingConsole console;
+    disk_.inputs["b.iwd"] = Text(content);
+    ExtractionSetup setup{kRoot, &disk_, &console};
+    EXPECT_EQ(ExtractArchive("b.iwd", setup).outcome, ArchiveOutcome::kNotZipArchive);
+    ASSERT_EQ(console.messages.size(), 1U);
+    EXPECT_EQ(console.messages[0].text,
+              "The file b.iwd doesn't seem to be a legit COD:BO .iwd file.");
+    EXPECT_EQ(console.messages[0].caption, "Zarvok");
+    EXPECT_EQ(console.messages[0].style, MessageStyle::kWarning);
+    EXPECT_EQ(console.progress, "");
+  }
+}
+
+TEST_F(ExtractArchiveTest, ListingNamesEverySoundAndWhatWouldBePassedOver) {
+  ZipWriter zip;
+  zip.Add("readme.txt", Text("not listed"));
+  zip.Add("sound/a/stereo.wav", Sound(2, 2 * 45133));
+  zip.Add("sound/b/mono.abc", Sound(1, 22566 / 2));
+  zip.Add("sound/bare.wav", Sound(3, 100));
+  zip.Add("../escape.wav", Sound());
+  zip.Add("sound/packed.wav", Sound(), {.method = 12});
+  setup_mode_ = ExtractionMode::kList;
+  ArchiveResult result = Extract(zip.Finish());
+  EXPECT_EQ(console_.listing,
+            (std::vector<std::string>{
+                "sound/a/stereo.wav\t2\t22050\t90266\t2.00",
+                "sound/b/mono.abv\t1\t22050\t11283\t0.50", "sound/bare.wav\t3\t22050\t100\t-",
+                "../escape.wav\tpassed over: unsafe name ('..' in the path)",
+                "sound/packed.wav\tpassed over: compression method 12 is not supported",
+                "a.iwd\t3 sound entries\t101649 audio bytes\t2.50 s"}));
+  EXPECT_TRUE(disk_.write_calls.empty());
+  EXPECT_TRUE(disk_.directory_calls.empty());
+  EXPECT_EQ(console_.progress, "");
+  EXPECT_TRUE(console_.reports.empty());
+  EXPECT_EQ(result.counts.sounds_listed, 3U);
+}
+
+TEST_F(ExtractArchiveTest, IncludePatternsChooseTheEntries) {
+  ZipWriter zip;
+  for (const char* name : {"sound/a/one.wav", "sound/a/two.wav", "sound/a/deep/three.wav",
+                           "sound/b/four.wav", "../five.wav"}) {
+    zip.Add(name, Sound());
+  }
+  includes_ = {"sound/a/*.wav", "**/four.wav"};
+  Extract(zip.Finish());
+  EXPECT_EQ(WrittenFiles(),
+            (std::vector<std::string>{"/out/sound/a/one.wav", "/out/sound/a/two.wav",
+                                      "/out/sound/b/four.wav"}));
+}
+
+TEST_F(ExtractArchiveTest, ProgressCountsEntriesOutOfTheTotal) {
+  ZipWriter zip;
+  zip.Add("readme.txt", Text("x"));
+  zip.Add("sound/a.wav", Sound());
+  show_progress_ = true;
+  Extract(zip.Finish());
+  EXPECT_EQ(console_.statuses,
+            (std::vector<std::string>{"[1/2] readme.txt", "[2/2] sound/a.wav", "(cleared)"}));
+  console_.statuses.clear();
+  Extract(zip.LocalPart());
+  EXPECT_EQ(console_.statuses,
+            (std::vector<std::string>{"[1] readme.txt", "[2] sound/a.wav", "(cleared)"}));
+}
+
+}  // namespace
+}  // namespace zarvok

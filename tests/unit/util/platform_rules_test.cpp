@@ -1,0 +1,29 @@
+// The rules that each build applies to its own file system.
+#include <gtest/gtest.h>
+
+#include "driver/base_directory.h"
+#include "extract/entry_name.h"
+#include "util/path.h"
+
+namespace zarvok {
+namespace {
+
+TEST(PlatformRulesTest, EachBuildUsesItsOwnNameRulesAndSeparator) {
+#ifdef _WIN32
+  EXPECT_EQ(PlatformNameRules(), NameRules::kWindows);
+  EXPECT_EQ(kPathSeparator, '\\');
+  EXPECT_EQ(BaseDirectoryOf("C:\\Tools\\Rip\\x.exe", kPathSeparator), "C:\\Tools\\Rip");
+  EXPECT_EQ(BaseDirectoryOf("C:\\x.exe", kPathSeparator), "C:");
+  EXPECT_EQ(JoinPath("C:", "sound/a.wav"), "C:\\sound/a.wav");
+#else
+  EXPECT_EQ(PlatformNameRules(), NameRules::kPortable);
+  EXPECT_EQ(kPathSeparator, '/');
+  EXPECT_EQ(BaseDirectoryOf("/opt/zarvok/zarvok", kPathSeparator), "/opt/zarvok");
+  EXPECT_EQ(BaseDirectoryOf("/zarvok", kPathSeparator), "/");
+  EXPECT_EQ(JoinPath("/", "sound/a.wav"), "/sound/a.wav");
+#endif
+  EXPECT_EQ(JoinPath("", "sound/a.wav"), "sound/a.wav");
+}
+
+}  // namespace
+}  // namespace zarvok

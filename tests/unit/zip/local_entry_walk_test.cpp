@@ -1,0 +1,170 @@
+#include "zip/local_entry_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "samplekit/zip_writer.h"
+#include "util/coding.h"
+
+namespace zarvok {
+namespace {
+
+using samplekit::Descriptor;
+using samplekit::ZipEntryOptions;
+using samplekit::ZipWriter;
+
+ByteSpan Bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+struct Walked {
+  std::vector<std::string> names;
+  std::vector<std::string> data;
+  std::vector<EntryProblem> problems;
+};
+
+Walked WalkAll(ByteSpan archive) {
+  Walked walked;
+  LocalEntryWalk walk(archive);
+  ArchiveEntry entry;
+  while (walk.Next(&entry)) {
+    walked.names.emplace_back(entry.name);
+    walked.data.emplace_back(entry.stored.begin(), entry.stored.end());
+    walked.problems.push_back(entry.problem);
+  }
+  return walked;
+}
+
+TEST(LocalEntryWalkTest, VisitsEveryEntryAndStopsAtTheCentralDirectory) {
+  ZipWriter zip;
+  zip.Add("a.txt", Bytes("alpha"));
+  zip.Add("dir/b.wav",
+          Bytes("\x01"
+                "beta"),
+          {.extra = {0x55, 0x54, 0x01, 0x00, 0x07}});
+  zip.Add("empty", Bytes(""));
+  zip.Add("dir/c.wav", Bytes("\x01"
+                             "gamma"));
+  Walked walked = WalkAll(zip.Finish());
+  EXPECT_EQ(walked.names, (std::vector<std::string>{"a.txt", "dir/b.wav", "empty", "dir/c.wav"}));
+  EXPECT_EQ(walked.data, (std::vector<std::string>{"alpha",
+                                                   "\x01"
+                                                   "beta",
+                                                   "",
+                                                   "\x01"
+                                                   "gamma"}));
+  EXPECT_EQ(walked.problems, std::vector<EntryProblem>(4, EntryProblem::kNone));
+}
+
+TEST(LocalEntryWalkTest, StoredLengthIsTheCompressedSize) {
+  ZipWriter zip;
+  zip.Add("a", Bytes("12345"));
+  zip.Add("b", Bytes("678"));
+  std::vector<std::uint8_t> archive = zip.Finish();
+  EncodeFixed32(&archive[22], 999999);  // the uncompressed size plays no part
+  Walked walked = WalkAll(archive);
+  EXPECT_EQ(walked.data, (std::vector<std::string>{"12345", "678"}));
+}
+
+TEST(LocalEntryWalkTest, CutArchivesEndWithADamagedEntryAndNeverReadPastTheEnd) {
+  ZipWriter zip;
+  zip.Add("first", Bytes("one"));
+  zip.Add("second", Bytes("two-two"));
+  const std::vector<std::uint8_t>& local = zip.LocalPart();
+  const std::size_t second_header = 30 + 5 + 3;
+  struct CutCase {
+    std::size_t length;
+    std::size_t whole_entries;
+    bool damaged_last;
+  };
+  const CutCase cases[] = {
+      {0, 0, false},
+      {3, 0, false},
+      {29, 0, true},
+      {33, 0, true},  // inside the name
+      {37, 0, true},  // inside the data
+      {second_header, 1, false},
+      {second_header + 10, 1, true},
+      {local.size() - 1, 1, true},
+      {local.size(), 2, false},
+  };
+  for (const CutCase& c : cases) {
+    // A copy of exactly that length, so that sanitizers see any overread.
+    std::vector<std::uint8_t> cut(local.begin(), local.begin() + static_cast<long>(c.length));
+    Walked walked = WalkAll(cut);
+    std::vector<EntryProblem> expected(c.whole_entries, EntryProblem::kNone);
+    if (c.damaged_last) expected.push_back(EntryProblem::kTruncated);
+    EXPECT_EQ(walked.problems, expected) << "length " << c.length;
+  }
+}
+
+TEST(LocalEntryWalkTest, SizesLeftToADataDescriptorAreFoundBehindTheData) {
+  for (Descriptor descriptor : {Descriptor::kWithSignature, Descriptor::kWithoutSignature}) {
+    for (std::uint16_t method : {0, 8}) {
+      ZipWriter zip;
+      zip.Add("a.wav",
+              Bytes("\x01"
+                    "PK\x07\x08 looks like a descriptor"),
+              {.method = method, .descriptor = descriptor});
+      zip.Add("b.wav",
+              Bytes("\x01"
+                    "second"),
+              {.method = method, .descriptor = descriptor});
+      zip.Add("c.wav",
+              Bytes("\x01"
+                    "third"),
+              {.method = method});
+      std::vector<std::uint8_t> archive = zip.Finish();
+      LocalEntryWalk walk(archive);
+      ArchiveEntry entry;
+      std::vector<std::uint32_t> sizes;
+      while (walk.Next(&entry)) {
+        EXPECT_EQ(entry.problem, EntryProblem::kNone) << entry.name;
+        sizes.push_back(entry.uncompressed_size);
+      }
+      EXPECT_EQ(sizes, (std::vector<std::uint32_t>{29, 7, 6})) << "method " << method;
+    }
+  }
+}
+
+TEST(LocalEntryWalkTest, MissingDescriptorEndsTheWalkAtThatEntry) {
+  ZipWriter zip;
+  zip.Add("kept.wav", Bytes("\x01"
+                            "x"));
+  zip.Add("streamed.wav",
+          Bytes("\x01"
+                "lost"),
+          {.descriptor = Descriptor::kWithSignature});
+  std::vector<std::uint8_t> archive = zip.LocalPart();
+  archive.resize(archive.size() - 16);  // the descriptor is gone
+  Walked walked = WalkAll(archive);
+  EXPECT_EQ(walked.names, (std::vector<std::string>{"kept.wav", "streamed.wav"}));
+  EXPECT_EQ(walked.problems,
+            (std::vector<EntryProblem>{EntryProblem::kNone, EntryProblem::kDescriptorNotFound}));
+}
+
+TEST(LocalEntryWalkTest, EncryptedEntriesAreMarkedAndTheWalkGoesOn) {
+  ZipWriter zip;
+  zip.Add("secret.wav",
+          Bytes("\x01"
+                "audio"),
+          {.flags = 0x0001});
+  zip.Add("open.wav", Bytes("\x01"
+                            "audio"));
+  Walked walked = WalkAll(zip.Finish());
+  EXPECT_EQ(walked.problems,
+            (std::vector<EntryProblem>{EntryProblem::kEncrypted, EntryProblem::kNone}));
+}
+
+TEST(LocalEntryWalkTest, ZipSignatureIsTheFirstTwoBytes) {
+  EXPECT_TRUE(HasZipSignature(Bytes("PK")));
+  EXPECT_TRUE(HasZipSignature(Bytes("PKanything")));
+  EXPECT_FALSE(HasZipSignature(Bytes("P")));
+  EXPECT_FALSE(HasZipSignature(Bytes("")));
+  EXPECT_FALSE(HasZipSignature(Bytes("pk\x03\x04")));
+}
+
+}  // namespace
+}  // namespace zarvok
