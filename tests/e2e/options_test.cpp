@@ -8,6 +8,7 @@
 #include "samplekit/sound_entry.h"
 #include "samplekit/zip_writer.h"
 #include "support/binary_run.h"
+#include "support/console_texts.h"
 #include "support/expected_wave.h"
 #include "support/sample_files.h"
 
@@ -22,7 +23,7 @@ using testing::ReadBytes;
 using testing::RunResult;
 using testing::WriteBytes;
 
-constexpr const char* kDoneBox = "\n[Zarvok]\nDone!\n";
+using testing::kDoneBox;
 
 std::vector<std::uint8_t> Sound(std::uint8_t channels, std::uint32_t length, std::uint8_t fill) {
   return testing::FilledSound(channels, length, fill);
@@ -81,9 +82,7 @@ TEST_F(OptionsTest, ListWritesTheListingAloneAndNothingToDisk) {
             "sound/weapons/rifle/shot_mono_44k.wav\t1\t44100\t11528\t0.51\n"
             "sound/voice/chatter_stereo_22k.wav\t2\t22050\t34060\t0.75\n"
             "sample.iwd\t4 sound entries\t102704 audio bytes\t2.79 s\n");
-  EXPECT_EQ(run.err,
-            "\n[Zarvok: error] (warning)\nThe file missing.iwd is broken or used by "
-            "another application.\nThis file will be skipped.\n");
+  EXPECT_EQ(run.err, testing::CannotOpenBox("missing.iwd"));
   EXPECT_EQ(FilesBelow(sandbox_.bin_dir()), std::vector<std::string>{"zarvok"});
   EXPECT_EQ(sandbox_.Run({"-l", "sample.iwd"}).status, 0);
 }

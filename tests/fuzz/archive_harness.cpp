@@ -92,16 +92,23 @@ class SilentConsole : public Console {
 
 }  // namespace
 
-void RunArchiveInput(const std::uint8_t* data, std::size_t size) {
+std::uint64_t RunArchiveInput(const std::uint8_t* data, std::size_t size) {
   CheckingDisk disk(data, size);
   SilentConsole console;
-  // Writing and listing take different paths through the entries.
-  for (ExtractionMode mode : {ExtractionMode::kWrite, ExtractionMode::kList}) {
+  // Writing and listing take different paths through the entries; with a
+  // disk that refuses nothing, they must find the same sounds.
+  ExtractionCounts counts[2];
+  const ExtractionMode modes[2] = {ExtractionMode::kWrite, ExtractionMode::kList};
+  for (int i = 0; i < 2; ++i) {
     ExtractionSetup setup{std::string(kRoot), &disk, &console};
-    setup.mode = mode;
+    setup.mode = modes[i];
     setup.show_progress = true;
-    ExtractArchive(std::string(kArchivePath), setup);
+    counts[i] = ExtractArchive(std::string(kArchivePath), setup).counts;
   }
+  if (counts[0].sound_files_written != counts[1].sounds_listed) {
+    Broken("writing and listing disagree", kArchivePath);
+  }
+  return counts[0].sound_files_written;
 }
 
 }  // namespace zarvok::fuzz

@@ -14,23 +14,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(FuzzRegressionTest, EveryKeptInputPassesTheChecks) {
-  std::size_t count = 0;
+TEST(FuzzRegressionTest, EveryKeptInputAndSeedPassesTheChecks) {
+  std::size_t inputs = 0;
   for (const fs::directory_entry& file : fs::directory_iterator(ZARVOK_FUZZ_REGRESSIONS)) {
     if (!file.is_regular_file() || file.path().filename().string().front() == '.') continue;
     std::vector<std::uint8_t> input = testing::ReadBytes(file.path());
     SCOPED_TRACE(file.path().string());
     fuzz::RunArchiveInput(input.data(), input.size());
-    ++count;
+    ++inputs;
   }
-  RecordProperty("inputs", static_cast<int>(count));
-}
-
-TEST(FuzzRegressionTest, SeedsPassTheChecks) {
+  std::uint64_t sounds = 0;
   for (const samplekit::NamedBytes& seed : samplekit::FuzzSeeds()) {
     SCOPED_TRACE(seed.name);
-    fuzz::RunArchiveInput(seed.bytes.data(), seed.bytes.size());
+    sounds += fuzz::RunArchiveInput(seed.bytes.data(), seed.bytes.size());
+    ++inputs;
   }
+  RecordProperty("inputs", static_cast<int>(inputs));
+  // The seeds reach the writing path, or the checks above checked nothing.
+  EXPECT_GE(inputs, samplekit::FuzzSeeds().size());
+  EXPECT_FALSE(samplekit::FuzzSeeds().empty());
+  EXPECT_GT(sounds, 0U);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/binary_run.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,23 +12,62 @@
 
 extern char** environ;
 
-#ifndef ZARVOK_BINARY_NAME
-#define ZARVOK_BINARY_NAME "zarvok"
-#endif
-#ifndef ZARVOK_LAUNCHER
-#define ZARVOK_LAUNCHER ""
-#endif
-
 namespace zarvok::testing {
 namespace fs = std::filesystem;
 
-BinarySandbox::BinarySandbox() {
+std::string Target::Lines(const std::string& text) const {
+  std::string lines;
+  for (char c : text) {
+    if (c == '\n') {
+      lines += newline;
+    } else {
+      lines += c;
+    }
+  }
+  return lines;
+}
+
+const Target& NativeTarget() {
+  static const Target target{"Linux", ZARVOK_BINARY, "zarvok", "", "\n", true};
+  return target;
+}
+
+std::vector<Target> AllTargets() {
+  std::vector<Target> targets{NativeTarget()};
+#ifdef ZARVOK_WINDOWS_BINARY
+  // Standard streams stay text streams on Windows; without a display, boxes
+  // return at once and show nothing.
+  targets.push_back({"Wine", ZARVOK_WINDOWS_BINARY, "zarvok.exe", "wine", "\r\n", false});
+#endif
+  return targets;
+}
+
+namespace {
+
+#ifdef ZARVOK_WINEPREFIX
+// One prefix for every run, made once before them; no display, so boxes
+// return at once.
+class WineEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("WINEPREFIX", ZARVOK_WINEPREFIX, 1);
+    setenv("WINEDEBUG", "-all", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+  }
+};
+[[maybe_unused]] const auto* const kWine = ::testing::AddGlobalTestEnvironment(new WineEnvironment);
+#endif
+
+}  // namespace
+
+BinarySandbox::BinarySandbox(const Target& target) : target_(target) {
   std::string pattern = (fs::temp_directory_path() / "zarvok-e2e-XXXXXX").string();
   char* made = mkdtemp(pattern.data());
   if (made == nullptr) std::abort();
   root_ = made;
   fs::create_directories(bin_dir());
-  fs::copy_file(ZARVOK_BINARY, bin_dir() / ZARVOK_BINARY_NAME);
+  fs::copy_file(target_.binary, bin_dir() / target_.binary_name);
 }
 
 BinarySandbox::~BinarySandbox() {
@@ -55,8 +95,8 @@ RunResult BinarySandbox::RunWrapped(const std::vector<std::string>& wrapper,
                                     const fs::path& cwd) const {
   const fs::path out_path = root_ / ".stdout";
   const fs::path err_path = root_ / ".stderr";
-  const std::string binary = (bin_dir() / ZARVOK_BINARY_NAME).string();
-  const std::string launcher = ZARVOK_LAUNCHER;
+  const std::string binary = (bin_dir() / target_.binary_name).string();
+  const std::string& launcher = target_.launcher;
   const std::string directory = (cwd.empty() ? root_ : cwd).string();
 
   std::vector<char*> argv;

@@ -4,12 +4,35 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/files.h"
 
 namespace zarvok::testing {
+
+// One build of the tool and how it is run and heard.
+struct Target {
+  std::string name;         // for test names: "Linux", "Wine"
+  std::string binary;       // the built binary
+  std::string binary_name;  // the copy's file name
+  std::string launcher;     // "" or "wine"
+  std::string newline;      // what "\n" becomes on standard output and error
+  bool boxes_on_stderr;     // message boxes show as blocks on standard error
+
+  // `text` with every "\n" as this target prints it.
+  std::string Lines(const std::string& text) const;
+  // What a message block on standard error becomes: itself, or nothing.
+  std::string Box(const std::string& block) const { return boxes_on_stderr ? Lines(block) : ""; }
+};
+
+// Names the target in test output, instead of its bytes.
+inline void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
+
+// The Linux build, and the Windows build under Wine where it was built.
+const Target& NativeTarget();
+std::vector<Target> AllTargets();
 
 struct RunResult {
   int status = -1;
@@ -19,7 +42,7 @@ struct RunResult {
 
 class BinarySandbox {
  public:
-  BinarySandbox();
+  explicit BinarySandbox(const Target& target = NativeTarget());
   ~BinarySandbox();
   BinarySandbox(const BinarySandbox&) = delete;
   BinarySandbox& operator=(const BinarySandbox&) = delete;
@@ -27,6 +50,7 @@ class BinarySandbox {
   const std::filesystem::path& root() const { return root_; }
   // The directory holding the copied binary, where output appears.
   std::filesystem::path bin_dir() const { return root_ / "bin"; }
+  const std::string& binary_name() const { return target_.binary_name; }
 
   // Runs the copy with `args` from `cwd` (the sandbox root when empty),
   // standard input from /dev/null.
@@ -39,6 +63,7 @@ class BinarySandbox {
                        const std::filesystem::path& cwd = {}) const;
 
  private:
+  Target target_;
   std::filesystem::path root_;
 };
 

@@ -7,37 +7,29 @@
 
 #include "samplekit/sound_entry.h"
 #include "samplekit/zip_writer.h"
+#include "support/archive_bytes.h"
+#include "support/console_texts.h"
 #include "support/expected_wave.h"
 #include "support/fake_disk.h"
+#include "support/sample_files.h"
 #include "util/coding.h"
 
 namespace zarvok {
 namespace {
 
 using samplekit::Descriptor;
-using samplekit::MakeSoundEntry;
-using samplekit::SoundEntryRecipe;
 using samplekit::ZipEntryOptions;
 using samplekit::ZipWriter;
 using testing::FakeDisk;
 using testing::RecordingConsole;
+using testing::Text;
 
 constexpr const char* kRoot = "/out";
-constexpr const char* kProgress =
-    "\nPlease wait... analyzing file..."
-    "\nExtraction in proccess. It usually takes ~3 mins for one .iwd."
-    "\nYou will get a notification message in this window when the current .iwd gets extracted."
-    "\n\nDone!";
+constexpr const char* kProgress = testing::kArchiveProgress;
 
 std::vector<std::uint8_t> Sound(std::uint8_t channels = 2, std::uint32_t length = 64) {
-  SoundEntryRecipe recipe;
-  recipe.channel_count = channels;
-  recipe.audio_length = length;
-  recipe.audio.assign(length, 0x5A);
-  return MakeSoundEntry(recipe);
+  return testing::FilledSound(channels, length, 0x5A);
 }
-
-std::vector<std::uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
 
 class ExtractArchiveTest : public ::testing::Test {
  protected:
@@ -215,7 +207,7 @@ TEST_F(ExtractArchiveTest, DeflatedSoundsAreWrittenAsStoredOnesWouldBe) {
 // Offset of the central record of entry `index`, all names being `name_length` long.
 std::size_t CentralRecord(const std::vector<std::uint8_t>& archive, std::size_t index,
                           std::size_t name_length) {
-  return DecodeFixed32(&archive[archive.size() - 22 + 16]) + index * (46 + name_length);
+  return testing::DirectoryOffset(archive) + index * (46 + name_length);
 }
 
 TEST_F(ExtractArchiveTest, DamagedDeflateDataAndImpossibleSizesArePassedOver) {
@@ -254,7 +246,8 @@ TEST_F(ExtractArchiveTest, DirectoryPointingOutsideTheFileFallsBackToTheWalk) {
   zip.Add("sound/a.wav", Sound(1));
   zip.Add("sound/b.wav", Sound(2));
   std::vector<std::uint8_t> archive = zip.Finish();
-  EncodeFixed32(&archive[archive.size() - 22 + 16], 0xFFFFFF00);
+  EncodeFixed32(&archive[testing::EndRecordOffset(archive) + zip::end_record::kDirectoryOffset],
+                0xFFFFFF00);
   Extract(archive);
   EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"/out/sound/a.wav", "/out/sound/b.wav"}));
   EXPECT_EQ(

@@ -6,17 +6,18 @@
 #include <vector>
 
 #include "samplekit/zip_writer.h"
+#include "support/archive_bytes.h"
 #include "util/coding.h"
+#include "zip/zip_format.h"
 
 namespace zarvok {
 namespace {
 
 using samplekit::Descriptor;
 using samplekit::ZipWriter;
-
-ByteSpan Bytes(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using testing::Bytes;
+using testing::DirectoryOffset;
+using testing::EndRecordOffset;
 
 std::vector<std::uint8_t> ThreeEntries() {
   ZipWriter zip;
@@ -31,13 +32,6 @@ std::vector<std::uint8_t> ThreeEntries() {
                 "third"),
           {.extra = {0xAA, 0xBB}});
   return zip.Finish();
-}
-
-std::size_t EndRecordOffset(const std::vector<std::uint8_t>& archive) {
-  return archive.size() - 22;
-}
-std::size_t DirectoryOffset(const std::vector<std::uint8_t>& archive) {
-  return DecodeFixed32(&archive[EndRecordOffset(archive) + 16]);
 }
 
 TEST(CentralDirectoryTest, GivesEveryEntryWithItsTrueSizesAndData) {
@@ -96,11 +90,41 @@ TEST(CentralDirectoryTest, DirectoryThatCannotBeTrustedIsNotUsed) {
       {"ZIP64 marker in the end record",
        [](std::vector<std::uint8_t>* a) { EncodeFixed16(&(*a)[EndRecordOffset(*a) + 10], 0xFFFF); },
        DirectoryState::kZip64},
+      {"ZIP64 locator before the end record",
+       [](std::vector<std::uint8_t>* a) {
+         std::vector<std::uint8_t> locator(zip::end_record::kZip64LocatorSize, 0);
+         EncodeFixed32(locator.data(), zip::kZip64LocatorSignature);
+         a->insert(a->begin() + static_cast<long>(EndRecordOffset(*a)), locator.begin(),
+                   locator.end());
+       },
+       DirectoryState::kZip64},
   };
   for (const DamageCase& c : cases) {
     std::vector<std::uint8_t> archive = ThreeEntries();
     c.damage(&archive);
     EXPECT_EQ(ReadCentralDirectory(archive).state, c.state) << c.what;
+  }
+}
+
+TEST(CentralDirectoryTest, LocalHeaderThatNamesAnotherEntryOrMethodIsCaught) {
+  struct MismatchCase {
+    const char* what;
+    void (*damage)(std::vector<std::uint8_t>*);
+  };
+  const MismatchCase cases[] = {
+      {"name", [](std::vector<std::uint8_t>* a) { (*a)[zip::local::kSize] = 'X'; }},
+      {"method",
+       [](std::vector<std::uint8_t>* a) {
+         EncodeFixed16(&(*a)[zip::local::kMethod], zip::kMethodDeflate);
+       }},
+  };
+  for (const MismatchCase& c : cases) {
+    std::vector<std::uint8_t> archive = ThreeEntries();
+    c.damage(&archive);
+    CentralDirectory directory = ReadCentralDirectory(archive);
+    ASSERT_EQ(directory.state, DirectoryState::kFound) << c.what;
+    LocateEntryData(archive, &directory.entries[0]);
+    EXPECT_EQ(directory.entries[0].problem, EntryProblem::kLocalHeaderMismatch) << c.what;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "samplekit/zip_writer.h"
+#include "support/archive_bytes.h"
 #include "util/coding.h"
 
 namespace zarvok {
@@ -14,10 +15,7 @@ namespace {
 using samplekit::Descriptor;
 using samplekit::ZipEntryOptions;
 using samplekit::ZipWriter;
-
-ByteSpan Bytes(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using testing::Bytes;
 
 struct Walked {
   std::vector<std::string> names;

@@ -1,0 +1,78 @@
+// What only the Windows build does, run under Wine: its own name rules, '\'
+// in paths, and standard output as a text stream.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "samplekit/sound_entry.h"
+#include "samplekit/zip_writer.h"
+#include "support/binary_run.h"
+#include "support/expected_wave.h"
+#include "support/sample_files.h"
+
+namespace zarvok {
+namespace {
+
+namespace fs = std::filesystem;
+using samplekit::ZipWriter;
+using testing::BinarySandbox;
+using testing::FilesBelow;
+using testing::ReadBytes;
+using testing::RunResult;
+using testing::WriteBytes;
+
+const testing::Target& WindowsTarget() {
+  static const testing::Target target = testing::AllTargets().back();
+  return target;
+}
+
+std::vector<std::uint8_t> Sound(std::uint8_t channels, std::uint32_t length, std::uint8_t fill) {
+  return testing::FilledSound(channels, length, fill);
+}
+
+TEST(WindowsTest, WindowsOnlyNamesArePassedOver) {
+  BinarySandbox sandbox(WindowsTarget());
+  ZipWriter zip;
+  for (const char* name : {"C:\\escape3.wav", "sound/x.wav:stream", "sound/con.wav", "aux/x.wav"}) {
+    zip.Add(name, Sound(1, 10, 0x33));
+  }
+  zip.Add("sound/kept.wav", Sound(1, 10, 0x33));
+  WriteBytes(sandbox.root() / "evil.iwd", zip.Finish());
+  RunResult run = sandbox.Run({"evil.iwd"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(FilesBelow(sandbox.root()),
+            (std::vector<std::string>{".stderr", ".stdout", "bin/sound/kept.wav", "bin/zarvok.exe",
+                                      "evil.iwd"}));
+}
+
+TEST(WindowsTest, OutputDirectoryWithBackslashesAndListingWithCrLf) {
+  BinarySandbox sandbox(WindowsTarget());
+  WriteBytes(sandbox.root() / "sample.iwd", samplekit::MakeSampleArchive());
+  RunResult written = sandbox.Run({"-n", "-o", "out\\nested", "sample.iwd"});
+  EXPECT_EQ(written.status, 1);
+  testing::ExpectSampleSoundsBelow(sandbox.root() / "out/nested");
+
+  RunResult listed = sandbox.Run({"-l", "-i", "sound/music/*", "sample.iwd"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.out,
+            "sound/music/tone_mono_22k.wav\t1\t22050\t11528\t0.51\r\n"
+            "sound/music/tone_stereo_44k.wav\t2\t44100\t45588\t1.01\r\n"
+            "sample.iwd\t2 sound entries\t57116 audio bytes\t1.52 s\r\n");
+}
+
+// The open handle of an input denies write sharing: nothing writes over it.
+TEST(WindowsTest, AConvertedInputIsNeverWrittenOver) {
+  BinarySandbox sandbox(WindowsTarget());
+  const std::vector<std::uint8_t> entry = Sound(2, 300, 0x44);
+  WriteBytes(sandbox.root() / "loose/shot.wav", entry);
+  RunResult converted = sandbox.Run({"-c", "-o", "loose", "loose/shot.wav"});
+  EXPECT_EQ(converted.status, 1);
+  EXPECT_EQ(ReadBytes(sandbox.root() / "loose/shot.wav"), entry);
+  EXPECT_EQ(sandbox.Run({"-c", "loose/shot.wav"}).status, 0);
+  EXPECT_EQ(ReadBytes(sandbox.bin_dir() / "shot.wav"), testing::ExpectedFileFor(entry));
+}
+
+}  // namespace
+}  // namespace zarvok

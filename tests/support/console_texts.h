@@ -1,0 +1,29 @@
+// What the tool prints on standard output and, as message blocks, on
+// standard error, as the tests expect it.
+#pragma once
+
+#include <string>
+
+namespace zarvok::testing {
+
+// The texts of one archive's extraction, after its "Onto" line.
+inline constexpr const char* kArchiveProgress =
+    "\nPlease wait... analyzing file..."
+    "\nExtraction in proccess. It usually takes ~3 mins for one .iwd."
+    "\nYou will get a notification message in this window when the current .iwd gets extracted."
+    "\n\nDone!";
+
+// The "Done!" box as a block on standard error.
+inline constexpr const char* kDoneBox = "\n[Zarvok]\nDone!\n";
+
+inline std::string CannotOpenBox(const std::string& path) {
+  return "\n[Zarvok: error] (warning)\nThe file " + path +
+         " is broken or used by another application.\nThis file will be skipped.\n";
+}
+
+inline std::string NotZipBox(const std::string& path) {
+  return "\n[Zarvok] (warning)\nThe file " + path +
+         " doesn't seem to be a legit COD:BO .iwd file.\n";
+}
+
+}  // namespace zarvok::testing
