@@ -26,8 +26,9 @@ struct Shape {
   double skew;  // sizes are min + (max - min) * u^skew, u uniform in [0, 1)
 };
 
-constexpr Shape kLarge{2400, 20 * 1024, 3 * 1024 * 1024, 14.0};
-constexpr Shape kSmall{24000, 2 * 1024, 8 * 1024, 1.0};
+constexpr std::size_t kKiB = 1024;
+constexpr Shape kLarge{2400, 20 * kKiB, 3 * kKiB* kKiB, 14.0};
+constexpr Shape kSmall{24000, 2 * kKiB, 8 * kKiB, 1.0};
 
 class Random {
  public:

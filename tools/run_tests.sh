@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds from scratch and runs every test: the
-# suite (with zarvok.exe cross-built and run under Wine), the suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzer for a
-# bounded time (FUZZ_SECONDS, 60 by default).
+# Installs what the tests need, checks the formatting, builds from scratch and
+# runs every test: the suite (with zarvok.exe cross-built and run under Wine),
+# clang-tidy over the sources, the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the fuzzer for a bounded time (FUZZ_SECONDS,
+# 60 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +12,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends \
-  g++ clang libclang-rt-14-dev cmake ninja-build pkg-config \
+  g++ clang clang-format clang-tidy libclang-rt-14-dev cmake ninja-build pkg-config \
   libgtest-dev libgmock-dev googletest libdeflate-dev \
   zip unzip ffmpeg p7zip-full libarchive-tools python3 bsdutils \
   g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64
@@ -22,10 +23,24 @@ rm -rf "$BUILD_DIR" "$SAN_DIR"
 # Wine's server outlives the runs by a few seconds; end it with the script.
 trap 'WINEPREFIX="$PWD/$BUILD_DIR/wineprefix" wineserver -k >/dev/null 2>&1 || true' EXIT
 
+echo "== formatting"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
 echo "== build and test"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOK_WINDOWS_BUILD=ON
 cmake --build "$BUILD_DIR"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" 2>&1 | tee "$BUILD_DIR/ctest.log"
+
+echo "== clang-tidy"
+# The Windows files need the Windows headers; the cross build compiles them.
+tidy_status=0
+git ls-files '*.cpp' | grep -v '_win32\.cpp$' |
+  xargs -P "$(nproc)" -n 4 clang-tidy -p "$BUILD_DIR" --quiet > "$BUILD_DIR/clang-tidy.log" 2>&1 ||
+  tidy_status=$?
+if [ "$tidy_status" -ne 0 ] || grep -q -E '(warning|error):' "$BUILD_DIR/clang-tidy.log"; then
+  cat "$BUILD_DIR/clang-tidy.log"
+  exit 1
+fi
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 CC=clang CXX=clang++ cmake -S . -B "$SAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -49,7 +49,7 @@ ExtractionCounts EntryExtractor::Run(FileImage& image) {
 }
 
 // "[12/345] sound/x/name.wav"; without a central directory the total is unknown.
-void EntryExtractor::ShowStatus(std::size_t done, std::size_t total, std::string_view name) {
+void EntryExtractor::ShowStatus(std::size_t done, std::size_t total, std::string_view name) const {
   std::string line = "[";
   line += std::to_string(done);
   if (total > 0) {

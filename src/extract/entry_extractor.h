@@ -23,7 +23,7 @@ class EntryExtractor {
   ExtractionCounts Run(FileImage& image);
 
  private:
-  void ShowStatus(std::size_t done, std::size_t total, std::string_view name);
+  void ShowStatus(std::size_t done, std::size_t total, std::string_view name) const;
   void Visit(const ArchiveEntry& entry);
   void ListSound(const ArchiveEntry& entry, ByteSpan data);
   void WriteSound(const ArchiveEntry& entry, ByteSpan data);

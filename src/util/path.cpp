@@ -31,7 +31,8 @@ std::vector<std::string_view> DirectoryPieces(std::string_view directory) {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == kPathSeparator; }
+// '/' everywhere, and '\\' too on Windows.
+bool IsSeparator(char c) { return c == '/' || (kWindowsFileNames && c == '\\'); }
 
 std::size_t SkipSeparators(std::string_view path, std::size_t i) {
   while (i < path.size() && IsSeparator(path[i])) ++i;

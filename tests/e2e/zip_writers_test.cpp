@@ -18,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::BinarySandbox;
-using testing::FilesBelow;
 using testing::ReadBytes;
 using testing::RunResult;
 using testing::WriteBytes;

@@ -100,6 +100,7 @@ RunResult BinarySandbox::RunWrapped(const std::vector<std::string>& wrapper,
   const std::string directory = (cwd.empty() ? root_ : cwd).string();
 
   std::vector<char*> argv;
+  argv.reserve(wrapper.size() + args.size() + 3);
   for (const std::string& word : wrapper) argv.push_back(const_cast<char*>(word.c_str()));
   if (!launcher.empty()) argv.push_back(const_cast<char*>(launcher.c_str()));
   argv.push_back(const_cast<char*>(binary.c_str()));

@@ -64,9 +64,9 @@ ChannelBlock EncodeChannel(std::span<const int> samples, std::uint8_t predictor,
 ChannelBlock BestChannelBlock(std::span<const int> samples) {
   ChannelBlock best;
   best.squared_error = std::numeric_limits<double>::infinity();
-  for (std::uint8_t predictor = 0; predictor < kCoefficient1.size(); ++predictor) {
+  for (std::size_t predictor = 0; predictor < kCoefficient1.size(); ++predictor) {
     for (int delta = kMinimumDelta; delta <= 4096; delta *= 2) {
-      ChannelBlock candidate = EncodeChannel(samples, predictor, delta);
+      ChannelBlock candidate = EncodeChannel(samples, static_cast<std::uint8_t>(predictor), delta);
       if (candidate.squared_error < best.squared_error) best = std::move(candidate);
     }
   }

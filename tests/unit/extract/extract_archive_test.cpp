@@ -18,7 +18,6 @@ namespace zarvok {
 namespace {
 
 using samplekit::Descriptor;
-using samplekit::ZipEntryOptions;
 using samplekit::ZipWriter;
 using testing::FakeDisk;
 using testing::RecordingConsole;

@@ -13,7 +13,6 @@ namespace zarvok {
 namespace {
 
 using samplekit::Descriptor;
-using samplekit::ZipEntryOptions;
 using samplekit::ZipWriter;
 using testing::Bytes;
 
