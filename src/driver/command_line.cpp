@@ -5,7 +5,17 @@
 namespace zarvok {
 namespace {
 
-enum class Option { kOutput, kList, kInclude, kConvert, kNoWait, kHelp, kVersion };
+enum class Option {
+  kOutput,
+  kList,
+  kInclude,
+  kExclude,
+  kConvert,
+  kNoWait,
+  kQuiet,
+  kHelp,
+  kVersion
+};
 
 struct OptionSpelling {
   std::string_view long_name;
@@ -16,8 +26,9 @@ struct OptionSpelling {
 
 constexpr OptionSpelling kOptions[] = {
     {"output", Option::kOutput, 'o', true},     {"list", Option::kList, 'l', false},
-    {"include", Option::kInclude, 'i', true},   {"convert", Option::kConvert, 'c', false},
-    {"no-wait", Option::kNoWait, 'n', false},   {"help", Option::kHelp, 'h', false},
+    {"include", Option::kInclude, 'i', true},   {"exclude", Option::kExclude, 'x', true},
+    {"convert", Option::kConvert, 'c', false},  {"no-wait", Option::kNoWait, 'n', false},
+    {"quiet", Option::kQuiet, 'q', false},      {"help", Option::kHelp, 'h', false},
     {"version", Option::kVersion, '\0', false},
 };
 
@@ -56,6 +67,12 @@ void Apply(CommandLine* line, Option option, const std::string& value) {
     case Option::kInclude:
       line->includes.push_back(value);
       return;
+    case Option::kExclude:
+      line->excludes.push_back(value);
+      return;
+    case Option::kQuiet:
+      line->quiet = true;
+      return;
     case Option::kList:
       SetMode(line, RunMode::kList);
       return;
@@ -86,16 +103,17 @@ std::string NeedsValue(std::string_view spelling) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
-  std::size_t i = 0;
-  for (; i < arguments.size() && line.error.empty(); ++i) {
+  bool options_ended = false;
+  for (std::size_t i = 0; i < arguments.size() && line.error.empty(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--") {
-      line.has_options = true;
-      ++i;
-      break;
+    if (options_ended || argument.size() < 2 || argument[0] != '-') {
+      line.paths.push_back(argument);
+      continue;
     }
-    if (argument.size() < 2 || argument[0] != '-') break;
-    line.has_options = true;
+    if (argument == "--") {
+      options_ended = true;
+      continue;
+    }
     if (argument[1] == '-') {
       const std::size_t equals = argument.find('=');
       const std::string name =
@@ -134,8 +152,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       }
     }
   }
-  if (line.error.empty())
-    line.paths.assign(arguments.begin() + static_cast<long>(i), arguments.end());
+  if (!line.error.empty()) line.paths.clear();
   return line;
 }
 
@@ -143,24 +160,29 @@ const char* UsageText() {
   return "Usage: zarvok [OPTIONS] ARCHIVE.iwd...\n"
          "       zarvok --convert [OPTIONS] SOUND-ENTRY...\n"
          "Turns the sound entries of COD:BO .iwd archives into WAVE files, written\n"
-         "beside the executable under each entry's own path.\n"
+         "under each entry's own path: below the current directory (on Windows,\n"
+         "beside zarvok.exe), or below the directory that -o names.\n"
          "\n"
-         "Options come before the paths; '--' ends them.\n"
+         "Options may stand before, between or after the paths; '--' ends them.\n"
          "  -o, --output DIR       write under DIR instead (created when missing)\n"
          "  -l, --list             list the sound entries instead of writing them\n"
          "  -i, --include PATTERN  only the entries whose name matches PATTERN; may be\n"
-         "                         repeated. '*' and '?' stay within a directory, '**'\n"
-         "                         crosses directories, [...] is a set of characters\n"
+         "                         repeated. '*' and '?' match any characters, '/'\n"
+         "                         included; [...] is a set of characters\n"
+         "  -x, --exclude PATTERN  leave out the entries whose name matches PATTERN;\n"
+         "                         may be repeated, applied after --include\n"
          "  -c, --convert          the paths are sound entries that another tool has\n"
          "                         taken out of an archive: write each as a WAVE file\n"
+         "  -q, --quiet            no progress texts and no summary (problems are\n"
+         "                         still reported)\n"
          "  -n, --no-wait          message boxes never wait for Enter\n"
          "  -h, --help             show this text\n"
          "      --version          show the version\n"
          "\n"
-         "Exit status: 1 after extracting (whatever the archives held), 64 for a file\n"
-         "that is not a ZIP archive or a wrong option, 73 when the output directory\n"
-         "cannot be created; with --list or --convert, 0 when every path was read and\n"
-         "converted, 1 otherwise; 0 for --help and --version.\n";
+         "Exit status: 0 when every archive was read and every sound entry written\n"
+         "(or listed, or converted); 1 when something was skipped or failed; 64 for\n"
+         "a file that is not a ZIP archive, a wrong option or no path at all; 73\n"
+         "when the output directory cannot be created.\n";
 }
 
 }  // namespace zarvok

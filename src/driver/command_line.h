@@ -1,4 +1,4 @@
-// The options that may come before the paths, and what they ask for.
+// The options, anywhere among the paths, and what they ask for.
 #pragma once
 
 #include <optional>
@@ -19,15 +19,17 @@ struct CommandLine {
   RunMode mode = RunMode::kExtract;
   std::optional<std::string> output_directory;  // -o
   std::vector<std::string> includes;            // -i, in order
+  std::vector<std::string> excludes;            // -x, in order
   bool no_wait = false;                         // -n
-  bool has_options = false;
+  bool quiet = false;                           // -q
   std::vector<std::string> paths;
   std::string error;  // a usage error, naming what was wrong; empty if none
 };
 
-// Options end at "--" or at the first argument that is not one; "-" alone is
-// a path. Short options may be grouped ("-ln"), and a value may follow its
-// option directly ("-oDIR", "--output=DIR").
+// Options may stand before, between or after the paths, as GNU tools take
+// them; "--" ends them, and "-" alone is a path. Short options may be grouped
+// ("-ln"), and a value may follow its option directly ("-oDIR",
+// "--output=DIR").
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The text of --help.

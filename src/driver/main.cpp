@@ -22,40 +22,82 @@ namespace {
 using namespace zarvok;
 
 constexpr int kExitStatusSuccess = 0;
-constexpr int kExitStatusFinished = 1;  // after extracting, whatever happened
+constexpr int kExitStatusProblems = 1;  // the run went to its end, with something amiss
 constexpr int kExitStatusNotZipOrUsage = 64;
 constexpr int kExitStatusCannotCreate = 73;
 constexpr const char* kVersionText = "zarvok " ZARVOK_VERSION "\n";
 
-[[noreturn]] void ExitWith(int status) { std::exit(status); }
+// Ends the run; standard output that could not be written is a problem too.
+[[noreturn]] void ExitWith(Console& console, int status) {
+  const std::string lost = console.FinishOutput();
+  if (!lost.empty()) {
+    Reporter(console, {}).Report("cannot write to standard output: " + lost);
+    if (status == kExitStatusSuccess) status = kExitStatusProblems;
+  }
+  std::exit(status);
+}
+
+// Reports the -i and -x patterns that matched no entry of the whole run.
+bool ReportUnmatchedPatterns(Console& console, const EntryFilter& filter) {
+  const std::vector<std::string> unmatched = filter.Unmatched();
+  for (const std::string& pattern : unmatched) {
+    Reporter(console, {}).Report("no entry matched '" + pattern + "'");
+  }
+  return !unmatched.empty();
+}
 
 // The archives, one after another, as the tool has always done it.
 [[noreturn]] void Extract(const std::vector<std::string>& archives, ExtractionSetup setup) {
   Console& console = *setup.console;
-  console.Progress("Working");
-  // Progress and the summary are for someone watching a terminal.
-  const bool watched = StandardErrorIsTerminal();
-  setup.show_progress = watched;
+  if (!setup.quiet) console.Progress("Working");
+  setup.show_progress = StandardErrorIsTerminal();
+  bool problems = false;
   for (const std::string& archive : archives) {
-    console.Progress("\n\nOnto " + archive);
+    if (!setup.quiet) console.Progress("\n\nOnto " + archive);
     ArchiveResult result = ExtractArchive(archive, setup);
-    if (result.outcome == ArchiveOutcome::kNotZipArchive) ExitWith(kExitStatusNotZipOrUsage);
-    if (watched && result.outcome == ArchiveOutcome::kExtracted) {
+    if (result.outcome == ArchiveOutcome::kNotZipArchive) {
+      ExitWith(console, kExitStatusNotZipOrUsage);
+    }
+    problems =
+        problems || result.outcome != ArchiveOutcome::kExtracted || result.counts.HasProblems();
+    if (!setup.quiet && result.outcome == ArchiveOutcome::kExtracted) {
       Reporter(console, archive).Summary(result.counts);
     }
   }
-  if (!archives.empty()) console.Message("Done!", "Zarvok", MessageStyle::kPlain);
-  ExitWith(kExitStatusFinished);
+  problems = ReportUnmatchedPatterns(console, *setup.filter) || problems;
+  console.Message("Done!", "Zarvok", MessageStyle::kPlain);
+  ExitWith(console, problems ? kExitStatusProblems : kExitStatusSuccess);
 }
 
+// A file that is not a ZIP archive does not end a listing: the others are
+// still listed, and the status says what was met.
 [[noreturn]] void List(const std::vector<std::string>& archives, ExtractionSetup setup) {
+  Console& console = *setup.console;
   setup.mode = ExtractionMode::kList;
-  bool all_read = true;
+  bool problems = false;
+  bool not_zip = false;
   for (const std::string& archive : archives) {
-    all_read = ExtractArchive(archive, setup).outcome == ArchiveOutcome::kExtracted && all_read;
+    ArchiveResult result = ExtractArchive(archive, setup);
+    not_zip = not_zip || result.outcome == ArchiveOutcome::kNotZipArchive;
+    problems =
+        problems || result.outcome != ArchiveOutcome::kExtracted || result.counts.HasProblems();
   }
-  std::fflush(stdout);
-  ExitWith(all_read ? kExitStatusSuccess : kExitStatusFinished);
+  problems = ReportUnmatchedPatterns(console, *setup.filter) || problems;
+  int status = problems ? kExitStatusProblems : kExitStatusSuccess;
+  if (not_zip) status = kExitStatusNotZipOrUsage;
+  ExitWith(console, status);
+}
+
+[[noreturn]] void UsageError(Console& console, const std::string& what) {
+  Reporter(console, {}).Report(what + "; see 'zarvok --help'");
+  ExitWith(console, kExitStatusNotZipOrUsage);
+}
+
+// Linux tools write into the current directory; on Windows the sounds go
+// beside zarvok.exe, which is what dropping archives onto it needs.
+std::string DefaultOutputRoot() {
+  return kOutputBesideExecutable ? BaseDirectoryOf(ExecutablePath(), kPathSeparator)
+                                 : std::string();
 }
 
 }  // namespace
@@ -63,31 +105,35 @@ constexpr const char* kVersionText = "zarvok " ZARVOK_VERSION "\n";
 int main(int argc, char** argv) {
   Console& console = StandardConsole();
   const CommandLine line = ParseCommandLine(CommandLineArguments(argc, argv));
-  if (!line.error.empty()) {
-    Reporter(console, {}).Report(line.error + "; see 'zarvok --help'");
-    ExitWith(kExitStatusNotZipOrUsage);
-  }
+  if (!line.error.empty()) UsageError(console, line.error);
   if (line.mode == RunMode::kHelp || line.mode == RunMode::kVersion) {
-    std::fputs(line.mode == RunMode::kHelp ? UsageText() : kVersionText, stdout);
-    ExitWith(kExitStatusSuccess);
+    console.Progress(line.mode == RunMode::kHelp ? UsageText() : kVersionText);
+    ExitWith(console, kExitStatusSuccess);
   }
   if (line.no_wait) SetMessageBoxesWait(false);
+  if (line.paths.empty()) {
+    if (line.mode == RunMode::kExtract && !line.quiet) console.Progress("Working");
+    UsageError(console,
+               line.mode == RunMode::kConvert ? "no sound entry given" : "no archive given");
+  }
 
+  EntryFilter filter(line.includes, line.excludes);
   ExtractionSetup setup;
   setup.disk = &RealDisk();
   setup.console = &console;
-  setup.includes = line.includes;
+  setup.filter = &filter;
+  setup.quiet = line.quiet;
   if (line.output_directory && line.mode != RunMode::kList) {
     DiskStatus made = MakeOutputDirectory(*line.output_directory, *setup.disk);
     if (!made.ok) {
       Reporter(console, {})
           .Report("cannot create the output directory " + *line.output_directory + ": " +
                   made.error);
-      ExitWith(kExitStatusCannotCreate);
+      ExitWith(console, kExitStatusCannotCreate);
     }
     setup.output_root = *line.output_directory;
   } else {
-    setup.output_root = BaseDirectoryOf(ExecutablePath(), kPathSeparator);
+    setup.output_root = DefaultOutputRoot();
   }
 
   const std::vector<std::string> paths = ExpandWildcards(line.paths);
@@ -96,7 +142,7 @@ int main(int argc, char** argv) {
       List(paths, setup);
     case RunMode::kConvert: {
       ConvertCounts counts = ConvertFiles(paths, setup.output_root, *setup.disk, console);
-      ExitWith(counts.failed == 0 ? kExitStatusSuccess : kExitStatusFinished);
+      ExitWith(console, counts.failed == 0 ? kExitStatusSuccess : kExitStatusProblems);
     }
     case RunMode::kExtract:
     case RunMode::kHelp:

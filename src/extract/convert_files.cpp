@@ -1,5 +1,6 @@
 #include "extract/convert_files.h"
 
+#include <map>
 #include <memory>
 
 #include "extract/entry_name.h"
@@ -22,6 +23,7 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::str
       Reporter(console, path).Report("cannot be read: " + status.error);
     }
   }
+  std::map<std::string, std::string> outputs;  // output path -> the input written there
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (!inputs[i]) continue;
     const std::string& path = paths[i];
@@ -39,6 +41,14 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::str
       continue;
     }
     const std::string output = JoinPath(output_root, OutputName(name));
+    // Two inputs of one run never share an output: the first one keeps it.
+    const auto [first, fresh] = outputs.emplace(output, path);
+    if (!fresh) {
+      ++counts.failed;
+      reporter.Report("would be written as " + output + ", as " + first->second +
+                      " is; not written");
+      continue;
+    }
     if (WriteSoundEntry(data, output, disk, reporter, {}).outcome == SoundWriteOutcome::kWritten) {
       ++counts.converted;
     } else {

@@ -6,15 +6,19 @@
 
 namespace zarvok {
 
-DiskStatus MakeDirectoryChain(DiskInterface& disk, std::string_view base,
-                              std::string_view relative) {
+DiskStatus MakeDirectoryChain(DiskInterface& disk, std::string_view base, std::string_view relative,
+                              std::string* failed_level) {
   std::string level;
   for (std::string_view piece : DirectoryPieces(relative)) {
     if (!level.empty()) level += '/';
     level += piece;
     // The levels below one that cannot be made cannot be made either.
-    DiskStatus made = disk.MakeDirectory(JoinPath(base, level));
-    if (!made.ok) return made;
+    const std::string path = JoinPath(base, level);
+    DiskStatus made = disk.MakeDirectory(path);
+    if (!made.ok) {
+      if (failed_level != nullptr) *failed_level = path;
+      return made;
+    }
   }
   return DiskStatus::Ok();
 }

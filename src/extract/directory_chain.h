@@ -1,6 +1,7 @@
 // Making a chain of directories one level at a time, as `mkdir -p` does.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/disk_interface.h"
@@ -9,9 +10,9 @@ namespace zarvok {
 
 // Makes each level of `relative` (pieces between '/') below `base`, which
 // must exist; stops at the first level that cannot be made and gives its
-// status.
-DiskStatus MakeDirectoryChain(DiskInterface& disk, std::string_view base,
-                              std::string_view relative);
+// status, and its path in `failed_level` when given.
+DiskStatus MakeDirectoryChain(DiskInterface& disk, std::string_view base, std::string_view relative,
+                              std::string* failed_level = nullptr);
 
 // Makes the directory `path` with every missing parent; fails unless a
 // directory stands there afterwards.

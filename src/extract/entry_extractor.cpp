@@ -1,5 +1,6 @@
 #include "extract/entry_extractor.h"
 
+#include <optional>
 #include <string>
 
 #include "extract/directory_chain.h"
@@ -21,6 +22,23 @@ std::string Hex32(std::uint32_t value) {
   std::string text(8, '0');
   for (int i = 7; i >= 0; --i, value >>= 4)
     text[static_cast<std::size_t>(i)] = kDigits[value & 0xFU];
+  return text;
+}
+
+// "12 (bzip2)": the number, and the name of the methods that ZIP tools write.
+std::string MethodName(std::uint16_t method) {
+  struct KnownMethod {
+    std::uint16_t number;
+    const char* name;
+  };
+  static constexpr KnownMethod kKnown[] = {
+      {12, "bzip2"}, {14, "LZMA"}, {93, "Zstandard"},
+      {95, "xz"},    {98, "PPMd"}, {99, "AES encryption"},
+  };
+  std::string text = std::to_string(method);
+  for (const KnownMethod& known : kKnown) {
+    if (known.number == method) text += std::string(" (") + known.name + ")";
+  }
   return text;
 }
 
@@ -62,7 +80,7 @@ void EntryExtractor::ShowStatus(std::size_t done, std::size_t total, std::string
 }
 
 void EntryExtractor::Visit(const ArchiveEntry& entry) {
-  if (!MatchesAnyPattern(setup_.includes, entry.name)) return;
+  if (setup_.filter != nullptr && !setup_.filter->Takes(entry.name)) return;
   if (entry.problem != EntryProblem::kNone) {
     ReportProblem(entry);
     return;
@@ -75,12 +93,8 @@ void EntryExtractor::Visit(const ArchiveEntry& entry) {
   if (!StartsWithSoundMarker(data.bytes)) return;
   NameVerdict verdict = CheckEntryName(entry.name, PlatformNameRules());
   if (verdict != NameVerdict::kSafe) {
-    ++counts_.unsafe_names;
-    // Writing passes these over without a word; a listing says why.
-    if (listing()) {
-      setup_.console->Listing(PassedOverLine(
-          entry.name, "unsafe name (" + std::string(DescribeVerdict(verdict)) + ")"));
-    }
+    PassOver(entry.name, &counts_.unsafe_names,
+             "unsafe name (" + std::string(DescribeVerdict(verdict)) + ")");
     return;
   }
   if (listing()) {
@@ -98,8 +112,9 @@ void EntryExtractor::ListSound(const ArchiveEntry& entry, ByteSpan data) {
   }
   ++counts_.sounds_listed;
   counts_.audio_bytes_listed += file.audio.size();
-  const double seconds = AudioSeconds(file.fields.channel_count, file.audio.size());
-  if (seconds > 0) counts_.seconds_listed += seconds;
+  const std::optional<double> seconds =
+      AudioSeconds(file.fields.channel_count, file.fields.sample_rate, file.audio.size());
+  if (seconds) counts_.seconds_listed += *seconds;
   setup_.console->Listing(SoundLine(OutputName(entry.name), file.fields.channel_count,
                                     file.fields.sample_rate, file.audio.size()));
 }
@@ -114,10 +129,20 @@ void EntryExtractor::WriteSound(const ArchiveEntry& entry, ByteSpan data) {
   std::string_view directory = EntryDirectory(entry.name);
   if (directory != last_directory_) {
     last_directory_ = directory;
-    // A level that cannot be made shows when the file below it is written.
-    MakeDirectoryChain(*setup_.disk, setup_.output_root, directory);
+    // Not retried for the entries that follow in the same directory.
+    std::string failed_level;
+    directory_made_ =
+        MakeDirectoryChain(*setup_.disk, setup_.output_root, directory, &failed_level);
+    if (!directory_made_.ok) {
+      directory_made_.error = "cannot create " + failed_level + ": " + directory_made_.error;
+    }
   }
   const std::string path = JoinPath(setup_.output_root, OutputName(entry.name));
+  if (!directory_made_.ok) {
+    ++counts_.write_failures;
+    reporter_.Report(entry.name, "cannot write " + path + ": " + directory_made_.error);
+    return;
+  }
   const SoundWrite write = WriteSoundEntry(data, path, *setup_.disk, reporter_, entry.name);
   switch (write.outcome) {
     case SoundWriteOutcome::kShorterThanHeader:
@@ -150,6 +175,7 @@ void EntryExtractor::ReportDirectory(DirectoryState state) {
       why = "ZIP64 archives are not supported";
       break;
   }
+  counts_.read_without_directory = true;
   reporter_.Report(std::string(why) + std::string(kFallback));
 }
 
@@ -187,7 +213,7 @@ void EntryExtractor::ReportDataFault(const ArchiveEntry& entry, EntryDataFault f
       return;
     case EntryDataFault::kUnsupportedMethod:
       PassOver(entry.name, &counts_.unsupported,
-               "compression method " + std::to_string(entry.method) + " is not supported");
+               "compression method " + MethodName(entry.method) + " is not supported");
       return;
     case EntryDataFault::kImpossibleSize:
       PassOver(entry.name, &counts_.damaged,

@@ -40,6 +40,7 @@ class EntryExtractor {
   const ExtractionSetup& setup_;
   Reporter reporter_;
   std::string_view last_directory_;
+  DiskStatus directory_made_;  // for last_directory_
   std::vector<std::uint8_t> inflated_;
   ExtractionCounts counts_;
 };

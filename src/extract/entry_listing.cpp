@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "extract/printable.h"
+#include "wave/adpcm_decoder.h"
 #include "wave/channel_profile.h"
 
 namespace zarvok {
@@ -15,23 +17,23 @@ std::string Seconds(double seconds) {
 
 }  // namespace
 
-double AudioSeconds(std::uint8_t channel_count, std::size_t audio_bytes) {
-  const ChannelProfile* profile = FindChannelProfile(channel_count);
-  if (profile == nullptr) return -1;
-  return static_cast<double>(audio_bytes) / profile->avg_bytes_per_second;
+std::optional<double> AudioSeconds(std::uint8_t channel_count, std::uint32_t sample_rate,
+                                   std::uint64_t audio_bytes) {
+  if (FindChannelProfile(channel_count) == nullptr || sample_rate == 0) return std::nullopt;
+  return static_cast<double>(AdpcmFrameCount(channel_count, audio_bytes)) / sample_rate;
 }
 
 std::string SoundLine(std::string_view output_name, std::uint8_t channel_count,
-                      std::uint32_t sample_rate, std::size_t audio_bytes) {
-  const double seconds = AudioSeconds(channel_count, audio_bytes);
-  std::string line(output_name);
+                      std::uint32_t sample_rate, std::uint64_t audio_bytes) {
+  const std::optional<double> seconds = AudioSeconds(channel_count, sample_rate, audio_bytes);
+  std::string line = Printable(output_name);
   line += '\t' + std::to_string(channel_count) + '\t' + std::to_string(sample_rate) + '\t' +
-          std::to_string(audio_bytes) + '\t' + (seconds < 0 ? "-" : Seconds(seconds));
+          std::to_string(audio_bytes) + '\t' + (seconds ? Seconds(*seconds) : "-");
   return line;
 }
 
 std::string PassedOverLine(std::string_view name, std::string_view reason) {
-  std::string line(name);
+  std::string line = Printable(name);
   line += "\tpassed over: ";
   line += reason;
   return line;
@@ -39,7 +41,7 @@ std::string PassedOverLine(std::string_view name, std::string_view reason) {
 
 std::string TotalLine(std::string_view archive, std::uint64_t sounds, std::uint64_t audio_bytes,
                       double seconds) {
-  std::string line(archive);
+  std::string line = Printable(archive);
   line += '\t' + std::to_string(sounds) + " sound entries\t" + std::to_string(audio_bytes) +
           " audio bytes\t" + Seconds(seconds) + " s";
   return line;

@@ -81,7 +81,7 @@ std::string_view DescribeVerdict(NameVerdict verdict) {
     case NameVerdict::kDriveLetter:
       return "drive letter";
     case NameVerdict::kParentComponent:
-      return "'..' in the path";
+      return "parent directory";
     case NameVerdict::kZeroByte:
       return "zero byte in the name";
     case NameVerdict::kColon:

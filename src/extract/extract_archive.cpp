@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "extract/entry_extractor.h"
+#include "extract/reporter.h"
 #include "zip/local_entry_walk.h"
 
 namespace zarvok {
@@ -41,17 +42,19 @@ ArchiveResult ExtractArchive(const std::string& path, const ExtractionSetup& set
   DiskStatus status;
   std::unique_ptr<FileImage> image = setup.disk->LoadFile(path, &status);
   if (!image) {
+    Reporter(console, path).Report("cannot be opened: " + status.error + "; skipped");
     console.Message(WithPath(kCannotOpenMessage, path), kCannotOpenCaption, MessageStyle::kWarning);
     result.outcome = ArchiveOutcome::kCannotOpen;
     return result;
   }
   if (!HasZipSignature(image->Bytes())) {
+    Reporter(console, path).Report("not a ZIP archive (it does not begin with \"PK\")");
     console.Message(WithPath(kNotZipMessage, path), kNotZipCaption, MessageStyle::kWarning);
     result.outcome = ArchiveOutcome::kNotZipArchive;
     return result;
   }
   // A listing stands alone on standard output, without the progress texts.
-  const bool texts = setup.mode == ExtractionMode::kWrite;
+  const bool texts = setup.mode == ExtractionMode::kWrite && !setup.quiet;
   if (texts) {
     console.Progress(kAnalyzingText);
     console.Progress(kExtractingText);

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "extract/extraction_counts.h"
+#include "extract/name_pattern.h"
 #include "platform/console.h"
 #include "platform/disk_interface.h"
 
@@ -20,8 +20,9 @@ struct ExtractionSetup {
   DiskInterface* disk = nullptr;
   Console* console = nullptr;
   ExtractionMode mode = ExtractionMode::kWrite;
-  std::vector<std::string> includes{};  // name patterns; empty takes every entry
-  bool show_progress = false;           // a status line per entry while writing
+  EntryFilter* filter = nullptr;  // the -i and -x patterns; none takes every entry
+  bool show_progress = false;     // a status line per entry while writing
+  bool quiet = false;             // no progress texts on standard output
 };
 
 enum class ArchiveOutcome {

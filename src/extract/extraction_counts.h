@@ -16,6 +16,13 @@ struct ExtractionCounts {
   std::uint64_t damaged = 0;
   std::uint64_t crc_mismatches = 0;
   std::uint64_t write_failures = 0;
+  bool read_without_directory = false;  // no usable central directory
+
+  // True when anything was passed over, damaged or not written.
+  bool HasProblems() const {
+    return unsafe_names + unsupported + damaged + crc_mismatches + write_failures > 0 ||
+           read_without_directory;
+  }
 };
 
 }  // namespace zarvok

@@ -1,5 +1,7 @@
 #include "extract/name_pattern.h"
 
+#include <utility>
+
 namespace zarvok {
 namespace {
 
@@ -25,7 +27,7 @@ bool MatchSet(std::string_view pattern, char c, std::size_t* length, bool* match
   }
   if (i >= pattern.size()) return false;
   *length = i + 1;
-  *matched = c != '/' && found != negated;
+  *matched = found != negated;
   return true;
 }
 
@@ -50,11 +52,12 @@ class Matcher {
   bool Work(std::size_t p, std::size_t n) {
     if (p == pattern_.size()) return n == name_.size();
     if (pattern_[p] == '*') {
-      const bool crosses = p + 1 < pattern_.size() && pattern_[p + 1] == '*';
-      const std::size_t rest = p + (crosses ? 2 : 1);
+      // A run of stars is one star.
+      std::size_t rest = p + 1;
+      while (rest < pattern_.size() && pattern_[rest] == '*') ++rest;
       for (std::size_t k = n;; ++k) {
         if (Match(rest, k)) return true;
-        if (k == name_.size() || (!crosses && name_[k] == '/')) return false;
+        if (k == name_.size()) return false;
       }
     }
     if (n == name_.size()) return false;
@@ -63,7 +66,7 @@ class Matcher {
     if (pattern_[p] == '[' && MatchSet(pattern_.substr(p), name_[n], &length, &matched)) {
       // matched as a set
     } else if (pattern_[p] == '?') {
-      matched = name_[n] != '/';
+      matched = true;
     } else {
       matched = pattern_[p] == name_[n];
     }
@@ -81,12 +84,34 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
   return Matcher(pattern, name).Match(0, 0);
 }
 
-bool MatchesAnyPattern(const std::vector<std::string>& patterns, std::string_view name) {
-  if (patterns.empty()) return true;
-  for (const std::string& pattern : patterns) {
-    if (MatchesPattern(pattern, name)) return true;
+EntryFilter::EntryFilter(std::vector<std::string> includes, std::vector<std::string> excludes)
+    : includes_(std::move(includes)),
+      excludes_(std::move(excludes)),
+      include_matched_(includes_.size(), false),
+      exclude_matched_(excludes_.size(), false) {}
+
+bool EntryFilter::Takes(std::string_view name) {
+  bool included = includes_.empty();
+  for (std::size_t i = 0; i < includes_.size(); ++i) {
+    if (MatchesPattern(includes_[i], name)) included = include_matched_[i] = true;
   }
-  return false;
+  if (!included) return false;
+  bool excluded = false;
+  for (std::size_t i = 0; i < excludes_.size(); ++i) {
+    if (MatchesPattern(excludes_[i], name)) excluded = exclude_matched_[i] = true;
+  }
+  return !excluded;
+}
+
+std::vector<std::string> EntryFilter::Unmatched() const {
+  std::vector<std::string> unmatched;
+  for (std::size_t i = 0; i < includes_.size(); ++i) {
+    if (!include_matched_[i]) unmatched.push_back(includes_[i]);
+  }
+  for (std::size_t i = 0; i < excludes_.size(); ++i) {
+    if (!exclude_matched_[i]) unmatched.push_back(excludes_[i]);
+  }
+  return unmatched;
 }
 
 }  // namespace zarvok

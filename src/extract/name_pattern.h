@@ -1,6 +1,6 @@
-// Shell-style patterns over entry names: '*' and '?' stay within one
-// directory level, '**' crosses levels, "[...]" is a set ("[!...]" or "[^...]"
-// its complement, "a-z" a range).
+// Shell-style patterns over entry names, as ZIP tools match them: '*' is any
+// run of characters and '?' any one, '/' included ('**' means the same as
+// '*'); "[...]" is a set ("[!...]" or "[^...]" its complement, "a-z" a range).
 #pragma once
 
 #include <string>
@@ -11,7 +11,26 @@ namespace zarvok {
 
 bool MatchesPattern(std::string_view pattern, std::string_view name);
 
-// True when there are no patterns or the name matches one of them.
-bool MatchesAnyPattern(const std::vector<std::string>& patterns, std::string_view name);
+// The -i and -x patterns of a run: which entries they take, and which
+// patterns have matched nothing so far.
+class EntryFilter {
+ public:
+  EntryFilter() = default;
+  EntryFilter(std::vector<std::string> includes, std::vector<std::string> excludes);
+
+  // True when the name matches an include pattern (or there are none) and no
+  // exclude pattern. An exclude pattern counts as matched only on names that
+  // the includes took.
+  bool Takes(std::string_view name);
+
+  // The include patterns, then the exclude patterns, that no name matched.
+  std::vector<std::string> Unmatched() const;
+
+ private:
+  std::vector<std::string> includes_;
+  std::vector<std::string> excludes_;
+  std::vector<bool> include_matched_;
+  std::vector<bool> exclude_matched_;
+};
 
 }  // namespace zarvok

@@ -1,15 +1,17 @@
 #include "extract/reporter.h"
 
+#include "extract/printable.h"
+
 namespace zarvok {
 
 std::string Reporter::Line(std::string_view entry, std::string_view what) const {
   std::string line = "zarvok: ";
   for (std::string_view part : {subject_, entry}) {
     if (part.empty()) continue;
-    line += part;
+    line += Printable(part);
     line += ": ";
   }
-  line += what;
+  line += Printable(what);
   return line;
 }
 

@@ -16,7 +16,8 @@ class Reporter {
   // about the run as a whole.
   Reporter(Console& console, std::string_view subject) : console_(console), subject_(subject) {}
 
-  // "zarvok: SUBJECT: ENTRY: WHAT", leaving out the parts that are empty.
+  // "zarvok: SUBJECT: ENTRY: WHAT", leaving out the parts that are empty;
+  // every part is shown printable, so that no name can forge a line.
   void Report(std::string_view entry, std::string_view what) const;
 
   // "zarvok: SUBJECT: WHAT".

@@ -1,8 +1,10 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/process.h"
@@ -21,11 +23,11 @@ void Write(std::FILE* stream, std::string_view text) {
 
 class StandardStreamsConsole : public Console {
  public:
-  StandardStreamsConsole() : shared_terminal_(StandardErrorIsTerminal()) {}
+  StandardStreamsConsole() : shared_output_(StandardOutputAndErrorShareAFile()) {}
 
   void Progress(std::string_view text) override {
-    Write(stdout, text);
-    std::fflush(stdout);
+    WriteOut(text);
+    Flush();
     if (!text.empty()) mid_line_ = text.back() != '\n';
   }
 
@@ -37,8 +39,8 @@ class StandardStreamsConsole : public Console {
   }
 
   void Listing(std::string_view line) override {
-    Write(stdout, line);
-    std::fputc('\n', stdout);
+    WriteOut(line);
+    WriteOut("\n");
   }
 
   // Drawn over the previous one with a carriage return, padded with blanks
@@ -72,16 +74,33 @@ class StandardStreamsConsole : public Console {
     ShowMessageBox(text, caption, style);
   }
 
+  std::string FinishOutput() override {
+    Flush();
+    return output_error_ == 0 ? std::string() : std::strerror(output_error_);
+  }
+
  private:
-  // On a terminal, standard output's texts end mid-line; what goes to
-  // standard error starts on a line of its own instead of joining them.
+  // The first failure to write standard output is kept to be reported.
+  void WriteOut(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && output_error_ == 0) {
+      output_error_ = errno != 0 ? errno : EIO;
+    }
+  }
+
+  void Flush() {
+    if (std::fflush(stdout) != 0 && output_error_ == 0) output_error_ = errno != 0 ? errno : EIO;
+  }
+
+  // Standard output's texts end mid-line; where standard error goes to the
+  // same place, its lines start on a line of their own instead of joining them.
   void StartOwnLine() {
-    if (!shared_terminal_ || !mid_line_) return;
+    if (!shared_output_ || !mid_line_) return;
     std::fputc('\n', stderr);
     mid_line_ = false;
   }
 
-  const bool shared_terminal_;
+  const bool shared_output_;
+  int output_error_ = 0;
   bool mid_line_ = false;
   std::size_t shown_ = 0;  // width of the status line on screen; 0 when none
   std::chrono::steady_clock::time_point last_drawn_;

@@ -1,6 +1,7 @@
 // What the tool says to its user: progress, warning lines and message boxes.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/message_box.h"
@@ -21,6 +22,9 @@ class Console {
   virtual void Status(std::string_view line) = 0;
   virtual void ClearStatus() = 0;
   virtual void Message(std::string_view text, std::string_view caption, MessageStyle style) = 0;
+  // Flushes standard output; the system's reason when anything written to it
+  // was lost, "" when all of it went out.
+  virtual std::string FinishOutput() = 0;
 };
 
 // Standard output, standard error and the platform's message box.

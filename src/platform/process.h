@@ -19,4 +19,8 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& paths);
 
 bool StandardErrorIsTerminal();
 
+// True when standard output and standard error go to the same file, pipe or
+// terminal.
+bool StandardOutputAndErrorShareAFile();
+
 }  // namespace zarvok

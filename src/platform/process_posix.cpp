@@ -1,4 +1,5 @@
 #include <glob.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string_view>
@@ -49,5 +50,14 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& paths) 
 }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+bool StandardOutputAndErrorShareAFile() {
+  struct stat out {};
+  struct stat err {};
+  if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
+  if (out.st_dev == err.st_dev && out.st_ino == err.st_ino) return true;
+  // Two openings of one terminal are one screen.
+  return isatty(STDOUT_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
+}
 
 }  // namespace zarvok

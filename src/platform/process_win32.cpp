@@ -42,4 +42,24 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& paths) 
 
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
+bool StandardOutputAndErrorShareAFile() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE || out == nullptr ||
+      err == nullptr) {
+    return false;
+  }
+  if (out == err) return true;
+  const DWORD type = GetFileType(out);
+  if (type != GetFileType(err)) return false;
+  // Every console handle writes to the one console window.
+  if (type == FILE_TYPE_CHAR) return true;
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  return type == FILE_TYPE_DISK && GetFileInformationByHandle(out, &a) != 0 &&
+         GetFileInformationByHandle(err, &b) != 0 &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
 }  // namespace zarvok

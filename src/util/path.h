@@ -12,9 +12,12 @@ namespace zarvok {
 inline constexpr char kPathSeparator = '\\';
 // Windows turns ':' into stream names and device names into devices.
 inline constexpr bool kWindowsFileNames = true;
+// Where output goes without -o: beside zarvok.exe, or the current directory.
+inline constexpr bool kOutputBesideExecutable = true;
 #else
 inline constexpr char kPathSeparator = '/';
 inline constexpr bool kWindowsFileNames = false;
+inline constexpr bool kOutputBesideExecutable = false;
 #endif
 
 // `relative` (with '/' between directories) below `base`; `base` empty means

@@ -36,10 +36,10 @@ double SignalToNoiseDb(const std::vector<std::int16_t>& reference,
 TEST(AudioDecodeTest, FfmpegDecodesEveryExtractedSoundBackToItsTone) {
   BinarySandbox sandbox;
   WriteBytes(sandbox.root() / "sample.iwd", samplekit::MakeSampleArchive());
-  ASSERT_EQ(sandbox.Run({"sample.iwd"}).status, 1);
+  ASSERT_EQ(sandbox.Run({"sample.iwd"}).status, 0);
 
   for (const samplekit::SampleSound& sound : samplekit::SampleSounds()) {
-    const fs::path wave = sandbox.bin_dir() / sound.name;
+    const fs::path wave = sandbox.root() / sound.name;
     const fs::path raw = sandbox.root() / "decoded.raw";
     const std::string command = "ffmpeg -nostdin -v error -y -i '" + wave.string() +
                                 "' -f s16le -acodec pcm_s16le '" + raw.string() + "'";

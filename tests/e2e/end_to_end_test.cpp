@@ -2,6 +2,7 @@
 // Windows one under Wine where it was built.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ using testing::kArchiveProgress;
 using testing::kDoneBox;
 using testing::ReadBytes;
 using testing::RunResult;
+using testing::SampleSummary;
 using testing::Target;
 using testing::WriteBytes;
 
@@ -41,24 +43,32 @@ class EndToEndTest : public ::testing::TestWithParam<Target> {
   const Target& target() const { return GetParam(); }
   std::string Lines(const std::string& text) const { return target().Lines(text); }
   std::string Box(const std::string& block) const { return target().Box(block); }
+  // The files that stand beside the output of a run from the sandbox root,
+  // which holds `inputs`.
+  std::vector<std::string> Beside(std::vector<std::string> inputs) const {
+    if (target().writes_beside_binary) return {sandbox_.binary_name()};
+    inputs.insert(inputs.end(), {".stderr", ".stdout", "bin/" + sandbox_.binary_name()});
+    return inputs;
+  }
   BinarySandbox sandbox_{GetParam()};
 };
 
-TEST_P(EndToEndTest, NoArgumentsPrintsWorkingAndEndsWithStatusOne) {
+TEST_P(EndToEndTest, NoArgumentsPrintsWorkingAndAHintAndEndsWithStatus64) {
   RunResult run = sandbox_.Run({});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 64);
   EXPECT_EQ(run.out, "Working");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, Lines("zarvok: no archive given; see 'zarvok --help'\n"));
   EXPECT_EQ(FilesBelow(sandbox_.bin_dir()), std::vector<std::string>{sandbox_.binary_name()});
 }
 
-TEST_P(EndToEndTest, OneArchiveIsExtractedBesideTheExecutable) {
+// Into the current directory on Linux, beside zarvok.exe on Windows.
+TEST_P(EndToEndTest, OneArchiveIsExtractedWithStatusZero) {
   WriteBytes(sandbox_.root() / "sample.iwd", samplekit::MakeSampleArchive());
   RunResult run = sandbox_.Run({"sample.iwd"});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, Lines(std::string("Working\n\nOnto sample.iwd") + kArchiveProgress));
-  EXPECT_EQ(run.err, Box(kDoneBox));
-  testing::ExpectSampleSoundsBelow(sandbox_.bin_dir(), {sandbox_.binary_name()});
+  EXPECT_EQ(run.err, Lines(SampleSummary("sample.iwd")) + Box(kDoneBox));
+  testing::ExpectSampleSoundsBelow(sandbox_.out_dir(), Beside({"sample.iwd"}));
 }
 
 TEST_P(EndToEndTest, UnreadableArchivesAreSkippedWithAWarningEach) {
@@ -67,8 +77,21 @@ TEST_P(EndToEndTest, UnreadableArchivesAreSkippedWithAWarningEach) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
             Lines("Working\n\nOnto missing.iwd\n\nOnto 100%s.iwd\n\nOnto a-directory.iwd"));
-  EXPECT_EQ(run.err, Box(CannotOpenBox("missing.iwd") + CannotOpenBox("100%s.iwd") +
-                         CannotOpenBox("a-directory.iwd") + kDoneBox));
+  if (target().boxes_on_stderr) {
+    using testing::CannotOpenLine;
+    EXPECT_EQ(run.err, CannotOpenLine("missing.iwd", "No such file or directory") +
+                           CannotOpenBox("missing.iwd") +
+                           CannotOpenLine("100%s.iwd", "No such file or directory") +
+                           CannotOpenBox("100%s.iwd") +
+                           CannotOpenLine("a-directory.iwd", "Is a directory") +
+                           CannotOpenBox("a-directory.iwd") + kDoneBox);
+  } else {
+    for (const char* path : {"missing.iwd", "100%s.iwd", "a-directory.iwd"}) {
+      EXPECT_NE(run.err.find(std::string("zarvok: ") + path + ": cannot be opened: "),
+                std::string::npos)
+          << run.err;
+    }
+  }
 }
 
 TEST_P(EndToEndTest, NonZipArgumentEndsTheRunWithStatus64) {
@@ -79,8 +102,12 @@ TEST_P(EndToEndTest, NonZipArgumentEndsTheRunWithStatus64) {
   EXPECT_EQ(run.status, 64);
   EXPECT_EQ(run.out, Lines(std::string("Working\n\nOnto first.iwd") + kArchiveProgress +
                            "\n\nOnto second.iwd"));
-  EXPECT_EQ(run.err, Box(testing::NotZipBox("second.iwd")));
-  testing::ExpectSampleSoundsBelow(sandbox_.bin_dir(), {sandbox_.binary_name()});
+  EXPECT_EQ(run.err, Lines(SampleSummary("first.iwd") +
+                           "zarvok: second.iwd: not a ZIP archive (it does not begin with "
+                           "\"PK\")\n") +
+                         Box(testing::NotZipBox("second.iwd")));
+  testing::ExpectSampleSoundsBelow(sandbox_.out_dir(),
+                                   Beside({"first.iwd", "second.iwd", "third.iwd"}));
 }
 
 TEST_P(EndToEndTest, RelativePathsAndPatternsResolveFromTheStartingDirectory) {
@@ -92,15 +119,19 @@ TEST_P(EndToEndTest, RelativePathsAndPatternsResolveFromTheStartingDirectory) {
   WriteBytes(work / "a.iwd", a.Finish());
   WriteBytes(work / "b.iwd", b.Finish());
 
+  const fs::path out = target().writes_beside_binary ? sandbox_.bin_dir() : work;
   RunResult run = sandbox_.Run({"a.iwd", "b.iwd"}, work);
-  EXPECT_EQ(run.err, Box(kDoneBox));
-  EXPECT_EQ(ReadBytes(sandbox_.bin_dir() / "sound/a/one.wav"), Expected(Sound(1, 100, 0x11)));
-  EXPECT_EQ(ReadBytes(sandbox_.bin_dir() / "sound/b/two.wav"), Expected(Sound(2, 200, 0x22)));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadBytes(out / "sound/a/one.wav"), Expected(Sound(1, 100, 0x11)));
+  EXPECT_EQ(ReadBytes(out / "sound/b/two.wav"), Expected(Sound(2, 200, 0x22)));
 
   RunResult pattern = sandbox_.Run({"*.iwd", "none*.iwd"}, work);
+  EXPECT_EQ(pattern.status, 1);
   EXPECT_EQ(pattern.out, Lines(std::string("Working\n\nOnto a.iwd") + kArchiveProgress +
                                "\n\nOnto b.iwd" + kArchiveProgress + "\n\nOnto none*.iwd"));
-  EXPECT_EQ(pattern.err, Box(CannotOpenBox("none*.iwd") + kDoneBox));
+  EXPECT_EQ(pattern.err.find("zarvok: a.iwd: 1 sound files written"), 0U) << pattern.err;
+  EXPECT_NE(pattern.err.find("zarvok: none*.iwd: cannot be opened: "), std::string::npos);
+  EXPECT_NE(pattern.err.find(Box(CannotOpenBox("none*.iwd") + kDoneBox)), std::string::npos);
 }
 
 TEST_P(EndToEndTest, NothingIsCreatedOutsideTheExecutableDirectory) {
@@ -113,22 +144,33 @@ TEST_P(EndToEndTest, NothingIsCreatedOutsideTheExecutableDirectory) {
   WriteBytes(sandbox_.root() / "evil.iwd", zip.Finish());
   RunResult run = sandbox_.Run({"evil.iwd"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, Box(kDoneBox));
-  EXPECT_EQ(FilesBelow(sandbox_.root()),
-            (std::vector<std::string>{".stderr", ".stdout", "bin/sound/kept.wav",
-                                      "bin/" + sandbox_.binary_name(), "evil.iwd"}));
+  EXPECT_NE(run.err.find(Lines("zarvok: evil.iwd: ../escape.wav: unsafe name (parent "
+                               "directory); passed over\n")),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(Lines(testing::Summary("evil.iwd", 1, 2106, 6))), std::string::npos)
+      << run.err;
+  std::vector<std::string> files{".stderr", ".stdout", sandbox_.out_prefix() + "sound/kept.wav",
+                                 "bin/" + sandbox_.binary_name(), "evil.iwd"};
+  // Nothing else, anywhere below the sandbox.
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(FilesBelow(sandbox_.root()), files);
   EXPECT_FALSE(fs::exists("/tmp/zarvok-abs.wav"));
 }
 
 TEST_P(EndToEndTest, ExistingOutputIsReplacedAndTheSamePathTwiceExtractsTwice) {
-  WriteBytes(sandbox_.bin_dir() / "sound/music/tone_mono_22k.wav",
+  WriteBytes(sandbox_.out_dir() / "sound/music/tone_mono_22k.wav",
              std::vector<std::uint8_t>(500000, 0xCC));
   WriteBytes(sandbox_.root() / "sample.iwd", samplekit::MakeSampleArchive());
   const std::string absolute = (sandbox_.root() / "sample.iwd").string();
   RunResult run = sandbox_.Run({absolute, absolute});
+  EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, Lines("Working\n\nOnto " + absolute + kArchiveProgress + "\n\nOnto " +
                            absolute + kArchiveProgress));
-  testing::ExpectSampleSoundsBelow(sandbox_.bin_dir(), {sandbox_.binary_name()});
+  for (const samplekit::SampleSound& sound : samplekit::SampleSounds()) {
+    EXPECT_EQ(ReadBytes(sandbox_.out_dir() / sound.name),
+              Expected(samplekit::MakeSampleSoundEntry(sound)));
+  }
 }
 
 TEST_P(EndToEndTest, TruncatedArchiveKeepsWhatIsWholeAndNamesTheRest) {
@@ -140,8 +182,8 @@ TEST_P(EndToEndTest, TruncatedArchiveKeepsWhatIsWholeAndNamesTheRest) {
   WriteBytes(sandbox_.root() / "cut.iwd", archive);
   RunResult run = sandbox_.Run({"cut.iwd"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(ReadBytes(sandbox_.bin_dir() / "sound/whole.wav"), Expected(Sound(2, 3000, 0x44)));
-  EXPECT_FALSE(fs::exists(sandbox_.bin_dir() / "sound/cut.wav"));
+  EXPECT_EQ(ReadBytes(sandbox_.out_dir() / "sound/whole.wav"), Expected(Sound(2, 3000, 0x44)));
+  EXPECT_FALSE(fs::exists(sandbox_.out_dir() / "sound/cut.wav"));
   EXPECT_NE(run.err.find(Lines("zarvok: cut.iwd: sound/cut.wav: at offset 5141: entry reaches "
                                "past the end of the archive; passed over\n")),
             std::string::npos)
@@ -154,15 +196,16 @@ TEST_P(EndToEndTest, AnEntryNeverOverwritesTheArchiveBeingRead) {
   zip.Add("sound/other.wav", Sound(1, 5000, 0x22));
   const std::vector<std::uint8_t> archive = zip.Finish();
   // The archive sits exactly where its first entry would be written.
-  const fs::path self = sandbox_.bin_dir() / "sound/self.wav";
+  const fs::path self = sandbox_.out_dir() / "sound/self.wav";
   WriteBytes(self, archive);
-  RunResult run = sandbox_.Run({"-n", "bin/sound/self.wav"});
+  const std::string self_path = sandbox_.out_prefix() + "sound/self.wav";
+  RunResult run = sandbox_.Run({"-n", self_path});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("zarvok: bin/sound/self.wav: sound/self.wav: cannot write "),
+  EXPECT_NE(run.err.find("zarvok: " + self_path + ": sound/self.wav: cannot write "),
             std::string::npos)
       << run.err;
   EXPECT_EQ(ReadBytes(self), archive);
-  EXPECT_EQ(ReadBytes(sandbox_.bin_dir() / "sound/other.wav"), Expected(Sound(1, 5000, 0x22)));
+  EXPECT_EQ(ReadBytes(sandbox_.out_dir() / "sound/other.wav"), Expected(Sound(1, 5000, 0x22)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, EndToEndTest, ::testing::ValuesIn(testing::AllTargets()),
@@ -183,18 +226,21 @@ TEST_F(LinuxEndToEndTest, FileThatCannotBeWrittenIsReportedAndLeavesNoPartialFil
   zip.Add("sound/small.wav", Sound(1, 100, 0x77));
   zip.Add("sound/taken/x.wav", Sound(1, 100, 0x78));
   WriteBytes(sandbox_.root() / "a.iwd", zip.Finish());
-  WriteBytes(sandbox_.bin_dir() / "sound/taken", {1, 2, 3});  // a file where a directory goes
+  WriteBytes(sandbox_.root() / "sound/taken", {1, 2, 3});  // a file where a directory goes
   // File sizes over 8 KiB fail as on a full disk; the limit's signal is ignored.
   RunResult run = sandbox_.RunWrapped(
       {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\""}, {"a.iwd"});
   EXPECT_EQ(run.status, 1);
-  const std::string big = (sandbox_.bin_dir() / "sound/big.wav").string();
-  EXPECT_NE(run.err.find("zarvok: a.iwd: sound/big.wav: cannot write " + big + ": File too large"),
+  EXPECT_NE(
+      run.err.find("zarvok: a.iwd: sound/big.wav: cannot write sound/big.wav: File too large"),
+      std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("zarvok: a.iwd: sound/taken/x.wav: cannot write sound/taken/x.wav: Not "
+                         "a directory"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("zarvok: a.iwd: sound/taken/x.wav: cannot write "), std::string::npos);
-  EXPECT_FALSE(fs::exists(big));
-  EXPECT_EQ(ReadBytes(sandbox_.bin_dir() / "sound/small.wav"), Expected(Sound(1, 100, 0x77)));
+  EXPECT_FALSE(fs::exists(sandbox_.root() / "sound/big.wav"));
+  EXPECT_EQ(ReadBytes(sandbox_.root() / "sound/small.wav"), Expected(Sound(1, 100, 0x77)));
 }
 
 // Standard input a terminal: the box asks for Enter and waits for it.
@@ -202,21 +248,33 @@ TEST_F(LinuxEndToEndTest, MessageBoxWaitsForEnterOnATerminal) {
   WriteBytes(sandbox_.root() / "sample.iwd", samplekit::MakeSampleArchive());
   RunResult run = sandbox_.RunWrapped(
       {"/bin/sh", "-c", "printf '\\n' | exec script -qfec \"$0 $*\" /dev/null"}, {"sample.iwd"});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("[Zarvok]\r\nDone!\r\nPress Enter to continue.\r\n"), std::string::npos)
       << run.out;
-  testing::ExpectSampleSoundsBelow(sandbox_.bin_dir(), {"zarvok"});
+  testing::ExpectSampleSoundsBelow(sandbox_.root(),
+                                   {".stderr", ".stdout", "bin/zarvok", "sample.iwd"});
 }
 
 TEST_F(LinuxEndToEndTest, TheArchiveBeingReadIsNamedAsSuch) {
   ZipWriter zip;
   zip.Add("sound/self.wav", Sound(1, 5000, 0x21));
-  const fs::path self = sandbox_.bin_dir() / "sound/self.wav";
-  WriteBytes(self, zip.Finish());
-  RunResult run = sandbox_.Run({self.string()});
-  EXPECT_NE(
-      run.err.find("sound/self.wav: cannot write " + self.string() + ": it is a file being read"),
-      std::string::npos)
+  WriteBytes(sandbox_.root() / "sound/self.wav", zip.Finish());
+  RunResult run = sandbox_.Run({"sound/self.wav"});
+  EXPECT_NE(run.err.find("sound/self.wav: cannot write sound/self.wav: it is a file being read"),
+            std::string::npos)
+      << run.err;
+}
+
+// A directory that cannot be made is named with its own reason.
+TEST_F(LinuxEndToEndTest, ADirectoryThatCannotBeMadeIsNamedWithItsReason) {
+  const std::string too_long(300, 'd');  // longer than any file system takes
+  ZipWriter zip;
+  zip.Add("sound/" + too_long + "/x.wav", Sound(1, 10, 0x11));
+  WriteBytes(sandbox_.root() / "a.iwd", zip.Finish());
+  RunResult run = sandbox_.Run({"a.iwd"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(": cannot create sound/" + too_long + ": File name too long\n"),
+            std::string::npos)
       << run.err;
 }
 

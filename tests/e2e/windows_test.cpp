@@ -51,15 +51,15 @@ TEST(WindowsTest, OutputDirectoryWithBackslashesAndListingWithCrLf) {
   BinarySandbox sandbox(WindowsTarget());
   WriteBytes(sandbox.root() / "sample.iwd", samplekit::MakeSampleArchive());
   RunResult written = sandbox.Run({"-n", "-o", "out\\nested", "sample.iwd"});
-  EXPECT_EQ(written.status, 1);
+  EXPECT_EQ(written.status, 0);
   testing::ExpectSampleSoundsBelow(sandbox.root() / "out/nested");
 
   RunResult listed = sandbox.Run({"-l", "-i", "sound/music/*", "sample.iwd"});
   EXPECT_EQ(listed.status, 0);
   EXPECT_EQ(listed.out,
-            "sound/music/tone_mono_22k.wav\t1\t22050\t11528\t0.51\r\n"
+            "sound/music/tone_mono_22k.wav\t1\t22050\t11528\t1.02\r\n"
             "sound/music/tone_stereo_44k.wav\t2\t44100\t45588\t1.01\r\n"
-            "sample.iwd\t2 sound entries\t57116 audio bytes\t1.52 s\r\n");
+            "sample.iwd\t2 sound entries\t57116 audio bytes\t2.03 s\r\n");
 }
 
 // The open handle of an input denies write sharing: nothing writes over it.

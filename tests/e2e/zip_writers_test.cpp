@@ -10,6 +10,7 @@
 
 #include "samplekit/sound_entry.h"
 #include "support/binary_run.h"
+#include "support/console_texts.h"
 #include "support/sample_files.h"
 #include "util/coding.h"
 
@@ -69,10 +70,9 @@ std::vector<std::uint8_t> WithoutCentralDirectory(std::vector<std::uint8_t> arch
 
 class ZipWritersTest : public ::testing::TestWithParam<Writer> {
  protected:
-  void ExpectEverySound(const BinarySandbox& sandbox, const RunResult& run) {
-    EXPECT_EQ(run.status, 1);
-    testing::ExpectSampleSoundsBelow(sandbox.bin_dir(), {"zarvok"});
-    fs::remove_all(sandbox.bin_dir() / "sound");
+  void ExpectEverySound(const BinarySandbox& sandbox) {
+    testing::ExpectSampleSoundsBelow(sandbox.root() / "out");
+    fs::remove_all(sandbox.root() / "out");
   }
 };
 
@@ -83,17 +83,20 @@ TEST_P(ZipWritersTest, EverySoundComesOutByteForByte) {
   const std::string command = "cd '" + tree.string() + "' && " + CommandFor(GetParam());
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-  RunResult run = sandbox.Run({"packed.iwd"});
-  EXPECT_EQ(run.err, "\n[Zarvok]\nDone!\n");
-  ExpectEverySound(sandbox, run);
+  RunResult run = sandbox.Run({"-o", "out", "packed.iwd"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, testing::SampleSummary("packed.iwd") + testing::kDoneBox);
+  ExpectEverySound(sandbox);
 
   WriteBytes(sandbox.root() / "cut.iwd",
              WithoutCentralDirectory(ReadBytes(sandbox.root() / "packed.iwd")));
-  RunResult fallback = sandbox.Run({"cut.iwd"});
+  RunResult fallback = sandbox.Run({"-o", "out", "cut.iwd"});
+  // Every sound came out, but the archive was damaged all the same.
+  EXPECT_EQ(fallback.status, 1);
   EXPECT_EQ(fallback.err,
-            "zarvok: cut.iwd: no central directory; reading the local headers from the start\n"
-            "\n[Zarvok]\nDone!\n");
-  ExpectEverySound(sandbox, fallback);
+            "zarvok: cut.iwd: no central directory; reading the local headers from the start\n" +
+                testing::SampleSummary("cut.iwd") + testing::kDoneBox);
+  ExpectEverySound(sandbox);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ZipWritersTest, ::testing::ValuesIn(kWriters),

@@ -88,6 +88,7 @@ class SilentConsole : public Console {
   void Status(std::string_view) override {}
   void ClearStatus() override {}
   void Message(std::string_view, std::string_view, MessageStyle) override {}
+  std::string FinishOutput() override { return {}; }
 };
 
 }  // namespace

@@ -28,7 +28,7 @@ std::string Target::Lines(const std::string& text) const {
 }
 
 const Target& NativeTarget() {
-  static const Target target{"Linux", ZARVOK_BINARY, "zarvok", "", "\n", true};
+  static const Target target{"Linux", ZARVOK_BINARY, "zarvok", "", "\n", true, false};
   return target;
 }
 
@@ -37,7 +37,7 @@ std::vector<Target> AllTargets() {
 #ifdef ZARVOK_WINDOWS_BINARY
   // Standard streams stay text streams on Windows; without a display, boxes
   // return at once and show nothing.
-  targets.push_back({"Wine", ZARVOK_WINDOWS_BINARY, "zarvok.exe", "wine", "\r\n", false});
+  targets.push_back({"Wine", ZARVOK_WINDOWS_BINARY, "zarvok.exe", "wine", "\r\n", false, true});
 #endif
   return targets;
 }

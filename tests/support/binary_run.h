@@ -14,12 +14,13 @@ namespace zarvok::testing {
 
 // One build of the tool and how it is run and heard.
 struct Target {
-  std::string name;         // for test names: "Linux", "Wine"
-  std::string binary;       // the built binary
-  std::string binary_name;  // the copy's file name
-  std::string launcher;     // "" or "wine"
-  std::string newline;      // what "\n" becomes on standard output and error
-  bool boxes_on_stderr;     // message boxes show as blocks on standard error
+  std::string name;           // for test names: "Linux", "Wine"
+  std::string binary;         // the built binary
+  std::string binary_name;    // the copy's file name
+  std::string launcher;       // "" or "wine"
+  std::string newline;        // what "\n" becomes on standard output and error
+  bool boxes_on_stderr;       // message boxes show as blocks on standard error
+  bool writes_beside_binary;  // output without -o: beside the binary, or the current directory
 
   // `text` with every "\n" as this target prints it.
   std::string Lines(const std::string& text) const;
@@ -51,6 +52,10 @@ class BinarySandbox {
   // The directory holding the copied binary, where output appears.
   std::filesystem::path bin_dir() const { return root_ / "bin"; }
   const std::string& binary_name() const { return target_.binary_name; }
+  // Where a run from the sandbox root writes without -o.
+  std::filesystem::path out_dir() const { return target_.writes_beside_binary ? bin_dir() : root_; }
+  // The same, relative to the sandbox root ("" or "bin/").
+  std::string out_prefix() const { return target_.writes_beside_binary ? "bin/" : ""; }
 
   // Runs the copy with `args` from `cwd` (the sandbox root when empty),
   // standard input from /dev/null.

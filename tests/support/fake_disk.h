@@ -40,6 +40,7 @@ class RecordingConsole : public Console {
   void Message(std::string_view text, std::string_view caption, MessageStyle style) override {
     messages.push_back({std::string(text), std::string(caption), style});
   }
+  std::string FinishOutput() override { return {}; }
 
   struct Box {
     std::string text;

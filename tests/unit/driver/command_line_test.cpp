@@ -11,10 +11,9 @@ namespace {
 using Args = std::vector<std::string>;
 
 TEST(CommandLineTest, PathsAloneAreArchivesToExtract) {
-  CommandLine line = ParseCommandLine({"a.iwd", "-l", "--", "b.iwd"});
+  CommandLine line = ParseCommandLine({"a.iwd", "b.iwd", "-"});
   EXPECT_EQ(line.mode, RunMode::kExtract);
-  EXPECT_FALSE(line.has_options);
-  EXPECT_EQ(line.paths, (Args{"a.iwd", "-l", "--", "b.iwd"}));
+  EXPECT_EQ(line.paths, (Args{"a.iwd", "b.iwd", "-"}));
   EXPECT_TRUE(line.error.empty());
 }
 
@@ -27,7 +26,7 @@ struct ParseCase {
   Args paths;
 };
 
-TEST(CommandLineTest, OptionsBeforeThePaths) {
+TEST(CommandLineTest, OptionsAnywhereAmongThePaths) {
   const ParseCase cases[] = {
       {{"-o", "out", "a.iwd"}, RunMode::kExtract, "out", {}, false, {"a.iwd"}},
       {{"--output", "out", "a.iwd"}, RunMode::kExtract, "out", {}, false, {"a.iwd"}},
@@ -47,12 +46,14 @@ TEST(CommandLineTest, OptionsBeforeThePaths) {
       {{"-l", "--help"}, RunMode::kHelp, "", {}, false, {}},
       {{"--help", "--version"}, RunMode::kHelp, "", {}, false, {}},
       {{"--version", "a.iwd"}, RunMode::kVersion, "", {}, false, {"a.iwd"}},
+      {{"a.iwd", "-o", "out", "-n"}, RunMode::kExtract, "out", {}, true, {"a.iwd"}},
+      {{"a.iwd", "-l", "b.iwd", "-i", "x"}, RunMode::kList, "", {"x"}, false, {"a.iwd", "b.iwd"}},
+      {{"a.iwd", "--", "-l", "--"}, RunMode::kExtract, "", {}, false, {"a.iwd", "-l", "--"}},
   };
   for (const ParseCase& c : cases) {
     CommandLine line = ParseCommandLine(c.arguments);
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
     EXPECT_EQ(line.error, "");
-    EXPECT_TRUE(line.has_options);
     EXPECT_EQ(line.mode, c.mode);
     EXPECT_EQ(line.output_directory.value_or(""), c.output);
     EXPECT_EQ(line.includes, c.includes);
@@ -63,18 +64,29 @@ TEST(CommandLineTest, OptionsBeforeThePaths) {
 
 TEST(CommandLineTest, WrongOptionsAreNamed) {
   const std::pair<Args, std::string> cases[] = {
-      {{"-x", "a.iwd"}, "unknown option '-x'"},
-      {{"-lx"}, "unknown option '-x'"},
+      {{"-z", "a.iwd"}, "unknown option '-z'"},
+      {{"a.iwd", "-lz"}, "unknown option '-z'"},
       {{"--lists"}, "unknown option '--lists'"},
       {{"--bogus=1"}, "unknown option '--bogus'"},
       {{"-o"}, "option '-o' needs a value"},
       {{"--include"}, "option '--include' needs a value"},
+      {{"a.iwd", "-x"}, "option '-x' needs a value"},
       {{"--list=yes"}, "option '--list' takes no value"},
       {{"-l", "-c", "x"}, "options '--list' and '--convert' cannot go together"},
   };
   for (const auto& [arguments, error] : cases) {
-    EXPECT_EQ(ParseCommandLine(arguments).error, error) << ::testing::PrintToString(arguments);
+    CommandLine line = ParseCommandLine(arguments);
+    EXPECT_EQ(line.error, error) << ::testing::PrintToString(arguments);
+    EXPECT_TRUE(line.paths.empty());
   }
+}
+
+TEST(CommandLineTest, ExcludesAndQuiet) {
+  CommandLine line = ParseCommandLine({"-q", "a.iwd", "-x", "*.txt", "--exclude=b/*", "-i", "s"});
+  EXPECT_TRUE(line.quiet);
+  EXPECT_EQ(line.excludes, (Args{"*.txt", "b/*"}));
+  EXPECT_EQ(line.includes, (Args{"s"}));
+  EXPECT_EQ(line.paths, (Args{"a.iwd"}));
 }
 
 }  // namespace

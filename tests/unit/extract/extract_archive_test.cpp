@@ -37,7 +37,8 @@ class ExtractArchiveTest : public ::testing::Test {
     disk_.inputs[path] = archive;
     ExtractionSetup setup{kRoot, &disk_, &console_};
     setup.mode = setup_mode_;
-    setup.includes = includes_;
+    EntryFilter filter(includes_, excludes_);
+    setup.filter = &filter;
     setup.show_progress = show_progress_;
     return ExtractArchive(path, setup);
   }
@@ -52,6 +53,7 @@ class ExtractArchiveTest : public ::testing::Test {
   RecordingConsole console_;
   ExtractionMode setup_mode_ = ExtractionMode::kWrite;
   std::vector<std::string> includes_;
+  std::vector<std::string> excludes_;
   bool show_progress_ = false;
 };
 
@@ -108,11 +110,16 @@ TEST_F(ExtractArchiveTest, AChainThatCannotBeMadeStopsAndIsNotRetried) {
   zip.Add("sound/bad/deep/two.wav", Sound());
   Extract(zip.Finish());
   EXPECT_EQ(disk_.directory_calls, (std::vector<std::string>{"/out/sound", "/out/sound/bad"}));
-  EXPECT_EQ(disk_.write_calls, (std::vector<std::string>{"/out/sound/bad/deep/one.wav",
-                                                         "/out/sound/bad/deep/two.wav"}));
+  EXPECT_TRUE(disk_.write_calls.empty());
+  EXPECT_EQ(console_.reports,
+            (std::vector<std::string>{
+                "zarvok: a.iwd: sound/bad/deep/one.wav: cannot write /out/sound/bad/deep/one.wav: "
+                "cannot create /out/sound/bad: Permission denied",
+                "zarvok: a.iwd: sound/bad/deep/two.wav: cannot write /out/sound/bad/deep/two.wav: "
+                "cannot create /out/sound/bad: Permission denied"}));
 }
 
-TEST_F(ExtractArchiveTest, UnsafeNamesArePassedOverSilentlyAndTheWalkGoesOn) {
+TEST_F(ExtractArchiveTest, UnsafeNamesArePassedOverWithTheirReasonAndTheWalkGoesOn) {
   ZipWriter zip;
   for (const char* name :
        {"../x.wav", "sound/../../x.wav", "C:x.wav", "/x.wav", "\\x.wav", "sound\\..\\x.wav"}) {
@@ -124,7 +131,16 @@ TEST_F(ExtractArchiveTest, UnsafeNamesArePassedOverSilentlyAndTheWalkGoesOn) {
   EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/safe.wav"});
   EXPECT_EQ(disk_.directory_calls, std::vector<std::string>{"/out/sound"});
   EXPECT_EQ(result.counts.unsafe_names, 7U);
-  EXPECT_TRUE(console_.reports.empty());
+  EXPECT_EQ(console_.reports,
+            (std::vector<std::string>{
+                "zarvok: a.iwd: ../x.wav: unsafe name (parent directory); passed over",
+                "zarvok: a.iwd: sound/../../x.wav: unsafe name (parent directory); passed over",
+                "zarvok: a.iwd: C:x.wav: unsafe name (drive letter); passed over",
+                "zarvok: a.iwd: /x.wav: unsafe name (absolute path); passed over",
+                "zarvok: a.iwd: \\x.wav: unsafe name (absolute path); passed over",
+                "zarvok: a.iwd: sound\\..\\x.wav: unsafe name (parent directory); passed over",
+                "zarvok: a.iwd: sound/a\\x00b.wav: unsafe name (zero byte in the name); passed "
+                "over"}));
 }
 
 TEST_F(ExtractArchiveTest, AFailedWriteIsReportedAndTheNextEntryStillWritten) {
@@ -196,10 +212,9 @@ TEST_F(ExtractArchiveTest, DeflatedSoundsAreWrittenAsStoredOnesWouldBe) {
   ArchiveResult result = Extract(zip.Finish());
   EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/packed.wav"});
   EXPECT_EQ(disk_.files.at("/out/sound/packed.wav"), testing::ExpectedFileFor(Sound(2, 5000)));
-  EXPECT_EQ(
-      console_.reports,
-      std::vector<std::string>{
-          "zarvok: a.iwd: sound/bzip2.wav: compression method 12 is not supported; passed over"});
+  EXPECT_EQ(console_.reports,
+            std::vector<std::string>{"zarvok: a.iwd: sound/bzip2.wav: compression method 12 "
+                                     "(bzip2) is not supported; passed over"});
   EXPECT_EQ(result.counts.unsupported, 1U);
 }
 
@@ -311,11 +326,11 @@ TEST_F(ExtractArchiveTest, ListingNamesEverySoundAndWhatWouldBePassedOver) {
   ArchiveResult result = Extract(zip.Finish());
   EXPECT_EQ(console_.listing,
             (std::vector<std::string>{
-                "sound/a/stereo.wav\t2\t22050\t90266\t2.00",
-                "sound/b/mono.abv\t1\t22050\t11283\t0.50", "sound/bare.wav\t3\t22050\t100\t-",
-                "../escape.wav\tpassed over: unsafe name ('..' in the path)",
-                "sound/packed.wav\tpassed over: compression method 12 is not supported",
-                "a.iwd\t3 sound entries\t101649 audio bytes\t2.50 s"}));
+                "sound/a/stereo.wav\t2\t22050\t90266\t4.00",
+                "sound/b/mono.abv\t1\t22050\t11283\t1.00", "sound/bare.wav\t3\t22050\t100\t-",
+                "../escape.wav\tpassed over: unsafe name (parent directory)",
+                "sound/packed.wav\tpassed over: compression method 12 (bzip2) is not supported",
+                "a.iwd\t3 sound entries\t101649 audio bytes\t5.00 s"}));
   EXPECT_TRUE(disk_.write_calls.empty());
   EXPECT_TRUE(disk_.directory_calls.empty());
   EXPECT_EQ(console_.progress, "");
@@ -330,9 +345,10 @@ TEST_F(ExtractArchiveTest, IncludePatternsChooseTheEntries) {
     zip.Add(name, Sound());
   }
   includes_ = {"sound/a/*.wav", "**/four.wav"};
+  excludes_ = {"*/two.*"};
   Extract(zip.Finish());
   EXPECT_EQ(WrittenFiles(),
-            (std::vector<std::string>{"/out/sound/a/one.wav", "/out/sound/a/two.wav",
+            (std::vector<std::string>{"/out/sound/a/deep/three.wav", "/out/sound/a/one.wav",
                                       "/out/sound/b/four.wav"}));
 }
 
