@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds zarvok, writes the sample archive and
-# extracts it: the sound files appear under build/sound/, beside the binary.
+# extracts it into build/sample-sounds/, then lists the files it wrote.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,4 +13,7 @@ $SUDO apt-get install -y -q --no-install-recommends g++ cmake ninja-build pkg-co
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARVOK_BUILD_TESTS=OFF
 cmake --build build
 build/make_sample_archive build/sample.iwd
-build/zarvok build/sample.iwd
+build/zarvok -n -o build/sample-sounds build/sample.iwd
+echo
+echo "The sound files, in build/sample-sounds/:"
+find build/sample-sounds -type f | sort

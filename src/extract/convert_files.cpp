@@ -49,7 +49,8 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::str
                       " is; not written");
       continue;
     }
-    if (WriteSoundEntry(data, output, disk, reporter, {}).outcome == SoundWriteOutcome::kWritten) {
+    if (WriteSoundEntry(data, output, std::nullopt, disk, reporter, {}).outcome ==
+        SoundWriteOutcome::kWritten) {
       ++counts.converted;
     } else {
       ++counts.failed;

@@ -12,6 +12,7 @@
 #include "wave/sound_entry_header.h"
 #include "wave/sound_file.h"
 #include "zip/entry_source.h"
+#include "zip/entry_time.h"
 #include "zip/zip_codec.h"
 
 namespace zarvok {
@@ -143,7 +144,8 @@ void EntryExtractor::WriteSound(const ArchiveEntry& entry, ByteSpan data) {
     reporter_.Report(entry.name, "cannot write " + path + ": " + directory_made_.error);
     return;
   }
-  const SoundWrite write = WriteSoundEntry(data, path, *setup_.disk, reporter_, entry.name);
+  const SoundWrite write =
+      WriteSoundEntry(data, path, ModificationTime(entry), *setup_.disk, reporter_, entry.name);
   switch (write.outcome) {
     case SoundWriteOutcome::kShorterThanHeader:
       ++counts_.damaged;

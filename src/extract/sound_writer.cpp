@@ -15,7 +15,8 @@ std::string Describe(const SoundFile& file, std::size_t entry_size) {
   return {};
 }
 
-SoundWrite WriteSoundEntry(ByteSpan entry_data, const std::string& path, DiskInterface& disk,
+SoundWrite WriteSoundEntry(ByteSpan entry_data, const std::string& path,
+                           std::optional<std::int64_t> modification_time, DiskInterface& disk,
                            const Reporter& reporter, std::string_view entry) {
   SoundWrite write;
   const SoundFile file = ComposeSoundFile(entry_data);
@@ -25,7 +26,7 @@ SoundWrite WriteSoundEntry(ByteSpan entry_data, const std::string& path, DiskInt
     return write;
   }
   const std::array<ByteSpan, 2> pieces = file.Pieces();
-  const DiskStatus status = disk.WriteFile(path, pieces);
+  const DiskStatus status = disk.WriteFile(path, pieces, modification_time);
   if (!status.ok) {
     reporter.Report(entry, "cannot write " + path + ": " + status.error);
     write.outcome = SoundWriteOutcome::kNotWritten;

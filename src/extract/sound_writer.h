@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,9 +26,11 @@ struct SoundWrite {
 };
 
 // Writes the sound file for `entry_data` (which begin with the private
-// header) to `path`; each fault gets one line through `reporter`, about
-// `entry` (empty when the reporter's subject is the entry itself).
-SoundWrite WriteSoundEntry(ByteSpan entry_data, const std::string& path, DiskInterface& disk,
+// header) to `path`, with the modification time given; each fault gets one
+// line through `reporter`, about `entry` (empty when the reporter's subject
+// is the entry itself).
+SoundWrite WriteSoundEntry(ByteSpan entry_data, const std::string& path,
+                           std::optional<std::int64_t> modification_time, DiskInterface& disk,
                            const Reporter& reporter, std::string_view entry);
 
 // The words for a sound file's fault (kNone gives "").

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,10 +43,12 @@ class DiskInterface {
 
   virtual bool IsDirectory(const std::string& path) = 0;
 
-  // Creates or empties the file and writes the pieces into it in order. On
+  // Creates or empties the file and writes the pieces into it in order, and
+  // gives it `modification_time` (seconds since 1970) when there is one. On
   // failure no file is left at `path`. A file whose image is loaded is never
   // written over.
-  virtual DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces) = 0;
+  virtual DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces,
+                               std::optional<std::int64_t> modification_time) = 0;
 };
 
 // A loaded file held in memory.

@@ -146,7 +146,8 @@ class PosixDisk : public DiskInterface {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
   }
 
-  DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces) override {
+  DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces,
+                       std::optional<std::int64_t> modification_time) override {
     // Not O_TRUNC: emptying a file that is mapped for reading would pull the
     // archive away from under the walk.
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -160,6 +161,15 @@ class PosixDisk : public DiskInterface {
     bool ok = info.st_size == 0 || ftruncate(fd, 0) == 0;
     if (!ok) error = errno;
     ok = ok && WriteAll(fd, pieces, &error);
+    if (ok && modification_time) {
+      // Accessed and modified both at the entry's time, as unzip sets them.
+      const timespec times[2] = {{static_cast<time_t>(*modification_time), 0},
+                                 {static_cast<time_t>(*modification_time), 0}};
+      if (futimens(fd, times) != 0) {
+        ok = false;
+        error = errno;
+      }
+    }
     if (close(fd) != 0 && ok) {
       ok = false;
       error = errno;

@@ -37,6 +37,18 @@ std::string NativePath(const std::string& path) {
   return native;
 }
 
+// Seconds since 1970 as 100-ns ticks since 1601, the Windows file time.
+FILETIME FileTimeOf(std::int64_t unix_seconds) {
+  constexpr std::int64_t kTicksPerSecond = 10000000;
+  constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+  const auto ticks =
+      static_cast<std::uint64_t>((unix_seconds + kSecondsFrom1601To1970) * kTicksPerSecond);
+  FILETIME time{};
+  time.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFU);
+  time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  return time;
+}
+
 // Pages the walk has passed are dropped from the working set in steps of this size.
 constexpr std::size_t kReleaseStep = std::size_t{4} << 20;
 
@@ -124,7 +136,8 @@ class Win32Disk : public DiskInterface {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   }
 
-  DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces) override {
+  DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces,
+                       std::optional<std::int64_t> modification_time) override {
     const std::string native = NativePath(path);
     HANDLE file = CreateFileA(native.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -140,6 +153,10 @@ class Win32Disk : public DiskInterface {
         }
         done += wrote;
       }
+    }
+    if (error == ERROR_SUCCESS && modification_time) {
+      const FILETIME written = FileTimeOf(*modification_time);
+      if (SetFileTime(file, nullptr, &written, &written) == 0) error = GetLastError();
     }
     if (CloseHandle(file) == 0 && error == ERROR_SUCCESS) error = GetLastError();
     if (error == ERROR_SUCCESS) return DiskStatus::Ok();

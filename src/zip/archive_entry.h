@@ -27,6 +27,9 @@ struct ArchiveEntry {
   std::uint32_t uncompressed_size = 0;
   std::uint32_t stored_size = 0;
   ByteSpan stored;  // the bytes as stored (compressed for deflate), once located
+  ByteSpan extra;   // the extra field of the header the entry was read from
+  std::uint16_t dos_time = 0;
+  std::uint16_t dos_date = 0;
   std::size_t local_offset = 0;
   EntryProblem problem = EntryProblem::kNone;
 };

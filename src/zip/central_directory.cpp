@@ -77,6 +77,10 @@ CentralDirectory ReadCentralDirectory(ByteSpan archive) {
         std::string_view(reinterpret_cast<const char*>(header + central::kSize), name_length);
     entry.flags = DecodeFixed16(header + central::kFlags);
     entry.method = DecodeFixed16(header + central::kMethod);
+    entry.dos_time = DecodeFixed16(header + central::kDosTime);
+    entry.dos_date = DecodeFixed16(header + central::kDosDate);
+    entry.extra = ByteSpan(header + central::kSize + name_length,
+                           DecodeFixed16(header + central::kExtraLength));
     entry.crc32 = DecodeFixed32(header + central::kCrc32);
     entry.uncompressed_size = DecodeFixed32(header + central::kUncompressedSize);
     entry.stored_size = DecodeFixed32(header + central::kCompressedSize);

@@ -40,6 +40,8 @@ bool LocalEntryWalk::Next(ArchiveEntry* entry) {
   const std::uint8_t* header = archive_.data() + position_;
   entry->flags = DecodeFixed16(header + zip::local::kFlags);
   entry->method = DecodeFixed16(header + zip::local::kMethod);
+  entry->dos_time = DecodeFixed16(header + zip::local::kDosTime);
+  entry->dos_date = DecodeFixed16(header + zip::local::kDosDate);
   entry->crc32 = DecodeFixed32(header + zip::local::kCrc32);
   std::uint32_t stored_size = DecodeFixed32(header + zip::local::kCompressedSize);
   entry->uncompressed_size = DecodeFixed32(header + zip::local::kUncompressedSize);
@@ -53,6 +55,10 @@ bool LocalEntryWalk::Next(ArchiveEntry* entry) {
   entry->name =
       std::string_view(reinterpret_cast<const char*>(archive_.data() + name_start), name_length);
   const std::size_t data_start = name_start + name_length + extra_length;
+  if (!FitsWithin(name_start + name_length, extra_length, size)) {
+    return EndWith(entry, EntryProblem::kTruncated);
+  }
+  entry->extra = archive_.subspan(name_start + name_length, extra_length);
   if (stored_size == zip::kZip64Marker32 || entry->uncompressed_size == zip::kZip64Marker32) {
     return EndWith(entry, EntryProblem::kZip64);
   }

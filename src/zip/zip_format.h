@@ -26,6 +26,8 @@ namespace local {
 inline constexpr std::size_t kSize = 30;
 inline constexpr std::size_t kFlags = 6;
 inline constexpr std::size_t kMethod = 8;
+inline constexpr std::size_t kDosTime = 10;
+inline constexpr std::size_t kDosDate = 12;
 inline constexpr std::size_t kCrc32 = 14;
 inline constexpr std::size_t kCompressedSize = 18;
 inline constexpr std::size_t kUncompressedSize = 22;
@@ -37,6 +39,8 @@ namespace central {
 inline constexpr std::size_t kSize = 46;
 inline constexpr std::size_t kFlags = 8;
 inline constexpr std::size_t kMethod = 10;
+inline constexpr std::size_t kDosTime = 12;
+inline constexpr std::size_t kDosDate = 14;
 inline constexpr std::size_t kCrc32 = 16;
 inline constexpr std::size_t kCompressedSize = 20;
 inline constexpr std::size_t kUncompressedSize = 24;
@@ -55,6 +59,15 @@ inline constexpr std::size_t kDirectoryOffset = 16;
 inline constexpr std::size_t kCommentLength = 20;
 inline constexpr std::size_t kZip64LocatorSize = 20;
 }  // namespace end_record
+
+namespace extra {
+// Each field: a 16-bit id and a 16-bit size, then that many bytes.
+inline constexpr std::size_t kFieldHeaderSize = 4;
+// Info-ZIP's extended timestamp: a flags byte, then the times it flags
+// (modification time first), each a signed 32-bit count of seconds since 1970.
+inline constexpr std::uint16_t kExtendedTimestampId = 0x5455;
+inline constexpr std::uint8_t kHasModificationTime = 1U << 0;
+}  // namespace extra
 
 namespace descriptor {
 // Signature (optional), CRC-32, compressed size, uncompressed size.

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "samplekit/adpcm_encoder.h"
 #include "samplekit/sound_entry.h"
+#include "samplekit/zip_writer.h"
 #include "support/binary_run.h"
 
 namespace zarvok {
@@ -18,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::BinarySandbox;
 using testing::ReadBytes;
+using testing::RunResult;
 using testing::WriteBytes;
 
 double SignalToNoiseDb(const std::vector<std::int16_t>& reference,
@@ -55,6 +60,54 @@ TEST(AudioDecodeTest, FfmpegDecodesEveryExtractedSoundBackToItsTone) {
     ASSERT_LT(decoded.size(), tone.size() + 512 * sound.frequencies.size()) << sound.name;
     decoded.resize(tone.size());
     EXPECT_GT(SignalToNoiseDb(tone, decoded), 30.0) << sound.name;
+  }
+}
+
+// The listing's seconds are what a player plays: ffmpeg's decoded frames over
+// the rate, with whole blocks and a short last one.
+TEST(AudioDecodeTest, ListedSecondsAreTheDecodedLength) {
+  struct Case {
+    std::uint8_t channels;
+    std::uint32_t rate;
+    std::uint32_t audio_bytes;
+  };
+  const Case cases[] = {
+      {1, 11025, 262 * 40 + 100}, {2, 11025, 524 * 40 + 200}, {1, 22050, 262 * 90},
+      {2, 22050, 524 * 90 + 13},  {1, 44100, 262 * 200 + 8},  {2, 44100, 524 * 170 + 523},
+  };
+  BinarySandbox sandbox;
+  samplekit::ZipWriter zip;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    samplekit::SoundEntryRecipe recipe;
+    recipe.channel_count = cases[i].channels;
+    recipe.sample_rate = cases[i].rate;
+    recipe.audio_length = cases[i].audio_bytes;
+    const std::vector<double> frequencies(cases[i].channels, 440.0);
+    recipe.audio = samplekit::EncodeMsAdpcm(
+        samplekit::MakeTone(frequencies, cases[i].rate, 512 * 201), cases[i].channels);
+    recipe.audio.resize(cases[i].audio_bytes);
+    zip.Add("sound/" + std::to_string(i) + ".wav", samplekit::MakeSoundEntry(recipe));
+  }
+  WriteBytes(sandbox.root() / "rates.iwd", zip.Finish());
+  RunResult listed = sandbox.Run({"-l", "rates.iwd"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  ASSERT_EQ(sandbox.Run({"-q", "rates.iwd"}).status, 0);
+
+  std::istringstream lines(listed.out);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    const std::string seconds = line.substr(line.rfind('\t') + 1);
+
+    const fs::path wave = sandbox.root() / ("sound/" + std::to_string(i) + ".wav");
+    const fs::path raw = sandbox.root() / "decoded.raw";
+    const std::string command = "ffmpeg -nostdin -v error -y -i '" + wave.string() +
+                                "' -f s16le -acodec pcm_s16le '" + raw.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const double frames = static_cast<double>(ReadBytes(raw).size()) / (2.0 * cases[i].channels);
+    char expected[32];
+    std::snprintf(expected, sizeof(expected), "%.2f", frames / cases[i].rate);
+    EXPECT_EQ(seconds, expected) << line;
   }
 }
 

@@ -208,6 +208,29 @@ TEST_P(EndToEndTest, AnEntryNeverOverwritesTheArchiveBeingRead) {
   EXPECT_EQ(ReadBytes(sandbox_.out_dir() / "sound/other.wav"), Expected(Sound(1, 5000, 0x22)));
 }
 
+TEST_P(EndToEndTest, EachExitStatusSaysWhatHappened) {
+  WriteBytes(sandbox_.root() / "sample.iwd", samplekit::MakeSampleArchive());
+  WriteBytes(sandbox_.root() / "a-file", {1});
+  WriteBytes(sandbox_.root() / "text.iwd", {'h', 'i'});
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{"-n", "-o", "out", "sample.iwd"}, 0},
+      {{"-l", "sample.iwd"}, 0},
+      {{"sample.iwd", "-n", "-o", "out", "-i", "sound/none/*"}, 1},
+      {{"-n", "-o", "out", "missing.iwd", "sample.iwd"}, 1},
+      {{"-n", "-o", "out", "text.iwd", "sample.iwd"}, 64},
+      {{"--frobnicate", "sample.iwd"}, 64},
+      {{"-n"}, 64},
+      {{"-n", "-o", "a-file/out", "sample.iwd"}, 73},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sandbox_.Run(c.args).status, c.status) << ::testing::PrintToString(c.args);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, EndToEndTest, ::testing::ValuesIn(testing::AllTargets()),
                          [](const ::testing::TestParamInfo<Target>& info) {
                            return info.param.name;

@@ -2,6 +2,7 @@
 // byte for byte as the stored entry would give it, with the central directory
 // and, cut off, without it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +98,32 @@ TEST_P(ZipWritersTest, EverySoundComesOutByteForByte) {
             "zarvok: cut.iwd: no central directory; reading the local headers from the start\n" +
                 testing::SampleSummary("cut.iwd") + testing::kDoneBox);
   ExpectEverySound(sandbox);
+}
+
+// Info-ZIP stores the extended timestamp (UTC); Python's zipfile only the
+// DOS date and time, which both sides read in the zone of the run.
+TEST(EntryTimesTest, EveryFileGetsItsEntrysModificationTime) {
+  BinarySandbox sandbox;
+  const fs::path tree = sandbox.root() / "tree";
+  testing::WriteSampleTree(tree);
+  setenv("TZ", "ZZZ-3", 1);  // three hours east of UTC, no summer time
+  const std::string stamp = "cd '" + tree.string() +
+                            "' && find . -type f -exec touch -d '2001-02-03 04:05:06 UTC' {} + && ";
+  ASSERT_EQ(std::system((stamp + "zip -q -0 -r ../info.iwd sound").c_str()), 0);
+  ASSERT_EQ(
+      std::system((stamp + kPythonZip + "ZIP_STORED && mv ../packed.iwd ../python.iwd").c_str()),
+      0);
+  for (const char* archive : {"info.iwd", "python.iwd"}) {
+    const fs::path out = sandbox.root() / (std::string(archive) + ".out");
+    RunResult run = sandbox.Run({"-o", out.string(), archive});
+    EXPECT_EQ(run.status, 0) << archive << run.err;
+    for (const samplekit::SampleSound& sound : samplekit::SampleSounds()) {
+      struct stat info {};
+      ASSERT_EQ(stat((out / sound.name).c_str(), &info), 0) << archive << " " << sound.name;
+      EXPECT_EQ(info.st_mtime, 981173106) << archive << " " << sound.name;
+    }
+  }
+  unsetenv("TZ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ZipWritersTest, ::testing::ValuesIn(kWriters),

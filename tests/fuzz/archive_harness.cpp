@@ -58,7 +58,9 @@ class CheckingDisk : public DiskInterface {
     return true;
   }
 
-  DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces) override {
+  DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces,
+                       std::optional<std::int64_t> modification_time) override {
+    static_cast<void>(modification_time);
     BelowRoot(path);
     if (pieces.size() != 2) Broken("not header and audio", path);
     const ByteSpan header = pieces[0];

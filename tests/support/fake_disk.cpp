@@ -19,12 +19,14 @@ DiskStatus FakeDisk::MakeDirectory(const std::string& path) {
   return DiskStatus::Ok();
 }
 
-DiskStatus FakeDisk::WriteFile(const std::string& path, std::span<const ByteSpan> pieces) {
+DiskStatus FakeDisk::WriteFile(const std::string& path, std::span<const ByteSpan> pieces,
+                               std::optional<std::int64_t> modification_time) {
   write_calls.push_back(path);
   if (refused_files.count(path) != 0) return DiskStatus::Failed("No space left on device");
   std::vector<std::uint8_t>& file = files[path];
   file.clear();
   for (const ByteSpan& piece : pieces) file.insert(file.end(), piece.begin(), piece.end());
+  times[path] = modification_time;
   return DiskStatus::Ok();
 }
 

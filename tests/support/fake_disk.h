@@ -16,7 +16,8 @@ class FakeDisk : public DiskInterface {
   std::unique_ptr<FileImage> LoadFile(const std::string& path, DiskStatus* status) override;
   DiskStatus MakeDirectory(const std::string& path) override;
   bool IsDirectory(const std::string& path) override { return directories.count(path) != 0; }
-  DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces) override;
+  DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces,
+                       std::optional<std::int64_t> modification_time) override;
 
   // Inputs and failures to stage.
   std::map<std::string, std::vector<std::uint8_t>> inputs;
@@ -28,6 +29,7 @@ class FakeDisk : public DiskInterface {
   std::vector<std::string> write_calls;
   std::set<std::string> directories;
   std::map<std::string, std::vector<std::uint8_t>> files;
+  std::map<std::string, std::optional<std::int64_t>> times;
 };
 
 class RecordingConsole : public Console {

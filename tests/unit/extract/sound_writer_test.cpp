@@ -27,21 +27,24 @@ TEST(SoundWriterTest, WritesOneFileOrNothingAndNamesEachFault) {
   disk.refused_files.insert("out/refused.wav");
 
   const std::vector<std::uint8_t> whole = Entry(500, 500);
-  SoundWrite written = WriteSoundEntry(whole, "out/a.wav", disk, reporter, "sound/a.wav");
+  SoundWrite written =
+      WriteSoundEntry(whole, "out/a.wav", std::nullopt, disk, reporter, "sound/a.wav");
   EXPECT_EQ(written.outcome, SoundWriteOutcome::kWritten);
   EXPECT_EQ(written.bytes, 2096U + 500U);
   EXPECT_EQ(disk.files.at("out/a.wav"), testing::ExpectedFileFor(whole));
 
   const std::vector<std::uint8_t> cut = Entry(500, 200);
-  SoundWrite partial = WriteSoundEntry(cut, "out/cut.wav", disk, reporter, "sound/cut.wav");
+  SoundWrite partial =
+      WriteSoundEntry(cut, "out/cut.wav", std::nullopt, disk, reporter, "sound/cut.wav");
   EXPECT_EQ(partial.outcome, SoundWriteOutcome::kWritten);
   EXPECT_TRUE(partial.audio_cut_short);
 
   std::vector<std::uint8_t> short_entry = whole;
   short_entry.resize(100);
-  EXPECT_EQ(WriteSoundEntry(short_entry, "out/b.wav", disk, reporter, "sound/b.wav").outcome,
+  EXPECT_EQ(WriteSoundEntry(short_entry, "out/b.wav", std::nullopt, disk, reporter, "sound/b.wav")
+                .outcome,
             SoundWriteOutcome::kShorterThanHeader);
-  EXPECT_EQ(WriteSoundEntry(whole, "out/refused.wav", disk, reporter, {}).outcome,
+  EXPECT_EQ(WriteSoundEntry(whole, "out/refused.wav", std::nullopt, disk, reporter, {}).outcome,
             SoundWriteOutcome::kNotWritten);
 
   EXPECT_EQ(disk.write_calls,
