@@ -7,6 +7,7 @@
 #include "extract/entry_listing.h"
 #include "extract/entry_name.h"
 #include "extract/name_pattern.h"
+#include "extract/printable.h"
 #include "extract/sound_writer.h"
 #include "util/path.h"
 #include "wave/sound_entry_header.h"
@@ -76,7 +77,7 @@ void EntryExtractor::ShowStatus(std::size_t done, std::size_t total, std::string
     line += std::to_string(total);
   }
   line += "] ";
-  line += name;
+  line += Printable(name);
   setup_.console->Status(line);
 }
 
