@@ -137,6 +137,8 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<std::string> paths = ExpandWildcards(line.paths);
+  // No entry ever writes over an archive or an input of this run.
+  for (const std::string& path : paths) setup.disk->Protect(path);
   switch (line.mode) {
     case RunMode::kList:
       List(paths, setup);

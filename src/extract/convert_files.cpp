@@ -14,21 +14,23 @@ namespace zarvok {
 ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::string& output_root,
                            DiskInterface& disk, Console& console) {
   ConvertCounts counts;
-  std::vector<std::unique_ptr<FileImage>> inputs;
-  for (const std::string& path : paths) {
-    DiskStatus status;
-    inputs.push_back(disk.LoadFile(path, &status));
-    if (!inputs.back()) {
-      ++counts.failed;
-      Reporter(console, path).Report("cannot be read: " + status.error);
-    }
-  }
+  for (const std::string& path : paths) disk.Protect(path);
+  DiskStatus opened;
+  std::string failed_level;
+  std::unique_ptr<OutputDirectory> directory =
+      disk.OpenDirectory(output_root, {}, &opened, &failed_level);
   std::map<std::string, std::string> outputs;  // output path -> the input written there
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (!inputs[i]) continue;
-    const std::string& path = paths[i];
+  for (const std::string& path : paths) {
     const Reporter reporter(console, path);
-    const ByteSpan data = inputs[i]->Bytes();
+    DiskStatus status;
+    // One input at a time: each is released once it is converted.
+    const std::unique_ptr<FileImage> input = disk.LoadFile(path, &status);
+    if (!input) {
+      ++counts.failed;
+      reporter.Report("cannot be read: " + status.error);
+      continue;
+    }
+    const ByteSpan data = input->Bytes();
     const std::string_view name = FileNamePart(path);
     if (!StartsWithSoundMarker(data)) {
       ++counts.failed;
@@ -40,7 +42,13 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::str
       reporter.Report("has no file name to write under");
       continue;
     }
-    const std::string output = JoinPath(output_root, OutputName(name));
+    const std::string file_name = OutputName(name);
+    const std::string output = JoinPath(output_root, file_name);
+    if (!directory) {
+      ++counts.failed;
+      reporter.Report(DescribeWriteFailure(failed_level, opened));
+      continue;
+    }
     // Two inputs of one run never share an output: the first one keeps it.
     const auto [first, fresh] = outputs.emplace(output, path);
     if (!fresh) {
@@ -49,8 +57,8 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::str
                       " is; not written");
       continue;
     }
-    if (WriteSoundEntry(data, output, std::nullopt, disk, reporter, {}).outcome ==
-        SoundWriteOutcome::kWritten) {
+    const SoundTarget target{*directory, file_name, output, std::nullopt};
+    if (WriteSoundEntry(data, target, reporter, {}).outcome == SoundWriteOutcome::kWritten) {
       ++counts.converted;
     } else {
       ++counts.failed;

@@ -17,8 +17,9 @@ struct ConvertCounts {
 };
 
 // Writes each path that begins with the sound marker below `output_root`,
-// under its own file name with the last character replaced by 'v'. All
-// inputs stay loaded until the end, so that none is ever written over.
+// under its own file name with the last character replaced by 'v'. Every
+// input is protected for the whole run, so that none is ever written over;
+// each is loaded only while it is converted.
 ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::string& output_root,
                            DiskInterface& disk, Console& console);
 

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "extract/directory_chain.h"
 #include "extract/entry_listing.h"
 #include "extract/entry_name.h"
 #include "extract/name_pattern.h"
@@ -128,25 +127,29 @@ void EntryExtractor::WriteSound(const ArchiveEntry& entry, ByteSpan data) {
     reporter_.Report(entry.name, "CRC-32 mismatch (recorded " + Hex32(entry.crc32) + ", computed " +
                                      Hex32(crc) + "); written anyway");
   }
-  std::string_view directory = EntryDirectory(entry.name);
-  if (directory != last_directory_) {
+  const std::string output_name = OutputName(entry.name);
+  // The same bytes begin the stored name, which outlives this entry.
+  const std::string_view directory = entry.name.substr(0, EntryDirectory(output_name).size());
+  if (!directory_opened_ || directory != last_directory_) {
+    // Opened once for a run of entries in one directory; a chain that
+    // failed is not tried again for them.
+    directory_opened_ = true;
     last_directory_ = directory;
-    // Not retried for the entries that follow in the same directory.
-    std::string failed_level;
-    directory_made_ =
-        MakeDirectoryChain(*setup_.disk, setup_.output_root, directory, &failed_level);
-    if (!directory_made_.ok) {
-      directory_made_.error = "cannot create " + failed_level + ": " + directory_made_.error;
-    }
+    OpenEntryDirectory(directory);
   }
-  const std::string path = JoinPath(setup_.output_root, OutputName(entry.name));
-  if (!directory_made_.ok) {
+  const std::string path = JoinPath(setup_.output_root, output_name);
+  if (!directory_) {
     ++counts_.write_failures;
-    reporter_.Report(entry.name, "cannot write " + path + ": " + directory_made_.error);
+    reporter_.Report(entry.name, directory_status_.link_in_the_way
+                                     ? DescribeWriteFailure(failed_level_, directory_status_)
+                                     : "cannot write " + path + ": cannot create " + failed_level_ +
+                                           ": " + directory_status_.error);
     return;
   }
-  const SoundWrite write =
-      WriteSoundEntry(data, path, ModificationTime(entry), *setup_.disk, reporter_, entry.name);
+  const std::string_view file_name =
+      std::string_view(output_name).substr(directory.empty() ? 0 : directory.size() + 1);
+  const SoundWrite write = WriteSoundEntry(
+      data, {*directory_, file_name, path, ModificationTime(entry)}, reporter_, entry.name);
   switch (write.outcome) {
     case SoundWriteOutcome::kShorterThanHeader:
       ++counts_.damaged;
@@ -160,6 +163,12 @@ void EntryExtractor::WriteSound(const ArchiveEntry& entry, ByteSpan data) {
       if (write.audio_cut_short) ++counts_.damaged;
       return;
   }
+}
+
+void EntryExtractor::OpenEntryDirectory(std::string_view directory) {
+  failed_level_.clear();
+  directory_ =
+      setup_.disk->OpenDirectory(setup_.output_root, directory, &directory_status_, &failed_level_);
 }
 
 void EntryExtractor::ReportDirectory(DirectoryState state) {

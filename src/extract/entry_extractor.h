@@ -2,6 +2,7 @@
 // entries and naming what is passed over.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@ class EntryExtractor {
   void Visit(const ArchiveEntry& entry);
   void ListSound(const ArchiveEntry& entry, ByteSpan data);
   void WriteSound(const ArchiveEntry& entry, ByteSpan data);
+  void OpenEntryDirectory(std::string_view directory);
   void ReportDirectory(DirectoryState state);
   void ReportProblem(const ArchiveEntry& entry);
   void ReportDataFault(const ArchiveEntry& entry, EntryDataFault fault);
@@ -39,8 +41,11 @@ class EntryExtractor {
   std::string_view archive_path_;
   const ExtractionSetup& setup_;
   Reporter reporter_;
+  bool directory_opened_ = false;
   std::string_view last_directory_;
-  DiskStatus directory_made_;  // for last_directory_
+  std::unique_ptr<OutputDirectory> directory_;  // last_directory_, open; null when it failed
+  DiskStatus directory_status_;                 // why it failed
+  std::string failed_level_;                    // and where
   std::vector<std::uint8_t> inflated_;
   ExtractionCounts counts_;
 };

@@ -15,9 +15,13 @@ std::string Describe(const SoundFile& file, std::size_t entry_size) {
   return {};
 }
 
-SoundWrite WriteSoundEntry(ByteSpan entry_data, const std::string& path,
-                           std::optional<std::int64_t> modification_time, DiskInterface& disk,
-                           const Reporter& reporter, std::string_view entry) {
+std::string DescribeWriteFailure(std::string_view path, const DiskStatus& status) {
+  if (status.link_in_the_way) return std::string(path) + " is a symbolic link; passed over";
+  return "cannot write " + std::string(path) + ": " + status.error;
+}
+
+SoundWrite WriteSoundEntry(ByteSpan entry_data, const SoundTarget& target, const Reporter& reporter,
+                           std::string_view entry) {
   SoundWrite write;
   const SoundFile file = ComposeSoundFile(entry_data);
   if (file.fault == SoundFileFault::kShorterThanHeader) {
@@ -26,9 +30,10 @@ SoundWrite WriteSoundEntry(ByteSpan entry_data, const std::string& path,
     return write;
   }
   const std::array<ByteSpan, 2> pieces = file.Pieces();
-  const DiskStatus status = disk.WriteFile(path, pieces, modification_time);
+  const DiskStatus status =
+      WriteWholeFile(target.directory, target.file_name, pieces, target.modification_time);
   if (!status.ok) {
-    reporter.Report(entry, "cannot write " + path + ": " + status.error);
+    reporter.Report(entry, DescribeWriteFailure(target.shown_path, status));
     write.outcome = SoundWriteOutcome::kNotWritten;
     return write;
   }

@@ -25,13 +25,24 @@ struct SoundWrite {
   bool audio_cut_short = false;
 };
 
+// Where a sound file goes: its directory, its name there, and the path that
+// messages show.
+struct SoundTarget {
+  OutputDirectory& directory;
+  std::string_view file_name;
+  std::string_view shown_path;
+  std::optional<std::int64_t> modification_time;
+};
+
 // Writes the sound file for `entry_data` (which begin with the private
-// header) to `path`, with the modification time given; each fault gets one
-// line through `reporter`, about `entry` (empty when the reporter's subject
-// is the entry itself).
-SoundWrite WriteSoundEntry(ByteSpan entry_data, const std::string& path,
-                           std::optional<std::int64_t> modification_time, DiskInterface& disk,
-                           const Reporter& reporter, std::string_view entry);
+// header) whole or not at all; each fault gets one line through `reporter`,
+// about `entry` (empty when the reporter's subject is the entry itself).
+SoundWrite WriteSoundEntry(ByteSpan entry_data, const SoundTarget& target, const Reporter& reporter,
+                           std::string_view entry);
+
+// The words for a disk failure at `path`: the system's reason, or the link
+// that stands in the way.
+std::string DescribeWriteFailure(std::string_view path, const DiskStatus& status);
 
 // The words for a sound file's fault (kNone gives "").
 std::string Describe(const SoundFile& file, std::size_t entry_size);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/coding.h"
@@ -16,9 +17,11 @@ namespace zarvok {
 struct DiskStatus {
   bool ok = true;
   std::string error;
+  bool link_in_the_way = false;  // a symbolic link (or reparse point) stands at the name
 
   static DiskStatus Ok() { return {}; }
-  static DiskStatus Failed(std::string reason) { return {false, std::move(reason)}; }
+  static DiskStatus Failed(std::string reason) { return {false, std::move(reason), false}; }
+  static DiskStatus Link() { return {false, "is a symbolic link", true}; }
 };
 
 // The bytes of a whole file, held for as long as the image lives.
@@ -29,6 +32,31 @@ class FileImage {
   // The bytes before `end` are done with: a mapped image may drop them from
   // memory. They stay readable (from the file again) should anyone look.
   virtual void Release(std::size_t end) { static_cast<void>(end); }
+};
+
+// A file being written. Nothing shows under its name until Commit, which
+// puts the whole file there at once; one that is not committed (or whose
+// run is interrupted) leaves no trace, and the file it would have replaced
+// stays as it was.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  // Appends the pieces, in order.
+  virtual DiskStatus Append(std::span<const ByteSpan> pieces) = 0;
+  // Gives the file `modification_time` (seconds since 1970) when there is
+  // one and puts it under its name, replacing what was there.
+  virtual DiskStatus Commit(std::optional<std::int64_t> modification_time) = 0;
+};
+
+// A directory below the output root, held open: its files are made in it
+// without looking its path up again.
+class OutputDirectory {
+ public:
+  virtual ~OutputDirectory() = default;
+  // Starts the file `name` (one path component). Fails when a symbolic link
+  // stands at the name, or the file there is one that must not be written
+  // over.
+  virtual std::unique_ptr<OutputFile> CreateFile(std::string_view name, DiskStatus* status) = 0;
 };
 
 class DiskInterface {
@@ -43,12 +71,19 @@ class DiskInterface {
 
   virtual bool IsDirectory(const std::string& path) = 0;
 
-  // Creates or empties the file and writes the pieces into it in order, and
-  // gives it `modification_time` (seconds since 1970) when there is one. On
-  // failure no file is left at `path`. A file whose image is loaded is never
-  // written over.
-  virtual DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces,
-                               std::optional<std::int64_t> modification_time) = 0;
+  // The file at `path` (an archive or an input of this run) is never written
+  // over while the run lasts, loaded or not.
+  virtual void Protect(const std::string& path) = 0;
+
+  // Opens `relative` ('/' between its pieces; "" for the root itself) below
+  // the directory `root`, making each level that is missing, one call per
+  // level. A symbolic link below the root is never followed: it fails the
+  // open. On failure `failed_level` (when given) gets the path of the level
+  // that failed.
+  virtual std::unique_ptr<OutputDirectory> OpenDirectory(const std::string& root,
+                                                         std::string_view relative,
+                                                         DiskStatus* status,
+                                                         std::string* failed_level) = 0;
 };
 
 // A loaded file held in memory.
@@ -60,6 +95,18 @@ class MemoryFileImage : public FileImage {
  private:
   std::vector<std::uint8_t> bytes_;
 };
+
+// Writes a whole file at once through `directory`.
+inline DiskStatus WriteWholeFile(OutputDirectory& directory, std::string_view name,
+                                 std::span<const ByteSpan> pieces,
+                                 std::optional<std::int64_t> modification_time) {
+  DiskStatus status;
+  std::unique_ptr<OutputFile> file = directory.CreateFile(name, &status);
+  if (!file) return status;
+  status = file->Append(pieces);
+  if (!status.ok) return status;
+  return file->Commit(modification_time);
+}
 
 // The disk of the machine the tool runs on.
 DiskInterface& RealDisk();

@@ -5,14 +5,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "platform/disk_interface.h"
+#include "platform/pending_files.h"
+#include "util/path.h"
 
 namespace zarvok {
 namespace {
@@ -103,8 +109,83 @@ class MappedFileImage : public FileImage {
   PosixDisk* disk_;
 };
 
+// A directory handle that the files made in it share.
+class DirectoryHandle {
+ public:
+  explicit DirectoryHandle(int fd) : fd_(fd) {}
+  ~DirectoryHandle() { close(fd_); }
+  DirectoryHandle(const DirectoryHandle&) = delete;
+  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// A name no other writer picks: the process, a counter and random bits.
+std::string TemporaryName() {
+  static std::atomic<std::uint64_t> counter{0};
+  static const std::uint64_t seed = std::random_device{}();
+  const std::uint64_t n =
+      counter.fetch_add(1) ^ (seed << 20) ^ (static_cast<std::uint64_t>(getpid()) << 40);
+  char name[40];
+  std::snprintf(name, sizeof(name), ".zarvok-%016llx.part", static_cast<unsigned long long>(n));
+  return name;
+}
+
+class PosixOutputFile : public OutputFile {
+ public:
+  PosixOutputFile(std::shared_ptr<DirectoryHandle> directory, std::string name,
+                  std::string temporary, int fd, PosixDisk* disk)
+      : directory_(std::move(directory)),
+        name_(std::move(name)),
+        temporary_(std::move(temporary)),
+        fd_(fd),
+        slot_(AddPendingFile(temporary_.c_str(), directory_->fd())),
+        disk_(disk) {}
+  ~PosixOutputFile() override {
+    if (fd_ >= 0) close(fd_);
+    if (!committed_) unlinkat(directory_->fd(), temporary_.c_str(), 0);
+    RemovePendingFile(slot_);
+  }
+  PosixOutputFile(const PosixOutputFile&) = delete;
+  PosixOutputFile& operator=(const PosixOutputFile&) = delete;
+
+  DiskStatus Append(std::span<const ByteSpan> pieces) override {
+    int error = 0;
+    if (fd_ < 0) return DiskStatus::Failed("the file is closed");
+    if (!WriteAll(fd_, pieces, &error)) return FromErrno(error);
+    return DiskStatus::Ok();
+  }
+
+  DiskStatus Commit(std::optional<std::int64_t> modification_time) override;
+
+ private:
+  std::shared_ptr<DirectoryHandle> directory_;
+  std::string name_;
+  std::string temporary_;
+  int fd_;
+  PendingSlot slot_;
+  PosixDisk* disk_;
+  bool committed_ = false;
+};
+
+class PosixOutputDirectory : public OutputDirectory {
+ public:
+  PosixOutputDirectory(std::shared_ptr<DirectoryHandle> handle, PosixDisk* disk)
+      : handle_(std::move(handle)), disk_(disk) {}
+
+  std::unique_ptr<OutputFile> CreateFile(std::string_view name, DiskStatus* status) override;
+
+ private:
+  std::shared_ptr<DirectoryHandle> handle_;
+  PosixDisk* disk_;
+};
+
 class PosixDisk : public DiskInterface {
  public:
+  PosixDisk() { RemovePendingFilesOnInterrupt(); }
+
   std::unique_ptr<FileImage> LoadFile(const std::string& path, DiskStatus* status) override {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -124,8 +205,8 @@ class PosixDisk : public DiskInterface {
       if (base == MAP_FAILED) {
         *status = FromErrno(errno);
       } else {
-        FileIdentity identity{info.st_dev, info.st_ino};
-        loaded_.insert(identity);
+        const FileIdentity identity{info.st_dev, info.st_ino};
+        AddProtected(identity);
         image = std::make_unique<MappedFileImage>(base, size, identity, this);
         *status = DiskStatus::Ok();
       }
@@ -146,44 +227,135 @@ class PosixDisk : public DiskInterface {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
   }
 
-  DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces,
-                       std::optional<std::int64_t> modification_time) override {
-    // Not O_TRUNC: emptying a file that is mapped for reading would pull the
-    // archive away from under the walk.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return FromErrno(errno);
+  void Protect(const std::string& path) override {
     struct stat info {};
-    if (fstat(fd, &info) == 0 && loaded_.count({info.st_dev, info.st_ino}) != 0) {
-      close(fd);
-      return DiskStatus::Failed("it is a file being read");
-    }
-    int error = 0;
-    bool ok = info.st_size == 0 || ftruncate(fd, 0) == 0;
-    if (!ok) error = errno;
-    ok = ok && WriteAll(fd, pieces, &error);
-    if (ok && modification_time) {
-      // Accessed and modified both at the entry's time, as unzip sets them.
-      const timespec times[2] = {{static_cast<time_t>(*modification_time), 0},
-                                 {static_cast<time_t>(*modification_time), 0}};
-      if (futimens(fd, times) != 0) {
-        ok = false;
-        error = errno;
-      }
-    }
-    if (close(fd) != 0 && ok) {
-      ok = false;
-      error = errno;
-    }
-    if (ok) return DiskStatus::Ok();
-    unlink(path.c_str());
-    return FromErrno(error);
+    if (stat(path.c_str(), &info) == 0) AddProtected({info.st_dev, info.st_ino});
   }
 
-  void Forget(FileIdentity identity) { loaded_.erase(loaded_.find(identity)); }
+  std::unique_ptr<OutputDirectory> OpenDirectory(const std::string& root, std::string_view relative,
+                                                 DiskStatus* status,
+                                                 std::string* failed_level) override {
+    // The root is the user's to choose, and may itself be a link.
+    int fd = open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string level;
+    if (fd < 0) {
+      *status = FromErrno(errno);
+      if (failed_level != nullptr) *failed_level = root;
+      return nullptr;
+    }
+    for (std::string_view piece : DirectoryPieces(relative)) {
+      if (!level.empty()) level += '/';
+      level += piece;
+      const std::string name(piece);
+      int next = OpenLevel(fd, name, status);
+      close(fd);
+      if (next < 0) {
+        if (failed_level != nullptr) *failed_level = JoinPath(root, level);
+        return nullptr;
+      }
+      fd = next;
+    }
+    *status = DiskStatus::Ok();
+    return std::make_unique<PosixOutputDirectory>(std::make_shared<DirectoryHandle>(fd), this);
+  }
+
+  // Whether a file of that identity must not be written over.
+  bool IsProtected(const struct stat& info) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return protected_.count({info.st_dev, info.st_ino}) != 0;
+  }
+
+  void Forget(FileIdentity identity) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    protected_.erase(protected_.find(identity));
+  }
 
  private:
-  std::multiset<FileIdentity> loaded_;
+  void AddProtected(FileIdentity identity) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    protected_.insert(identity);
+  }
+
+  // Opens the directory `name` in `parent`, made first when it is missing;
+  // never through a link.
+  static int OpenLevel(int parent, const std::string& name, DiskStatus* status) {
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = openat(parent, name.c_str(), kFlags);
+    if (fd < 0 && errno == ENOENT) {
+      if (mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) {
+        *status = FromErrno(errno);
+        return -1;
+      }
+      fd = openat(parent, name.c_str(), kFlags);
+    }
+    if (fd >= 0) return fd;
+    const int error = errno;
+    struct stat info {};
+    const bool link =
+        fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+    *status = link ? DiskStatus::Link() : FromErrno(error);
+    return -1;
+  }
+
+  std::mutex mutex_;
+  // Loaded files and the run's inputs; a multiset, as one file may be loaded twice.
+  std::multiset<FileIdentity> protected_;
 };
+
+// What stands at `name` may be replaced: nothing, or a file that is not
+// protected. A link is never replaced, nor written through.
+DiskStatus CheckReplaceable(int directory, const std::string& name, PosixDisk* disk) {
+  struct stat info {};
+  if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? DiskStatus::Ok() : FromErrno(errno);
+  }
+  if (S_ISLNK(info.st_mode)) return DiskStatus::Link();
+  if (S_ISDIR(info.st_mode)) return FromErrno(EISDIR);
+  if (disk->IsProtected(info)) return DiskStatus::Failed("it is a file being read");
+  return DiskStatus::Ok();
+}
+
+std::unique_ptr<OutputFile> PosixOutputDirectory::CreateFile(std::string_view name,
+                                                             DiskStatus* status) {
+  const std::string file_name(name);
+  *status = CheckReplaceable(handle_->fd(), file_name, disk_);
+  if (!status->ok) return nullptr;
+  // Written under a name of its own in the same directory, then renamed:
+  // the old file stays whole until the new one is.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string temporary = TemporaryName();
+    const int fd = openat(handle_->fd(), temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      return std::make_unique<PosixOutputFile>(handle_, file_name, std::move(temporary), fd, disk_);
+    }
+    if (errno != EEXIST) break;
+  }
+  *status = FromErrno(errno);
+  return nullptr;
+}
+
+DiskStatus PosixOutputFile::Commit(std::optional<std::int64_t> modification_time) {
+  if (fd_ < 0) return DiskStatus::Failed("the file is closed");
+  int error = 0;
+  if (modification_time) {
+    // Accessed and modified both at the entry's time, as unzip sets them.
+    const timespec times[2] = {{static_cast<time_t>(*modification_time), 0},
+                               {static_cast<time_t>(*modification_time), 0}};
+    if (futimens(fd_, times) != 0) error = errno;
+  }
+  if (close(fd_) != 0 && error == 0) error = errno;
+  fd_ = -1;
+  if (error != 0) return FromErrno(error);
+  // Looked at again: something may have been put there meanwhile.
+  DiskStatus replaceable = CheckReplaceable(directory_->fd(), name_, disk_);
+  if (!replaceable.ok) return replaceable;
+  if (renameat(directory_->fd(), temporary_.c_str(), directory_->fd(), name_.c_str()) != 0) {
+    return FromErrno(errno);
+  }
+  committed_ = true;
+  return DiskStatus::Ok();
+}
 
 MappedFileImage::~MappedFileImage() {
   munmap(base_, size_);

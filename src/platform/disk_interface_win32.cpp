@@ -1,12 +1,22 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+// The interface has a CreateFile of its own; the system call is named in full.
+#undef CreateFile
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/disk_interface.h"
+#include "platform/pending_files.h"
+#include "util/path.h"
 
 namespace zarvok {
 namespace {
@@ -86,8 +96,95 @@ class MappedFileImage : public FileImage {
   std::size_t released_ = 0;
 };
 
+// A file is known by its volume and its index on it, whatever its name.
+using FileIdentity = std::tuple<DWORD, DWORD, DWORD>;
+
+// The identity of what stands at `path`, a link itself rather than its target.
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  HANDLE file = CreateFileA(
+      NativePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  if (!known) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+bool IsReparsePoint(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// A name no other writer picks: the process, a counter and the clock.
+std::string TemporaryName() {
+  static std::atomic<unsigned long long> counter{0};
+  char name[48];
+  std::snprintf(name, sizeof(name), ".zarvok-%08lx-%llx-%llx.part", GetCurrentProcessId(),
+                static_cast<unsigned long long>(GetTickCount64()), counter.fetch_add(1));
+  return name;
+}
+
+class Win32Disk;
+
+class Win32OutputFile : public OutputFile {
+ public:
+  Win32OutputFile(HANDLE file, std::string temporary, std::string target, Win32Disk* disk)
+      : file_(file),
+        temporary_(std::move(temporary)),
+        target_(std::move(target)),
+        slot_(AddPendingFile(temporary_.c_str(), -1)),
+        disk_(disk) {}
+  ~Win32OutputFile() override {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    if (!committed_) DeleteFileA(temporary_.c_str());
+    RemovePendingFile(slot_);
+  }
+  Win32OutputFile(const Win32OutputFile&) = delete;
+  Win32OutputFile& operator=(const Win32OutputFile&) = delete;
+
+  DiskStatus Append(std::span<const ByteSpan> pieces) override {
+    if (file_ == INVALID_HANDLE_VALUE) return DiskStatus::Failed("the file is closed");
+    for (const ByteSpan& piece : pieces) {
+      std::size_t done = 0;
+      while (done < piece.size()) {
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(piece.size() - done, 1U << 30));
+        DWORD wrote = 0;
+        if (::WriteFile(file_, piece.data() + done, want, &wrote, nullptr) == 0) {
+          return FromError(GetLastError());
+        }
+        done += wrote;
+      }
+    }
+    return DiskStatus::Ok();
+  }
+
+  DiskStatus Commit(std::optional<std::int64_t> modification_time) override;
+
+ private:
+  HANDLE file_;
+  std::string temporary_;  // both native paths
+  std::string target_;
+  PendingSlot slot_;
+  Win32Disk* disk_;
+  bool committed_ = false;
+};
+
+class Win32OutputDirectory : public OutputDirectory {
+ public:
+  Win32OutputDirectory(std::string path, Win32Disk* disk) : path_(std::move(path)), disk_(disk) {}
+
+  std::unique_ptr<OutputFile> CreateFile(std::string_view name, DiskStatus* status) override;
+
+ private:
+  std::string path_;
+  Win32Disk* disk_;
+};
+
 class Win32Disk : public DiskInterface {
  public:
+  Win32Disk() { RemovePendingFilesOnInterrupt(); }
+
   std::unique_ptr<FileImage> LoadFile(const std::string& path, DiskStatus* status) override {
     HANDLE file = CreateFileA(NativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -136,34 +233,109 @@ class Win32Disk : public DiskInterface {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   }
 
-  DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces,
-                       std::optional<std::int64_t> modification_time) override {
-    const std::string native = NativePath(path);
-    HANDLE file = CreateFileA(native.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return FromError(GetLastError());
-    DWORD error = ERROR_SUCCESS;
-    for (const ByteSpan& piece : pieces) {
-      std::size_t done = 0;
-      while (error == ERROR_SUCCESS && done < piece.size()) {
-        DWORD want = static_cast<DWORD>(std::min<std::size_t>(piece.size() - done, 1U << 30));
-        DWORD wrote = 0;
-        if (::WriteFile(file, piece.data() + done, want, &wrote, nullptr) == 0) {
-          error = GetLastError();
-        }
-        done += wrote;
-      }
+  void Protect(const std::string& path) override {
+    if (std::optional<FileIdentity> identity = IdentityOf(path)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      protected_.insert(*identity);
     }
-    if (error == ERROR_SUCCESS && modification_time) {
-      const FILETIME written = FileTimeOf(*modification_time);
-      if (SetFileTime(file, nullptr, &written, &written) == 0) error = GetLastError();
-    }
-    if (CloseHandle(file) == 0 && error == ERROR_SUCCESS) error = GetLastError();
-    if (error == ERROR_SUCCESS) return DiskStatus::Ok();
-    DeleteFileA(native.c_str());
-    return FromError(error);
   }
+
+  std::unique_ptr<OutputDirectory> OpenDirectory(const std::string& root, std::string_view relative,
+                                                 DiskStatus* status,
+                                                 std::string* failed_level) override;
+
+  bool IsProtected(const FileIdentity& identity) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return protected_.count(identity) != 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<FileIdentity> protected_;
 };
+
+// What stands at `target` may be replaced: nothing, or a file that is not
+// protected. A reparse point is never replaced, nor written through.
+DiskStatus CheckReplaceable(const std::string& target, Win32Disk* disk) {
+  const DWORD attributes = GetFileAttributesA(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return DiskStatus::Ok();
+  if (IsReparsePoint(attributes)) return DiskStatus::Link();
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return DiskStatus::Failed("it is a directory");
+  std::optional<FileIdentity> identity = IdentityOf(target);
+  if (identity && disk->IsProtected(*identity)) {
+    return DiskStatus::Failed("it is a file being read");
+  }
+  return DiskStatus::Ok();
+}
+
+std::unique_ptr<OutputDirectory> Win32Disk::OpenDirectory(const std::string& root,
+                                                          std::string_view relative,
+                                                          DiskStatus* status,
+                                                          std::string* failed_level) {
+  std::string level;
+  for (std::string_view piece : DirectoryPieces(relative)) {
+    if (!level.empty()) level += '/';
+    level += piece;
+    const std::string path = JoinPath(root, level);
+    const std::string native = NativePath(path);
+    DWORD attributes = GetFileAttributesA(native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES && CreateDirectoryA(native.c_str(), nullptr) == 0 &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
+      *status = FromError(GetLastError());
+      if (failed_level != nullptr) *failed_level = path;
+      return nullptr;
+    }
+    attributes = GetFileAttributesA(native.c_str());
+    if (IsReparsePoint(attributes) || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      *status = IsReparsePoint(attributes) ? DiskStatus::Link() : FromError(ERROR_DIRECTORY);
+      if (failed_level != nullptr) *failed_level = path;
+      return nullptr;
+    }
+  }
+  *status = DiskStatus::Ok();
+  return std::make_unique<Win32OutputDirectory>(JoinPath(root, level), this);
+}
+
+std::unique_ptr<OutputFile> Win32OutputDirectory::CreateFile(std::string_view name,
+                                                             DiskStatus* status) {
+  const std::string target = NativePath(JoinPath(path_, name));
+  *status = CheckReplaceable(target, disk_);
+  if (!status->ok) return nullptr;
+  // Written under a name of its own in the same folder, then moved over the
+  // target: the old file stays whole until the new one is. Deleting stays
+  // allowed, so that Ctrl+C can remove it while it is open.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string temporary = NativePath(JoinPath(path_, TemporaryName()));
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      return std::make_unique<Win32OutputFile>(file, std::move(temporary), target, disk_);
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  *status = FromError(GetLastError());
+  return nullptr;
+}
+
+DiskStatus Win32OutputFile::Commit(std::optional<std::int64_t> modification_time) {
+  if (file_ == INVALID_HANDLE_VALUE) return DiskStatus::Failed("the file is closed");
+  DWORD error = ERROR_SUCCESS;
+  if (modification_time) {
+    const FILETIME written = FileTimeOf(*modification_time);
+    if (SetFileTime(file_, nullptr, &written, &written) == 0) error = GetLastError();
+  }
+  if (CloseHandle(file_) == 0 && error == ERROR_SUCCESS) error = GetLastError();
+  file_ = INVALID_HANDLE_VALUE;
+  if (error != ERROR_SUCCESS) return FromError(error);
+  DiskStatus replaceable = CheckReplaceable(target_, disk_);
+  if (!replaceable.ok) return replaceable;
+  if (MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+    return FromError(GetLastError());
+  }
+  committed_ = true;
+  return DiskStatus::Ok();
+}
 
 }  // namespace
 

@@ -258,8 +258,8 @@ TEST_F(LinuxEndToEndTest, FileThatCannotBeWrittenIsReportedAndLeavesNoPartialFil
       run.err.find("zarvok: a.iwd: sound/big.wav: cannot write sound/big.wav: File too large"),
       std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("zarvok: a.iwd: sound/taken/x.wav: cannot write sound/taken/x.wav: Not "
-                         "a directory"),
+  EXPECT_NE(run.err.find("zarvok: a.iwd: sound/taken/x.wav: cannot write sound/taken/x.wav: "
+                         "cannot create sound/taken: Not a directory"),
             std::string::npos)
       << run.err;
   EXPECT_FALSE(fs::exists(sandbox_.root() / "sound/big.wav"));

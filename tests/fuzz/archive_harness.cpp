@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "extract/entry_name.h"
 #include "extract/extract_archive.h"
 #include "util/coding.h"
+#include "util/path.h"
 #include "wave/wave_header.h"
 
 namespace zarvok::fuzz {
@@ -37,6 +39,57 @@ std::string_view BelowRoot(std::string_view path) {
   return relative;
 }
 
+// A sound file: its first pieces are the header (empty for bare audio) and
+// the start of the audio; the header's data size must match what follows.
+class CheckingFile : public OutputFile {
+ public:
+  explicit CheckingFile(std::string path) : path_(std::move(path)) {}
+
+  DiskStatus Append(std::span<const ByteSpan> pieces) override {
+    if (first_) {
+      first_ = false;
+      if (pieces.size() != 2) Broken("not header and audio", path_);
+      const ByteSpan header = pieces[0];
+      if (!header.empty()) {
+        if (header.size() != kWaveHeaderSize ||
+            std::string_view(reinterpret_cast<const char*>(header.data()), 4) != "RIFF") {
+          Broken("header is not a 2096-byte RIFF header", path_);
+        }
+        data_size_ = DecodeFixed32(header.data() + kDataSizeOffset);
+        written_ -= kWaveHeaderSize;
+      }
+    }
+    for (const ByteSpan& piece : pieces) written_ += static_cast<std::int64_t>(piece.size());
+    return DiskStatus::Ok();
+  }
+
+  DiskStatus Commit(std::optional<std::int64_t>) override {
+    if (data_size_ && *data_size_ != written_) Broken("file is not 2096 + audio bytes long", path_);
+    return DiskStatus::Ok();
+  }
+
+ private:
+  std::string path_;
+  bool first_ = true;
+  std::optional<std::int64_t> data_size_;
+  std::int64_t written_ = 0;  // audio bytes, once the header is known
+};
+
+class CheckingDirectory : public OutputDirectory {
+ public:
+  explicit CheckingDirectory(std::string path) : path_(std::move(path)) {}
+
+  std::unique_ptr<OutputFile> CreateFile(std::string_view name, DiskStatus* status) override {
+    const std::string path = path_ + "/" + std::string(name);
+    BelowRoot(path);
+    *status = DiskStatus::Ok();
+    return std::make_unique<CheckingFile>(path);
+  }
+
+ private:
+  std::string path_;
+};
+
 class CheckingDisk : public DiskInterface {
  public:
   CheckingDisk(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
@@ -58,23 +111,19 @@ class CheckingDisk : public DiskInterface {
     return true;
   }
 
-  DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces,
-                       std::optional<std::int64_t> modification_time) override {
-    static_cast<void>(modification_time);
-    BelowRoot(path);
-    if (pieces.size() != 2) Broken("not header and audio", path);
-    const ByteSpan header = pieces[0];
-    const ByteSpan audio = pieces[1];
-    if (!header.empty()) {
-      if (header.size() != kWaveHeaderSize ||
-          std::string_view(reinterpret_cast<const char*>(header.data()), 4) != "RIFF") {
-        Broken("header is not a 2096-byte RIFF header", path);
-      }
-      if (DecodeFixed32(header.data() + kDataSizeOffset) != audio.size()) {
-        Broken("file is not 2096 + audio bytes long", path);
-      }
+  void Protect(const std::string&) override {}
+
+  std::unique_ptr<OutputDirectory> OpenDirectory(const std::string& root, std::string_view relative,
+                                                 DiskStatus* status, std::string*) override {
+    if (root != kRoot) Broken("another output root", root);
+    std::string path(root);
+    for (std::string_view piece : DirectoryPieces(relative)) {
+      path += '/';
+      path += piece;
+      BelowRoot(path);
     }
-    return DiskStatus::Ok();
+    *status = DiskStatus::Ok();
+    return std::make_unique<CheckingDirectory>(path);
   }
 
  private:

@@ -1,6 +1,52 @@
 #include "support/fake_disk.h"
 
+#include "util/path.h"
+
 namespace zarvok::testing {
+namespace {
+
+class FakeOutputFile : public OutputFile {
+ public:
+  FakeOutputFile(FakeDisk* disk, std::string path) : disk_(disk), path_(std::move(path)) {}
+
+  DiskStatus Append(std::span<const ByteSpan> pieces) override {
+    for (const ByteSpan& piece : pieces) bytes_.insert(bytes_.end(), piece.begin(), piece.end());
+    return DiskStatus::Ok();
+  }
+
+  DiskStatus Commit(std::optional<std::int64_t> modification_time) override {
+    disk_->files[path_] = bytes_;
+    disk_->times[path_] = modification_time;
+    return DiskStatus::Ok();
+  }
+
+ private:
+  FakeDisk* disk_;
+  std::string path_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+class FakeOutputDirectory : public OutputDirectory {
+ public:
+  FakeOutputDirectory(FakeDisk* disk, std::string path) : disk_(disk), path_(std::move(path)) {}
+
+  std::unique_ptr<OutputFile> CreateFile(std::string_view name, DiskStatus* status) override {
+    const std::string path = JoinPath(path_, name);
+    disk_->write_calls.push_back(path);
+    if (disk_->refused_files.count(path) != 0) {
+      *status = DiskStatus::Failed("No space left on device");
+      return nullptr;
+    }
+    *status = DiskStatus::Ok();
+    return std::make_unique<FakeOutputFile>(disk_, path);
+  }
+
+ private:
+  FakeDisk* disk_;
+  std::string path_;
+};
+
+}  // namespace
 
 std::unique_ptr<FileImage> FakeDisk::LoadFile(const std::string& path, DiskStatus* status) {
   auto found = inputs.find(path);
@@ -19,15 +65,23 @@ DiskStatus FakeDisk::MakeDirectory(const std::string& path) {
   return DiskStatus::Ok();
 }
 
-DiskStatus FakeDisk::WriteFile(const std::string& path, std::span<const ByteSpan> pieces,
-                               std::optional<std::int64_t> modification_time) {
-  write_calls.push_back(path);
-  if (refused_files.count(path) != 0) return DiskStatus::Failed("No space left on device");
-  std::vector<std::uint8_t>& file = files[path];
-  file.clear();
-  for (const ByteSpan& piece : pieces) file.insert(file.end(), piece.begin(), piece.end());
-  times[path] = modification_time;
-  return DiskStatus::Ok();
+std::unique_ptr<OutputDirectory> FakeDisk::OpenDirectory(const std::string& root,
+                                                         std::string_view relative,
+                                                         DiskStatus* status,
+                                                         std::string* failed_level) {
+  std::string level;
+  for (std::string_view piece : DirectoryPieces(relative)) {
+    if (!level.empty()) level += '/';
+    level += piece;
+    const std::string path = JoinPath(root, level);
+    *status = MakeDirectory(path);
+    if (!status->ok) {
+      if (failed_level != nullptr) *failed_level = path;
+      return nullptr;
+    }
+  }
+  *status = DiskStatus::Ok();
+  return std::make_unique<FakeOutputDirectory>(this, JoinPath(root, level));
 }
 
 }  // namespace zarvok::testing

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,8 +17,10 @@ class FakeDisk : public DiskInterface {
   std::unique_ptr<FileImage> LoadFile(const std::string& path, DiskStatus* status) override;
   DiskStatus MakeDirectory(const std::string& path) override;
   bool IsDirectory(const std::string& path) override { return directories.count(path) != 0; }
-  DiskStatus WriteFile(const std::string& path, std::span<const ByteSpan> pieces,
-                       std::optional<std::int64_t> modification_time) override;
+  void Protect(const std::string& path) override { protected_paths.insert(path); }
+  std::unique_ptr<OutputDirectory> OpenDirectory(const std::string& root, std::string_view relative,
+                                                 DiskStatus* status,
+                                                 std::string* failed_level) override;
 
   // Inputs and failures to stage.
   std::map<std::string, std::vector<std::uint8_t>> inputs;
@@ -28,6 +31,7 @@ class FakeDisk : public DiskInterface {
   std::vector<std::string> directory_calls;
   std::vector<std::string> write_calls;
   std::set<std::string> directories;
+  std::set<std::string> protected_paths;
   std::map<std::string, std::vector<std::uint8_t>> files;
   std::map<std::string, std::optional<std::int64_t>> times;
 };

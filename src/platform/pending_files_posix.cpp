@@ -1,0 +1,66 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "platform/pending_files.h"
+
+namespace zarvok {
+namespace {
+
+constexpr int kSlots = 256;
+constexpr std::size_t kNameSize = 64;
+
+// Read by the signal handler: plain atomics and fixed buffers only.
+struct Pending {
+  std::atomic<bool> taken{false};
+  std::atomic<int> directory{-1};  // published after the name is written
+  char name[kNameSize] = {};
+};
+Pending pending[kSlots];
+
+void RemoveAllAndExit(int signal_number) {
+  for (Pending& slot : pending) {
+    const int directory = slot.directory.load(std::memory_order_acquire);
+    if (directory >= 0) unlinkat(directory, slot.name, 0);
+  }
+  _exit(128 + signal_number);
+}
+
+}  // namespace
+
+PendingSlot AddPendingFile(const char* name, long directory) {
+  if (std::strlen(name) >= kNameSize) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    bool expected = false;
+    if (!pending[i].taken.compare_exchange_strong(expected, true)) continue;
+    std::strcpy(pending[i].name, name);
+    pending[i].directory.store(static_cast<int>(directory), std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void RemovePendingFile(PendingSlot slot) {
+  if (slot < 0) return;
+  pending[slot].directory.store(-1, std::memory_order_release);
+  pending[slot].taken.store(false, std::memory_order_release);
+}
+
+void RemovePendingFilesOnInterrupt() {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    struct sigaction action {};
+    action.sa_handler = RemoveAllAndExit;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      sigaddset(&action.sa_mask, signal_number);
+    }
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  });
+}
+
+}  // namespace zarvok
