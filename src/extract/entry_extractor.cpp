@@ -53,6 +53,11 @@ ExtractionCounts EntryExtractor::Run(FileImage& image) {
   for (std::size_t done = 1; source.Next(&entry); ++done) {
     if (setup_.show_progress) ShowStatus(done, source.listed_count(), entry.name);
     Visit(entry);
+    if (image.Changed()) {
+      counts_.archive_changed = true;
+      reporter_.Report("changed while being read; stopped");
+      break;
+    }
     // Entries come in archive order: what lies before this one's end is done.
     if (!entry.stored.empty()) {
       image.Release(

@@ -17,11 +17,12 @@ struct ExtractionCounts {
   std::uint64_t crc_mismatches = 0;
   std::uint64_t write_failures = 0;
   bool read_without_directory = false;  // no usable central directory
+  bool archive_changed = false;         // cut short by someone else while it was read
 
   // True when anything was passed over, damaged or not written.
   bool HasProblems() const {
     return unsafe_names + unsupported + damaged + crc_mismatches + write_failures > 0 ||
-           read_without_directory;
+           read_without_directory || archive_changed;
   }
 };
 

@@ -32,6 +32,9 @@ class FileImage {
   // The bytes before `end` are done with: a mapped image may drop them from
   // memory. They stay readable (from the file again) should anyone look.
   virtual void Release(std::size_t end) { static_cast<void>(end); }
+  // True once the file was found cut short under a read: bytes past its new
+  // end read as zeros, and files written from them are not kept.
+  virtual bool Changed() const { return false; }
 };
 
 // A file being written. Nothing shows under its name until Commit, which

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/disk_interface.h"
+#include "platform/mapping_guard.h"
 #include "platform/pending_files.h"
 #include "util/path.h"
 
@@ -85,13 +86,26 @@ class PosixDisk;
 
 class MappedFileImage : public FileImage {
  public:
-  MappedFileImage(void* base, std::size_t size, FileIdentity identity, PosixDisk* disk)
-      : base_(static_cast<std::uint8_t*>(base)), size_(size), identity_(identity), disk_(disk) {}
+  MappedFileImage(int fd, void* base, std::size_t size, FileIdentity identity, PosixDisk* disk)
+      : fd_(fd),
+        base_(static_cast<std::uint8_t*>(base)),
+        size_(size),
+        identity_(identity),
+        disk_(disk),
+        guard_(GuardMapping(base, size)) {}
   ~MappedFileImage() override;
   MappedFileImage(const MappedFileImage&) = delete;
   MappedFileImage& operator=(const MappedFileImage&) = delete;
 
   ByteSpan Bytes() const override { return {base_, size_}; }
+
+  // Cut short where it was read, or anywhere: a write from the mapping past
+  // the new end fails without a fault.
+  bool Changed() const override {
+    struct stat info {};
+    return MappingChanged(guard_) ||
+           (fstat(fd_, &info) == 0 && static_cast<std::size_t>(info.st_size) < size_);
+  }
 
   void Release(std::size_t end) override {
     static const auto kPage = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -102,11 +116,13 @@ class MappedFileImage : public FileImage {
   }
 
  private:
+  int fd_;  // kept open to see the file's size
   std::uint8_t* base_;
   std::size_t size_;
   std::size_t released_ = 0;
   FileIdentity identity_;
   PosixDisk* disk_;
+  GuardedMapping guard_;
 };
 
 // A directory handle that the files made in it share.
@@ -207,8 +223,9 @@ class PosixDisk : public DiskInterface {
       } else {
         const FileIdentity identity{info.st_dev, info.st_ino};
         AddProtected(identity);
-        image = std::make_unique<MappedFileImage>(base, size, identity, this);
+        image = std::make_unique<MappedFileImage>(fd, base, size, identity, this);
         *status = DiskStatus::Ok();
+        return image;
       }
     }
     close(fd);
@@ -347,6 +364,8 @@ DiskStatus PosixOutputFile::Commit(std::optional<std::int64_t> modification_time
   if (close(fd_) != 0 && error == 0) error = errno;
   fd_ = -1;
   if (error != 0) return FromErrno(error);
+  // Bytes read from a file that shrank meanwhile are zeros, not the entry's.
+  if (AnyMappingChanged()) return DiskStatus::Failed("the archive changed while being read");
   // Looked at again: something may have been put there meanwhile.
   DiskStatus replaceable = CheckReplaceable(directory_->fd(), name_, disk_);
   if (!replaceable.ok) return replaceable;
@@ -358,7 +377,9 @@ DiskStatus PosixOutputFile::Commit(std::optional<std::int64_t> modification_time
 }
 
 MappedFileImage::~MappedFileImage() {
+  ForgetMapping(guard_);
   munmap(base_, size_);
+  close(fd_);
   disk_->Forget(identity_);
 }
 
