@@ -7,7 +7,6 @@ zarvok/bsdtar and zarvok/cp, and every command's peak resident memory.
 """
 import argparse
 import os
-import shutil
 import statistics
 import subprocess
 import sys
@@ -36,14 +35,10 @@ def run_timed(remove, command, rss_file):
 
 
 def commands(work, zarvok, archive):
-    zbin = os.path.join(work, "zarvok-bin")
-    os.makedirs(zbin, exist_ok=True)
-    shutil.copy2(zarvok, os.path.join(zbin, "zarvok"))
-    out = {name: os.path.join(work, name + "-out") for name in ("bsdtar", "unzip", "cp")}
+    out = {name: os.path.join(work, name + "-out") for name in ("zarvok", "bsdtar", "unzip", "cp")}
     return {
-        # zarvok writes beside its executable: its output is zarvok-bin/sound.
-        "zarvok": (["rm", "-rf", os.path.join(zbin, "sound")],
-                   [os.path.join(zbin, "zarvok"), archive]),
+        "zarvok": (["rm", "-rf", out["zarvok"]],
+                   [zarvok, "-n", "-q", "-o", out["zarvok"], archive]),
         "bsdtar": (["sh", "-c", f"rm -rf '{out['bsdtar']}' && mkdir '{out['bsdtar']}'"],
                    ["bsdtar", "-xf", archive, "-C", out["bsdtar"]]),
         "unzip": (["sh", "-c", f"rm -rf '{out['unzip']}' && mkdir '{out['unzip']}'"],

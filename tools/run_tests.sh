@@ -53,7 +53,7 @@ echo "== fuzz the extractor for ${FUZZ_SECONDS:-60} s"
 mkdir -p "$SAN_DIR/fuzz/corpus" "$SAN_DIR/fuzz/seeds" "$SAN_DIR/fuzz/findings"
 "$SAN_DIR/make_fuzz_seeds" "$SAN_DIR/fuzz/seeds"
 # A finding stops the run; keep it in tests/fuzz/regressions once fixed.
-"$SAN_DIR/zarvok_fuzzer" -max_total_time="${FUZZ_SECONDS:-60}" -max_len=8192 \
+"$SAN_DIR/zarvok_fuzzer" -max_total_time="${FUZZ_SECONDS:-60}" -max_len=65536 \
   -artifact_prefix="$SAN_DIR/fuzz/findings/" -print_final_stats=1 \
   "$SAN_DIR/fuzz/corpus" "$SAN_DIR/fuzz/seeds" 2>&1 | tail -n 12
 

@@ -56,9 +56,9 @@ class OutputFile {
 class OutputDirectory {
  public:
   virtual ~OutputDirectory() = default;
-  // Starts the file `name` (one path component). Fails when a symbolic link
-  // stands at the name, or the file there is one that must not be written
-  // over.
+  // Starts the file `name` (one path component). Its Commit fails when a
+  // symbolic link stands at the name, or the file there is one that must
+  // not be written over.
   virtual std::unique_ptr<OutputFile> CreateFile(std::string_view name, DiskStatus* status) = 0;
 };
 

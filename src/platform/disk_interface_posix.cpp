@@ -86,9 +86,8 @@ class PosixDisk;
 
 class MappedFileImage : public FileImage {
  public:
-  MappedFileImage(int fd, void* base, std::size_t size, FileIdentity identity, PosixDisk* disk)
-      : fd_(fd),
-        base_(static_cast<std::uint8_t*>(base)),
+  MappedFileImage(void* base, std::size_t size, FileIdentity identity, PosixDisk* disk)
+      : base_(static_cast<std::uint8_t*>(base)),
         size_(size),
         identity_(identity),
         disk_(disk),
@@ -99,13 +98,7 @@ class MappedFileImage : public FileImage {
 
   ByteSpan Bytes() const override { return {base_, size_}; }
 
-  // Cut short where it was read, or anywhere: a write from the mapping past
-  // the new end fails without a fault.
-  bool Changed() const override {
-    struct stat info {};
-    return MappingChanged(guard_) ||
-           (fstat(fd_, &info) == 0 && static_cast<std::size_t>(info.st_size) < size_);
-  }
+  bool Changed() const override { return MappingChanged(guard_) || AnyMappingChanged(); }
 
   void Release(std::size_t end) override {
     static const auto kPage = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -116,7 +109,6 @@ class MappedFileImage : public FileImage {
   }
 
  private:
-  int fd_;  // kept open to see the file's size
   std::uint8_t* base_;
   std::size_t size_;
   std::size_t released_ = 0;
@@ -170,7 +162,11 @@ class PosixOutputFile : public OutputFile {
   DiskStatus Append(std::span<const ByteSpan> pieces) override {
     int error = 0;
     if (fd_ < 0) return DiskStatus::Failed("the file is closed");
-    if (!WriteAll(fd_, pieces, &error)) return FromErrno(error);
+    if (!WriteAll(fd_, pieces, &error)) {
+      // Only a mapping cut short makes our own bytes unreadable to the kernel.
+      if (error == EFAULT) NoteMappingChanged();
+      return FromErrno(error);
+    }
     return DiskStatus::Ok();
   }
 
@@ -223,9 +219,8 @@ class PosixDisk : public DiskInterface {
       } else {
         const FileIdentity identity{info.st_dev, info.st_ino};
         AddProtected(identity);
-        image = std::make_unique<MappedFileImage>(fd, base, size, identity, this);
+        image = std::make_unique<MappedFileImage>(base, size, identity, this);
         *status = DiskStatus::Ok();
-        return image;
       }
     }
     close(fd);
@@ -335,8 +330,6 @@ DiskStatus CheckReplaceable(int directory, const std::string& name, PosixDisk* d
 std::unique_ptr<OutputFile> PosixOutputDirectory::CreateFile(std::string_view name,
                                                              DiskStatus* status) {
   const std::string file_name(name);
-  *status = CheckReplaceable(handle_->fd(), file_name, disk_);
-  if (!status->ok) return nullptr;
   // Written under a name of its own in the same directory, then renamed:
   // the old file stays whole until the new one is.
   for (int attempt = 0; attempt < 16; ++attempt) {
@@ -366,7 +359,8 @@ DiskStatus PosixOutputFile::Commit(std::optional<std::int64_t> modification_time
   if (error != 0) return FromErrno(error);
   // Bytes read from a file that shrank meanwhile are zeros, not the entry's.
   if (AnyMappingChanged()) return DiskStatus::Failed("the archive changed while being read");
-  // Looked at again: something may have been put there meanwhile.
+  // Looked at only now, right before the rename, so that nothing put there
+  // meanwhile is missed.
   DiskStatus replaceable = CheckReplaceable(directory_->fd(), name_, disk_);
   if (!replaceable.ok) return replaceable;
   if (renameat(directory_->fd(), temporary_.c_str(), directory_->fd(), name_.c_str()) != 0) {
@@ -379,7 +373,6 @@ DiskStatus PosixOutputFile::Commit(std::optional<std::int64_t> modification_time
 MappedFileImage::~MappedFileImage() {
   ForgetMapping(guard_);
   munmap(base_, size_);
-  close(fd_);
   disk_->Forget(identity_);
 }
 

@@ -21,4 +21,8 @@ bool MappingChanged(GuardedMapping mapping);
 // Whether any guarded mapping has changed in this run.
 bool AnyMappingChanged();
 
+// A write from a mapping failed because its file was cut short (the kernel
+// reports that without a fault).
+void NoteMappingChanged();
+
 }  // namespace zarvok

@@ -85,4 +85,6 @@ bool MappingChanged(GuardedMapping mapping) {
 
 bool AnyMappingChanged() { return any_changed.load(); }
 
+void NoteMappingChanged() { any_changed.store(true); }
+
 }  // namespace zarvok
