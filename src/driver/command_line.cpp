@@ -11,6 +11,7 @@ enum class Option {
   kInclude,
   kExclude,
   kConvert,
+  kPcm,
   kNoWait,
   kQuiet,
   kHelp,
@@ -25,11 +26,11 @@ struct OptionSpelling {
 };
 
 constexpr OptionSpelling kOptions[] = {
-    {"output", Option::kOutput, 'o', true},     {"list", Option::kList, 'l', false},
-    {"include", Option::kInclude, 'i', true},   {"exclude", Option::kExclude, 'x', true},
-    {"convert", Option::kConvert, 'c', false},  {"no-wait", Option::kNoWait, 'n', false},
-    {"quiet", Option::kQuiet, 'q', false},      {"help", Option::kHelp, 'h', false},
-    {"version", Option::kVersion, '\0', false},
+    {"output", Option::kOutput, 'o', true},    {"list", Option::kList, 'l', false},
+    {"include", Option::kInclude, 'i', true},  {"exclude", Option::kExclude, 'x', true},
+    {"convert", Option::kConvert, 'c', false}, {"no-wait", Option::kNoWait, 'n', false},
+    {"pcm", Option::kPcm, 'p', false},         {"quiet", Option::kQuiet, 'q', false},
+    {"help", Option::kHelp, 'h', false},       {"version", Option::kVersion, '\0', false},
 };
 
 const OptionSpelling* FindShort(char name) {
@@ -72,6 +73,9 @@ void Apply(CommandLine* line, Option option, const std::string& value) {
       return;
     case Option::kQuiet:
       line->quiet = true;
+      return;
+    case Option::kPcm:
+      line->pcm = true;
       return;
     case Option::kList:
       SetMode(line, RunMode::kList);
@@ -173,6 +177,9 @@ const char* UsageText() {
          "                         may be repeated, applied after --include\n"
          "  -c, --convert          the paths are sound entries that another tool has\n"
          "                         taken out of an archive: write each as a WAVE file\n"
+         "  -p, --pcm              write the sounds decoded, as 16-bit PCM WAVE files\n"
+         "                         (four times the size; for programs that play no\n"
+         "                         Microsoft ADPCM)\n"
          "  -q, --quiet            no progress texts and no summary (problems are\n"
          "                         still reported)\n"
          "  -n, --no-wait          message boxes never wait for Enter\n"

@@ -22,6 +22,7 @@ struct CommandLine {
   std::vector<std::string> excludes;            // -x, in order
   bool no_wait = false;                         // -n
   bool quiet = false;                           // -q
+  bool pcm = false;                             // -p
   std::vector<std::string> paths;
   std::string error;  // a usage error, naming what was wrong; empty if none
 };

@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
   setup.console = &console;
   setup.filter = &filter;
   setup.quiet = line.quiet;
+  setup.pcm = line.pcm;
   if (line.output_directory && line.mode != RunMode::kList) {
     DiskStatus made = MakeOutputDirectory(*line.output_directory, *setup.disk);
     if (!made.ok) {
@@ -143,7 +144,8 @@ int main(int argc, char** argv) {
     case RunMode::kList:
       List(paths, setup);
     case RunMode::kConvert: {
-      ConvertCounts counts = ConvertFiles(paths, setup.output_root, *setup.disk, console);
+      ConvertCounts counts =
+          ConvertFiles(paths, setup.output_root, setup.pcm, *setup.disk, console);
       ExitWith(console, counts.failed == 0 ? kExitStatusSuccess : kExitStatusProblems);
     }
     case RunMode::kExtract:

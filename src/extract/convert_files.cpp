@@ -12,7 +12,7 @@
 namespace zarvok {
 
 ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::string& output_root,
-                           DiskInterface& disk, Console& console) {
+                           bool pcm, DiskInterface& disk, Console& console) {
   ConvertCounts counts;
   for (const std::string& path : paths) disk.Protect(path);
   DiskStatus opened;
@@ -57,8 +57,10 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::str
                       " is; not written");
       continue;
     }
-    const SoundTarget target{*directory, file_name, output, std::nullopt};
-    if (WriteSoundEntry(data, target, reporter, {}).outcome == SoundWriteOutcome::kWritten) {
+    const SoundTarget target{*directory, file_name, output, std::nullopt,
+                             pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm};
+    const SoundWrite write = WriteSoundEntry(data, target, reporter, {});
+    if (write.outcome == SoundWriteOutcome::kWritten && write.damaged_blocks == 0) {
       ++counts.converted;
     } else {
       ++counts.failed;

@@ -21,6 +21,6 @@ struct ConvertCounts {
 // input is protected for the whole run, so that none is ever written over;
 // each is loaded only while it is converted.
 ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::string& output_root,
-                           DiskInterface& disk, Console& console);
+                           bool pcm, DiskInterface& disk, Console& console);
 
 }  // namespace zarvok

@@ -153,8 +153,9 @@ void EntryExtractor::WriteSound(const ArchiveEntry& entry, ByteSpan data) {
   }
   const std::string_view file_name =
       std::string_view(output_name).substr(directory.empty() ? 0 : directory.size() + 1);
+  const SoundFormat format = setup_.pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm;
   const SoundWrite write = WriteSoundEntry(
-      data, {*directory_, file_name, path, ModificationTime(entry)}, reporter_, entry.name);
+      data, {*directory_, file_name, path, ModificationTime(entry), format}, reporter_, entry.name);
   switch (write.outcome) {
     case SoundWriteOutcome::kShorterThanHeader:
       ++counts_.damaged;
@@ -165,7 +166,7 @@ void EntryExtractor::WriteSound(const ArchiveEntry& entry, ByteSpan data) {
     case SoundWriteOutcome::kWritten:
       ++counts_.sound_files_written;
       counts_.bytes_written += write.bytes;
-      if (write.audio_cut_short) ++counts_.damaged;
+      if (write.audio_cut_short || write.damaged_blocks > 0) ++counts_.damaged;
       return;
   }
 }

@@ -23,6 +23,7 @@ struct ExtractionSetup {
   EntryFilter* filter = nullptr;  // the -i and -x patterns; none takes every entry
   bool show_progress = false;     // a status line per entry while writing
   bool quiet = false;             // no progress texts on standard output
+  bool pcm = false;               // sound files as 16-bit PCM
 };
 
 enum class ArchiveOutcome {

@@ -23,6 +23,12 @@ struct SoundWrite {
   SoundWriteOutcome outcome = SoundWriteOutcome::kWritten;
   std::uint64_t bytes = 0;  // header and audio, when written
   bool audio_cut_short = false;
+  std::uint64_t damaged_blocks = 0;  // decoded as silence (16-bit PCM only)
+};
+
+enum class SoundFormat {
+  kAdpcm,  // the audio as stored, behind a rebuilt header
+  kPcm,    // decoded to 16-bit PCM
 };
 
 // Where a sound file goes: its directory, its name there, and the path that
@@ -32,6 +38,7 @@ struct SoundTarget {
   std::string_view file_name;
   std::string_view shown_path;
   std::optional<std::int64_t> modification_time;
+  SoundFormat format = SoundFormat::kAdpcm;
 };
 
 // Writes the sound file for `entry_data` (which begin with the private

@@ -2,27 +2,36 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
+
+// SSE2 is part of every x86-64 processor, so both builds have it; elsewhere
+// the blocks are decoded one at a time.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zarvok {
 namespace {
 
 constexpr std::size_t kHeaderBytesPerChannel = 7;
 constexpr std::size_t kCodeBytesPerChannel = (kAdpcmFramesPerBlock - 2) / 2;
+constexpr std::size_t kBlockSizePerChannel = kHeaderBytesPerChannel + kCodeBytesPerChannel;
 constexpr std::size_t kBytesPerSample = 2;
-constexpr std::size_t kMaxChannels = 2;
+constexpr unsigned kMaxChannels = 2;
 
 constexpr std::uint8_t kPredictorCount = 7;
 constexpr std::array<int, kPredictorCount> kCoefficient1{256, 512, 0, 192, 240, 460, 392};
 constexpr std::array<int, kPredictorCount> kCoefficient2{0, -256, 0, 64, 0, -208, -232};
-constexpr int kCoefficientScale = 256;
+constexpr int kCoefficientShift = 8;
+constexpr int kCoefficientScale = 1 << kCoefficientShift;
 
 constexpr std::array<int, 16> kAdaptation{230, 230, 230, 230, 307, 409, 512, 614,
                                           768, 614, 512, 409, 307, 230, 230, 230};
 constexpr int kAdaptationShift = 8;
 constexpr int kMinimumDelta = 16;
 // The largest delta whose next adaptation stays within 32 bits. ffmpeg caps
-// growing deltas too; below that the output is clamped anyway.
+// growing deltas there too; the output depends on it.
 constexpr int kMaximumDelta = std::numeric_limits<std::int32_t>::max() / 768;
 
 // The 4-bit codes as two's complement values.
@@ -30,6 +39,10 @@ constexpr std::array<int, 16> kCodeValue{0, 1, 2, 3, 4, 5, 6, 7, -8, -7, -6, -5,
 
 constexpr int kSampleMin = std::numeric_limits<std::int16_t>::min();
 constexpr int kSampleMax = std::numeric_limits<std::int16_t>::max();
+
+std::size_t DecodedBlockSize(unsigned channels) {
+  return kAdpcmFramesPerBlock * kBytesPerSample * channels;
+}
 
 struct ChannelState {
   int sample1;  // the later of the two previous samples
@@ -58,6 +71,20 @@ std::uint8_t* Put(std::uint8_t* out, int sample) {
   return out + kBytesPerSample;
 }
 
+// A block's first two frames: every channel's sample2, then every sample1.
+std::uint8_t* PutHeaderFrames(const ChannelState* states, unsigned channels, std::uint8_t* out) {
+  for (unsigned c = 0; c < channels; ++c) out = Put(out, states[c].sample2);
+  for (unsigned c = 0; c < channels; ++c) out = Put(out, states[c].sample1);
+  return out;
+}
+
+bool PredictorsValid(const std::uint8_t* block, unsigned channels) {
+  for (unsigned c = 0; c < channels; ++c) {
+    if (block[c] >= kPredictorCount) return false;
+  }
+  return true;
+}
+
 inline int Expand(ChannelState& state, unsigned code) {
   // Division, not a shift: the prediction truncates toward zero.
   const int prediction =
@@ -77,8 +104,7 @@ template <unsigned kChannels>
 void DecodeSoundBlock(const std::uint8_t* block, std::uint8_t* out) {
   std::array<ChannelState, kChannels> state;
   for (unsigned c = 0; c < kChannels; ++c) state[c] = ReadChannelHeader(block, c, kChannels);
-  for (unsigned c = 0; c < kChannels; ++c) out = Put(out, state[c].sample2);
-  for (unsigned c = 0; c < kChannels; ++c) out = Put(out, state[c].sample1);
+  out = PutHeaderFrames(state.data(), kChannels, out);
   // Mono takes both nibbles of a byte in turn; stereo the left, then the right.
   ChannelState& high = state[0];
   ChannelState& low = state[kChannels - 1];
@@ -88,10 +114,6 @@ void DecodeSoundBlock(const std::uint8_t* block, std::uint8_t* out) {
     out = Put(out, Expand(high, byte >> 4));
     out = Put(out, Expand(low, byte & 0x0F));
   }
-}
-
-std::size_t DecodedBlockSize(unsigned channels) {
-  return kAdpcmFramesPerBlock * kBytesPerSample * channels;
 }
 
 // Decodes one whole block, or writes it as silence and returns the first
@@ -112,11 +134,226 @@ std::optional<std::uint8_t> DecodeBlock(unsigned channels, const std::uint8_t* b
   return std::nullopt;
 }
 
+// A group is eight channel streams: four stereo or eight mono blocks.
+constexpr unsigned kGroupStreams = 8;
+
+unsigned GroupBlocks(unsigned channels) { return kGroupStreams / channels; }
+
+#if defined(__SSE2__)
+
+// Each sample depends on the one before, so speed comes from decoding
+// independent streams side by side: four per vector, two vectors at a time
+// so that one's latency hides the other's.
+//
+// pmaddwd multiplies 16-bit pairs into 32-bit sums: the prediction is one
+// (sample1, sample2) . (coefficient1, coefficient2), and 32-bit deltas are
+// split into (delta % 128, delta / 128), two 16-bit halves for every delta up
+// to the cap, so that code * delta and factor * delta are one each too.
+constexpr int kDeltaSplitShift = 7;
+
+constexpr std::uint32_t Pair16(int low, int high) {
+  return static_cast<std::uint16_t>(low) |
+         static_cast<std::uint32_t>(static_cast<std::uint16_t>(high)) << 16;
+}
+
+// What a code byte gives the streams of its high and its low nibble: the code
+// as (value, value * 128), the adaptation factor as (factor, 0).
+struct alignas(16) CodeByteLanes {
+  std::uint32_t code_high;
+  std::uint32_t code_low;
+  std::uint32_t factor_high;
+  std::uint32_t factor_low;
+};
+
+constexpr std::array<CodeByteLanes, 256> MakeCodeByteLanes() {
+  std::array<CodeByteLanes, 256> lanes{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const unsigned high = byte >> 4;
+    const unsigned low = byte & 0x0F;
+    lanes[byte] = {Pair16(kCodeValue[high], kCodeValue[high] << kDeltaSplitShift),
+                   Pair16(kCodeValue[low], kCodeValue[low] << kDeltaSplitShift),
+                   Pair16(kAdaptation[high], 0), Pair16(kAdaptation[low], 0)};
+  }
+  return lanes;
+}
+
+constexpr std::array<CodeByteLanes, 256> kCodeByteLanes = MakeCodeByteLanes();
+
+__m128i LoadCodeByte(std::uint8_t byte) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(&kCodeByteLanes[byte]));
+}
+
+// x86 is little-endian: the vector's 16-bit lanes are already the output bytes.
+void Store32(std::uint8_t* out, __m128i low_lane) {
+  const std::int32_t bits = _mm_cvtsi128_si32(low_lane);
+  std::memcpy(out, &bits, sizeof(bits));
+}
+
+// Four streams, each a channel of its own block, in the lanes of a vector.
+struct StreamGroup {
+  __m128i coefficients;  // (coefficient1, coefficient2)
+  __m128i delta;
+  __m128i history;  // (sample1, sample2)
+  __m128i sample1;  // the low four 16-bit lanes
+};
+
+StreamGroup StartGroup(const std::array<ChannelState, 4>& s) {
+  StreamGroup group;
+  auto pairs = [&s](int ChannelState::*low, int ChannelState::*high) {
+    return _mm_setr_epi32(static_cast<int>(Pair16(s[0].*low, s[0].*high)),
+                          static_cast<int>(Pair16(s[1].*low, s[1].*high)),
+                          static_cast<int>(Pair16(s[2].*low, s[2].*high)),
+                          static_cast<int>(Pair16(s[3].*low, s[3].*high)));
+  };
+  group.coefficients = pairs(&ChannelState::coefficient1, &ChannelState::coefficient2);
+  group.history = pairs(&ChannelState::sample1, &ChannelState::sample2);
+  group.delta = _mm_setr_epi32(s[0].delta, s[1].delta, s[2].delta, s[3].delta);
+  group.sample1 = _mm_setr_epi16(
+      static_cast<std::int16_t>(s[0].sample1), static_cast<std::int16_t>(s[1].sample1),
+      static_cast<std::int16_t>(s[2].sample1), static_cast<std::int16_t>(s[3].sample1), 0, 0, 0, 0);
+  return group;
+}
+
+// max(delta, 16), then min(delta, cap): the sign of a difference masks it
+// (SSE2 has no 32-bit minimum or maximum).
+__m128i ClampDelta(__m128i delta) {
+  __m128i over_min = _mm_sub_epi32(delta, _mm_set1_epi32(kMinimumDelta));
+  over_min = _mm_andnot_si128(_mm_srai_epi32(over_min, 31), over_min);
+  __m128i under_max = _mm_sub_epi32(over_min, _mm_set1_epi32(kMaximumDelta - kMinimumDelta));
+  under_max = _mm_and_si128(_mm_srai_epi32(under_max, 31), under_max);
+  return _mm_add_epi32(under_max, _mm_set1_epi32(kMaximumDelta));
+}
+
+// One sample for each stream, as Expand() makes it; returns the four new
+// samples in the low 16-bit lanes.
+inline __m128i Step(StreamGroup& group, __m128i codes, __m128i factors) {
+  const __m128i sum = _mm_madd_epi16(group.history, group.coefficients);
+  // Truncation toward zero: negative sums take a bias of 255 first.
+  const __m128i bias = _mm_srli_epi32(_mm_srai_epi32(sum, 31), 32 - kCoefficientShift);
+  const __m128i prediction = _mm_srai_epi32(_mm_add_epi32(sum, bias), kCoefficientShift);
+  const __m128i split =
+      _mm_or_si128(_mm_and_si128(group.delta, _mm_set1_epi32((1 << kDeltaSplitShift) - 1)),
+                   _mm_slli_epi32(_mm_srai_epi32(group.delta, kDeltaSplitShift), 16));
+  const __m128i unclamped = _mm_add_epi32(prediction, _mm_madd_epi16(split, codes));
+  const __m128i samples = _mm_packs_epi32(unclamped, unclamped);  // saturates to 16 bits
+  group.history = _mm_unpacklo_epi16(samples, group.sample1);
+  group.sample1 = samples;
+
+  const __m128i by_low = _mm_madd_epi16(split, factors);
+  const __m128i by_high = _mm_madd_epi16(split, _mm_slli_epi32(factors, 16));
+  const __m128i product = _mm_add_epi32(by_low, _mm_slli_epi32(by_high, kDeltaSplitShift));
+  group.delta = ClampDelta(_mm_srai_epi32(product, kAdaptationShift));
+  return samples;
+}
+
+// Four stereo blocks: a group holds the left and right streams of two.
+void DecodeStereoGroup(const std::uint8_t* blocks, std::uint8_t* out) {
+  constexpr unsigned kChannels = 2;
+  constexpr std::size_t kBlockSize = kChannels * kBlockSizePerChannel;
+  constexpr std::size_t kHeaderSize = kChannels * kHeaderBytesPerChannel;
+  constexpr std::size_t kDecodedSize = kAdpcmFramesPerBlock * kBytesPerSample * kChannels;
+  constexpr std::size_t kFrameSize = kBytesPerSample * kChannels;
+  std::array<StreamGroup, 2> groups;
+  for (unsigned g = 0; g < groups.size(); ++g) {
+    std::array<ChannelState, 4> states;
+    for (unsigned b = 0; b < 2; ++b) {
+      const std::uint8_t* block = blocks + (2 * g + b) * kBlockSize;
+      for (unsigned c = 0; c < kChannels; ++c) {
+        states[kChannels * b + c] = ReadChannelHeader(block, c, kChannels);
+      }
+      PutHeaderFrames(&states[kChannels * b], kChannels, out + (2 * g + b) * kDecodedSize);
+    }
+    groups[g] = StartGroup(states);
+  }
+  const std::uint8_t* codes = blocks + kHeaderSize;
+  std::uint8_t* frames = out + 2 * kFrameSize;
+  for (std::size_t i = 0; i < kChannels * kCodeBytesPerChannel; ++i) {
+    for (unsigned g = 0; g < groups.size(); ++g) {
+      const std::size_t first = 2 * g;
+      const __m128i a = LoadCodeByte(codes[first * kBlockSize + i]);
+      const __m128i b = LoadCodeByte(codes[(first + 1) * kBlockSize + i]);
+      const __m128i samples = Step(groups[g], _mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+      Store32(frames + first * kDecodedSize + i * kFrameSize, samples);
+      Store32(frames + (first + 1) * kDecodedSize + i * kFrameSize, _mm_srli_epi64(samples, 32));
+    }
+  }
+}
+
+// Eight mono blocks: a group holds the streams of four, and a code byte is
+// two steps of each.
+void DecodeMonoGroup(const std::uint8_t* blocks, std::uint8_t* out) {
+  constexpr std::size_t kBlockSize = kBlockSizePerChannel;
+  constexpr std::size_t kDecodedSize = kAdpcmFramesPerBlock * kBytesPerSample;
+  std::array<StreamGroup, 2> groups;
+  for (unsigned g = 0; g < groups.size(); ++g) {
+    std::array<ChannelState, 4> states;
+    for (unsigned b = 0; b < 4; ++b) {
+      states[b] = ReadChannelHeader(blocks + (4 * g + b) * kBlockSize, 0, 1);
+      PutHeaderFrames(&states[b], 1, out + (4 * g + b) * kDecodedSize);
+    }
+    groups[g] = StartGroup(states);
+  }
+  const std::uint8_t* codes = blocks + kHeaderBytesPerChannel;
+  std::uint8_t* samples = out + 2 * kBytesPerSample;
+  for (std::size_t i = 0; i < kCodeBytesPerChannel; ++i) {
+    for (unsigned g = 0; g < groups.size(); ++g) {
+      const std::size_t first = 4 * g;
+      const __m128i b0 = LoadCodeByte(codes[first * kBlockSize + i]);
+      const __m128i b1 = LoadCodeByte(codes[(first + 1) * kBlockSize + i]);
+      const __m128i b2 = LoadCodeByte(codes[(first + 2) * kBlockSize + i]);
+      const __m128i b3 = LoadCodeByte(codes[(first + 3) * kBlockSize + i]);
+      // Transposed: the four blocks' high nibbles, then their low nibbles.
+      const __m128i codes01 = _mm_unpacklo_epi32(b0, b1);
+      const __m128i codes23 = _mm_unpacklo_epi32(b2, b3);
+      const __m128i factors01 = _mm_unpackhi_epi32(b0, b1);
+      const __m128i factors23 = _mm_unpackhi_epi32(b2, b3);
+      const __m128i high = Step(groups[g], _mm_unpacklo_epi64(codes01, codes23),
+                                _mm_unpacklo_epi64(factors01, factors23));
+      const __m128i low = Step(groups[g], _mm_unpackhi_epi64(codes01, codes23),
+                               _mm_unpackhi_epi64(factors01, factors23));
+      // Per block, its two new samples side by side.
+      const __m128i pairs = _mm_unpacklo_epi16(high, low);
+      std::uint8_t* at = samples + first * kDecodedSize + 2 * i * kBytesPerSample;
+      Store32(at, pairs);
+      Store32(at + kDecodedSize, _mm_srli_si128(pairs, 4));
+      Store32(at + 2 * kDecodedSize, _mm_srli_si128(pairs, 8));
+      Store32(at + 3 * kDecodedSize, _mm_srli_si128(pairs, 12));
+    }
+  }
+}
+
+void DecodeBlockGroup(unsigned channels, const std::uint8_t* blocks, std::uint8_t* out) {
+  if (channels == 1) {
+    DecodeMonoGroup(blocks, out);
+  } else {
+    DecodeStereoGroup(blocks, out);
+  }
+}
+
+#else
+
+void DecodeBlockGroup(unsigned channels, const std::uint8_t* blocks, std::uint8_t* out) {
+  for (unsigned b = 0; b < GroupBlocks(channels); ++b) {
+    DecodeBlock(channels, blocks + b * channels * kBlockSizePerChannel,
+                out + b * DecodedBlockSize(channels));
+  }
+}
+
+#endif
+
+// True when none of the group's blocks is damaged.
+bool GroupValid(unsigned channels, const std::uint8_t* blocks) {
+  for (unsigned b = 0; b < GroupBlocks(channels); ++b) {
+    if (!PredictorsValid(blocks + b * channels * kBlockSizePerChannel, channels)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::size_t AdpcmBlockSize(unsigned channels) {
   if (channels == 0 || channels > kMaxChannels) return 0;
-  return channels * (kHeaderBytesPerChannel + kCodeBytesPerChannel);
+  return channels * kBlockSizePerChannel;
 }
 
 std::uint64_t AdpcmFrameCount(unsigned channels, std::uint64_t audio_bytes) {
@@ -139,11 +376,23 @@ AdpcmDecodeResult AdpcmDecoder::Decode(ByteSpan input, bool input_ends,
   AdpcmDecodeResult result;
   if (block_size_ == 0) return result;
   const std::size_t decoded_block_size = DecodedBlockSize(channels_);
-  while (input.size() - result.consumed >= block_size_ &&
-         output.size() - result.produced >= decoded_block_size) {
+  const std::size_t group_blocks = GroupBlocks(channels_);
+  for (;;) {
+    const std::uint8_t* in = input.data() + result.consumed;
+    std::uint8_t* out = output.data() + result.produced;
+    const std::size_t input_left = input.size() - result.consumed;
+    const std::size_t output_left = output.size() - result.produced;
+    if (input_left >= group_blocks * block_size_ &&
+        output_left >= group_blocks * decoded_block_size && GroupValid(channels_, in)) {
+      DecodeBlockGroup(channels_, in, out);
+      next_block_ += group_blocks;
+      result.consumed += group_blocks * block_size_;
+      result.produced += group_blocks * decoded_block_size;
+      continue;
+    }
+    if (input_left < block_size_ || output_left < decoded_block_size) break;
     const std::uint64_t block = next_block_++;
-    std::optional<std::uint8_t> bad =
-        DecodeBlock(channels_, input.data() + result.consumed, output.data() + result.produced);
+    std::optional<std::uint8_t> bad = DecodeBlock(channels_, in, out);
     result.consumed += block_size_;
     result.produced += decoded_block_size;
     if (bad) {
@@ -159,7 +408,7 @@ AdpcmDecodeResult AdpcmDecoder::Decode(ByteSpan input, bool input_ends,
   if (decoded_size > 0) {
     // Decoded as if padded with zeros, as ffmpeg reads past a short header,
     // then cut to the frames its bytes hold.
-    std::array<std::uint8_t, kMaxChannels*(kHeaderBytesPerChannel + kCodeBytesPerChannel)> padded{};
+    std::array<std::uint8_t, kMaxChannels * kBlockSizePerChannel> padded{};
     std::copy_n(input.data() + result.consumed, rest, padded.begin());
     std::array<std::uint8_t, kAdpcmMaxDecodedBlockSize> decoded;
     const std::uint64_t block = next_block_++;
