@@ -12,6 +12,7 @@ enum class Option {
   kExclude,
   kConvert,
   kPcm,
+  kJobs,
   kNoWait,
   kQuiet,
   kHelp,
@@ -26,11 +27,12 @@ struct OptionSpelling {
 };
 
 constexpr OptionSpelling kOptions[] = {
-    {"output", Option::kOutput, 'o', true},    {"list", Option::kList, 'l', false},
-    {"include", Option::kInclude, 'i', true},  {"exclude", Option::kExclude, 'x', true},
-    {"convert", Option::kConvert, 'c', false}, {"no-wait", Option::kNoWait, 'n', false},
-    {"pcm", Option::kPcm, 'p', false},         {"quiet", Option::kQuiet, 'q', false},
-    {"help", Option::kHelp, 'h', false},       {"version", Option::kVersion, '\0', false},
+    {"output", Option::kOutput, 'o', true},     {"list", Option::kList, 'l', false},
+    {"include", Option::kInclude, 'i', true},   {"exclude", Option::kExclude, 'x', true},
+    {"convert", Option::kConvert, 'c', false},  {"no-wait", Option::kNoWait, 'n', false},
+    {"pcm", Option::kPcm, 'p', false},          {"jobs", Option::kJobs, 'j', true},
+    {"quiet", Option::kQuiet, 'q', false},      {"help", Option::kHelp, 'h', false},
+    {"version", Option::kVersion, '\0', false},
 };
 
 const OptionSpelling* FindShort(char name) {
@@ -60,6 +62,20 @@ void SetMode(CommandLine* line, RunMode mode) {
   line->mode = mode;
 }
 
+constexpr unsigned kMaxJobs = 256;
+
+// A count of worker threads, digits only.
+std::optional<unsigned> ParseJobs(const std::string& value) {
+  if (value.empty() || value.size() > 3) return std::nullopt;
+  unsigned jobs = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    jobs = jobs * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (jobs < 1 || jobs > kMaxJobs) return std::nullopt;
+  return jobs;
+}
+
 void Apply(CommandLine* line, Option option, const std::string& value) {
   switch (option) {
     case Option::kOutput:
@@ -76,6 +92,12 @@ void Apply(CommandLine* line, Option option, const std::string& value) {
       return;
     case Option::kPcm:
       line->pcm = true;
+      return;
+    case Option::kJobs:
+      line->jobs = ParseJobs(value);
+      if (!line->jobs) {
+        line->error = "option '--jobs' takes a whole number from 1 to " + std::to_string(kMaxJobs);
+      }
       return;
     case Option::kList:
       SetMode(line, RunMode::kList);
@@ -180,6 +202,8 @@ const char* UsageText() {
          "  -p, --pcm              write the sounds decoded, as 16-bit PCM WAVE files\n"
          "                         (four times the size; for programs that play no\n"
          "                         Microsoft ADPCM)\n"
+         "  -j, --jobs N           work on N entries at once (default: one per\n"
+         "                         processor; 1 works on one entry after another)\n"
          "  -q, --quiet            no progress texts and no summary (problems are\n"
          "                         still reported)\n"
          "  -n, --no-wait          message boxes never wait for Enter\n"

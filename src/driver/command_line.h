@@ -23,6 +23,7 @@ struct CommandLine {
   bool no_wait = false;                         // -n
   bool quiet = false;                           // -q
   bool pcm = false;                             // -p
+  std::optional<unsigned> jobs;                 // -j; the processors when absent
   std::vector<std::string> paths;
   std::string error;  // a usage error, naming what was wrong; empty if none
 };

@@ -1,8 +1,10 @@
 // zarvok: turns the sound entries of .iwd archives into WAVE files beside the
 // executable.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/base_directory.h"
@@ -124,6 +126,7 @@ int main(int argc, char** argv) {
   setup.filter = &filter;
   setup.quiet = line.quiet;
   setup.pcm = line.pcm;
+  setup.jobs = line.jobs ? *line.jobs : std::max(1U, std::thread::hardware_concurrency());
   if (line.output_directory && line.mode != RunMode::kList) {
     DiskStatus made = MakeOutputDirectory(*line.output_directory, *setup.disk);
     if (!made.ok) {

@@ -1,75 +1,208 @@
 #include "extract/entry_extractor.h"
 
-#include <optional>
-#include <string>
+#include <algorithm>
+#include <thread>
 
 #include "extract/entry_listing.h"
 #include "extract/entry_name.h"
-#include "extract/name_pattern.h"
+#include "extract/entry_worker.h"
 #include "extract/printable.h"
-#include "extract/sound_writer.h"
 #include "util/path.h"
-#include "wave/sound_entry_header.h"
-#include "wave/sound_file.h"
 #include "zip/entry_source.h"
-#include "zip/entry_time.h"
-#include "zip/zip_codec.h"
 
 namespace zarvok {
 namespace {
 
-std::string Hex32(std::uint32_t value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text(8, '0');
-  for (int i = 7; i >= 0; --i, value >>= 4)
-    text[static_cast<std::size_t>(i)] = kDigits[value & 0xFU];
-  return text;
-}
+// Entries read from the archive and not yet said: their stored bytes are what
+// the workers touch of the mapping, which stays this small whatever the
+// archive (the pages behind are handed back as the entries are said).
+constexpr std::size_t kBytesInFlight = std::size_t{32} << 20;
+// And so many of them at most, so that many tiny entries stay cheap to scan.
+constexpr std::size_t kEntriesPerJobInFlight = 64;
+// From this size on, writing the file outweighs the directory's lock.
+constexpr std::size_t kSharedDirectoryEntrySize = std::size_t{64} << 10;
 
-// "12 (bzip2)": the number, and the name of the methods that ZIP tools write.
-std::string MethodName(std::uint16_t method) {
-  struct KnownMethod {
-    std::uint16_t number;
-    const char* name;
-  };
-  static constexpr KnownMethod kKnown[] = {
-      {12, "bzip2"}, {14, "LZMA"}, {93, "Zstandard"},
-      {95, "xz"},    {98, "PPMd"}, {99, "AES encryption"},
-  };
-  std::string text = std::to_string(method);
-  for (const KnownMethod& known : kKnown) {
-    if (known.number == method) text += std::string(" (") + known.name + ")";
+// The directory an entry's file would go to, as one spelling: "sound//x/"
+// and "sound/x" are the same place, and Windows does not tell case apart.
+std::string DirectoryKey(std::string_view output_name) {
+  std::string key;
+  for (std::string_view piece : DirectoryPieces(EntryDirectory(output_name))) {
+    key += piece;
+    key += '/';
   }
-  return text;
+  if (kWindowsFileNames) {
+    for (char& c : key) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return key;
 }
 
 }  // namespace
 
+EntryExtractor::EntryExtractor(std::string_view archive_path, const ExtractionSetup& setup)
+    : archive_path_(archive_path), setup_(setup), reporter_(*setup.console, archive_path) {}
+
+EntryExtractor::~EntryExtractor() = default;
+
+void EntryExtractor::Admit(EntrySource& source) {
+  const std::size_t most = kEntriesPerJobInFlight * std::max(setup_.jobs, 1U);
+  // Refilled in batches, so that idle workers are woken once per batch,
+  // not once per entry.
+  if (!in_flight_.empty() &&
+      (in_flight_.size() > most / 2 || bytes_in_flight_ > kBytesInFlight / 2)) {
+    return;
+  }
+  while (!source_ended_ && !stopping_ && in_flight_.size() < most &&
+         bytes_in_flight_ < kBytesInFlight) {
+    auto task = std::make_unique<Task>();
+    if (!source.Next(&task->entry)) {
+      source_ended_ = true;
+      return;
+    }
+    task->index = next_index_++;
+    // Patterns are matched here, in archive order: they count their matches.
+    if (setup_.filter != nullptr && !setup_.filter->Takes(task->entry.name)) {
+      task->taken = task->done = true;
+    } else if (!task->entry.name.empty()) {
+      const std::string output_name = OutputName(task->entry.name);
+      task->output_directory = DirectoryKey(output_name);
+      std::string name_key = task->output_directory + std::string(FileNamePart(output_name));
+      if (kWindowsFileNames) {
+        for (char& c : name_key) {
+          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+      }
+      // A name stored twice: the later entry's file must be the one left.
+      std::size_t& last = last_with_name_[name_key];
+      task->after = last;
+      if (last >= first_index_) in_flight_[last - first_index_]->waited_on = true;
+      last = task->index;
+    }
+    bytes_in_flight_ += task->entry.stored.size();
+    in_flight_.push_back(std::move(task));
+  }
+}
+
+bool EntryExtractor::IsDone(std::size_t index) const {
+  return index < first_index_ || in_flight_[index - first_index_]->done;
+}
+
+// The earliest entry that no one works on and whose directory no worker is
+// in; else the earliest large one that no one works on. Workers making
+// small files in one directory mostly wait on each other for its lock.
+EntryExtractor::Task* EntryExtractor::Pick() {
+  Task* fallback = nullptr;
+  for (const std::unique_ptr<Task>& task : in_flight_) {
+    if (task->taken || (task->after != 0 && !IsDone(task->after))) continue;
+    if (directories_at_work_[task->output_directory] == 0) return task.get();
+    if (fallback == nullptr && task->entry.stored.size() >= kSharedDirectoryEntrySize) {
+      fallback = task.get();
+    }
+  }
+  return fallback;
+}
+
+void EntryExtractor::Work(EntryWorker& worker, Task* task) {
+  worker.Visit(task->entry, &task->transcript, &task->counts);
+}
+
+// Every thread, the first included, runs this: it reads entries from the
+// archive when few are left, says those that are done in archive order, and
+// works on one; no thread waits on another to be handed its work.
+void EntryExtractor::WorkerLoop(EntryWorker& worker) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    // Said in archive order, as soon as the earliest entry is done; then
+    // the room that left is filled.
+    while (!in_flight_.empty() && in_flight_.front()->done) {
+      std::unique_ptr<Task> task = std::move(in_flight_.front());
+      in_flight_.pop_front();
+      ++first_index_;
+      bytes_in_flight_ -= task->entry.stored.size();
+      if (!stopping_) Say(*task);
+    }
+    const std::size_t before = in_flight_.size();
+    if (!stopping_) Admit(*source_);
+    if (in_flight_.size() != before) changed_.notify_all();
+    if (in_flight_.empty() && (source_ended_ || stopping_)) {
+      changed_.notify_all();
+      return;
+    }
+    Task* task = stopping_ ? nullptr : Pick();
+    if (task == nullptr) {
+      // Entries that needed no work (left out by the patterns) are said
+      // now; else another thread works on what this one would wait for.
+      if (!in_flight_.empty() && in_flight_.front()->done) continue;
+      changed_.wait(lock);
+      continue;
+    }
+    task->taken = true;
+    ++directories_at_work_[task->output_directory];
+    lock.unlock();
+    Work(worker, task);
+    lock.lock();
+    --directories_at_work_[task->output_directory];
+    task->done = true;
+    // This thread says it next; others may take what waited for it.
+    if (task->waited_on) changed_.notify_all();
+  }
+}
+
 ExtractionCounts EntryExtractor::Run(FileImage& image) {
   const ByteSpan archive = image.Bytes();
   EntrySource source(archive);
+  source_ = &source;
+  image_ = &image;
   ReportDirectory(source.directory());
-  ArchiveEntry entry;
-  for (std::size_t done = 1; source.Next(&entry); ++done) {
-    if (setup_.show_progress) ShowStatus(done, source.listed_count(), entry.name);
-    Visit(entry);
-    if (image.Changed()) {
-      counts_.archive_changed = true;
-      reporter_.Report("changed while being read; stopped");
-      break;
-    }
-    // Entries come in archive order: what lies before this one's end is done.
-    if (!entry.stored.empty()) {
-      image.Release(
-          static_cast<std::size_t>(entry.stored.data() + entry.stored.size() - archive.data()));
-    }
+  total_ = source.listed_count();
+  const unsigned jobs = std::max(setup_.jobs, 1U);
+
+  std::vector<std::unique_ptr<EntryWorker>> workers;
+  for (unsigned i = 0; i < jobs; ++i) {
+    workers.push_back(std::make_unique<EntryWorker>(archive_path_, setup_));
   }
+  std::vector<std::thread> threads;
+  for (unsigned i = 1; i < jobs; ++i) {
+    threads.emplace_back([this, worker = workers[i].get()] { WorkerLoop(*worker); });
+  }
+  WorkerLoop(*workers.front());
+  for (std::thread& thread : threads) thread.join();
+
   if (setup_.show_progress) setup_.console->ClearStatus();
-  if (listing()) {
+  if (setup_.mode == ExtractionMode::kList) {
     setup_.console->Listing(TotalLine(archive_path_, counts_.sounds_listed,
                                       counts_.audio_bytes_listed, counts_.seconds_listed));
   }
   return counts_;
+}
+
+// Said with the lock held, which keeps the console to one thread at a time.
+void EntryExtractor::Say(Task& task) {
+  FileImage& image = *image_;
+  if (setup_.show_progress) ShowStatus(task.index, total_, task.entry.name);
+  task.transcript.ReplayTo(*setup_.console);
+  counts_ += task.counts;
+  if (image.Changed()) {
+    // What the workers still do cannot be kept: no commit succeeds now.
+    counts_.archive_changed = true;
+    reporter_.Report("changed while being read; stopped");
+    Stop();
+    return;
+  }
+  // Entries are said in archive order: what lies before this one's end is done.
+  if (!task.entry.stored.empty()) {
+    image.Release(static_cast<std::size_t>(task.entry.stored.data() + task.entry.stored.size() -
+                                           image.Bytes().data()));
+  }
+}
+
+// No more entries are read or taken; those not taken count as done, unsaid.
+void EntryExtractor::Stop() {
+  stopping_ = true;
+  for (const std::unique_ptr<Task>& task : in_flight_) {
+    if (!task->taken) task->taken = task->done = true;
+  }
 }
 
 // "[12/345] sound/x/name.wav"; without a central directory the total is unknown.
@@ -83,98 +216,6 @@ void EntryExtractor::ShowStatus(std::size_t done, std::size_t total, std::string
   line += "] ";
   line += Printable(name);
   setup_.console->Status(line);
-}
-
-void EntryExtractor::Visit(const ArchiveEntry& entry) {
-  if (setup_.filter != nullptr && !setup_.filter->Takes(entry.name)) return;
-  if (entry.problem != EntryProblem::kNone) {
-    ReportProblem(entry);
-    return;
-  }
-  const EntryData data = ReadEntryData(entry, &inflated_);
-  if (data.fault != EntryDataFault::kNone) {
-    ReportDataFault(entry, data.fault);
-    return;
-  }
-  if (!StartsWithSoundMarker(data.bytes)) return;
-  NameVerdict verdict = CheckEntryName(entry.name, PlatformNameRules());
-  if (verdict != NameVerdict::kSafe) {
-    PassOver(entry.name, &counts_.unsafe_names,
-             "unsafe name (" + std::string(DescribeVerdict(verdict)) + ")");
-    return;
-  }
-  if (listing()) {
-    ListSound(entry, data.bytes);
-  } else {
-    WriteSound(entry, data.bytes);
-  }
-}
-
-void EntryExtractor::ListSound(const ArchiveEntry& entry, ByteSpan data) {
-  const SoundFile file = ComposeSoundFile(data);
-  if (file.fault == SoundFileFault::kShorterThanHeader) {
-    PassOver(entry.name, &counts_.damaged, Describe(file, data.size()));
-    return;
-  }
-  ++counts_.sounds_listed;
-  counts_.audio_bytes_listed += file.audio.size();
-  const std::optional<double> seconds =
-      AudioSeconds(file.fields.channel_count, file.fields.sample_rate, file.audio.size());
-  if (seconds) counts_.seconds_listed += *seconds;
-  setup_.console->Listing(SoundLine(OutputName(entry.name), file.fields.channel_count,
-                                    file.fields.sample_rate, file.audio.size()));
-}
-
-void EntryExtractor::WriteSound(const ArchiveEntry& entry, ByteSpan data) {
-  const std::uint32_t crc = Crc32(data);
-  if (crc != entry.crc32) {
-    ++counts_.crc_mismatches;
-    reporter_.Report(entry.name, "CRC-32 mismatch (recorded " + Hex32(entry.crc32) + ", computed " +
-                                     Hex32(crc) + "); written anyway");
-  }
-  const std::string output_name = OutputName(entry.name);
-  // The same bytes begin the stored name, which outlives this entry.
-  const std::string_view directory = entry.name.substr(0, EntryDirectory(output_name).size());
-  if (!directory_opened_ || directory != last_directory_) {
-    // Opened once for a run of entries in one directory; a chain that
-    // failed is not tried again for them.
-    directory_opened_ = true;
-    last_directory_ = directory;
-    OpenEntryDirectory(directory);
-  }
-  const std::string path = JoinPath(setup_.output_root, output_name);
-  if (!directory_) {
-    ++counts_.write_failures;
-    reporter_.Report(entry.name, directory_status_.link_in_the_way
-                                     ? DescribeWriteFailure(failed_level_, directory_status_)
-                                     : "cannot write " + path + ": cannot create " + failed_level_ +
-                                           ": " + directory_status_.error);
-    return;
-  }
-  const std::string_view file_name =
-      std::string_view(output_name).substr(directory.empty() ? 0 : directory.size() + 1);
-  const SoundFormat format = setup_.pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm;
-  const SoundWrite write = WriteSoundEntry(
-      data, {*directory_, file_name, path, ModificationTime(entry), format}, reporter_, entry.name);
-  switch (write.outcome) {
-    case SoundWriteOutcome::kShorterThanHeader:
-      ++counts_.damaged;
-      return;
-    case SoundWriteOutcome::kNotWritten:
-      ++counts_.write_failures;
-      return;
-    case SoundWriteOutcome::kWritten:
-      ++counts_.sound_files_written;
-      counts_.bytes_written += write.bytes;
-      if (write.audio_cut_short || write.damaged_blocks > 0) ++counts_.damaged;
-      return;
-  }
-}
-
-void EntryExtractor::OpenEntryDirectory(std::string_view directory) {
-  failed_level_.clear();
-  directory_ =
-      setup_.disk->OpenDirectory(setup_.output_root, directory, &directory_status_, &failed_level_);
 }
 
 void EntryExtractor::ReportDirectory(DirectoryState state) {
@@ -195,64 +236,6 @@ void EntryExtractor::ReportDirectory(DirectoryState state) {
   }
   counts_.read_without_directory = true;
   reporter_.Report(std::string(why) + std::string(kFallback));
-}
-
-void EntryExtractor::ReportProblem(const ArchiveEntry& entry) {
-  std::string_view what;
-  switch (entry.problem) {
-    case EntryProblem::kNone:
-      return;
-    case EntryProblem::kTruncated:
-      what = "entry reaches past the end of the archive";
-      break;
-    case EntryProblem::kBadLocalHeader:
-      what = "the central directory points at no local header";
-      break;
-    case EntryProblem::kLocalHeaderMismatch:
-      what = "local header disagrees with the central directory";
-      break;
-    case EntryProblem::kDescriptorNotFound:
-      what = "sizes left to a data descriptor that cannot be found";
-      break;
-    case EntryProblem::kZip64:
-      PassOver(entry.name, &counts_.unsupported, "ZIP64 entries are not supported");
-      return;
-    case EntryProblem::kEncrypted:
-      PassOver(entry.name, &counts_.unsupported, "encrypted entries are not supported");
-      return;
-  }
-  PassOver(entry.name, &counts_.damaged,
-           "at offset " + std::to_string(entry.local_offset) + ": " + std::string(what));
-}
-
-void EntryExtractor::ReportDataFault(const ArchiveEntry& entry, EntryDataFault fault) {
-  switch (fault) {
-    case EntryDataFault::kNone:
-      return;
-    case EntryDataFault::kUnsupportedMethod:
-      PassOver(entry.name, &counts_.unsupported,
-               "compression method " + MethodName(entry.method) + " is not supported");
-      return;
-    case EntryDataFault::kImpossibleSize:
-      PassOver(entry.name, &counts_.damaged,
-               "claims " + std::to_string(entry.uncompressed_size) + " bytes from " +
-                   std::to_string(entry.stored.size()) +
-                   " compressed ones, more than deflate can give");
-      return;
-    case EntryDataFault::kDamaged:
-      PassOver(entry.name, &counts_.damaged, "compressed data are damaged");
-      return;
-  }
-}
-
-void EntryExtractor::PassOver(std::string_view name, std::uint64_t* counter,
-                              const std::string& reason) {
-  ++*counter;
-  if (listing()) {
-    setup_.console->Listing(PassedOverLine(name.empty() ? "-" : name, reason));
-  } else {
-    reporter_.Report(name, reason + "; passed over");
-  }
 }
 
 }  // namespace zarvok

@@ -1,53 +1,82 @@
-// Visiting every entry of one loaded archive: writing (or listing) its sound
-// entries and naming what is passed over.
+// Extracting (or listing) every entry of one loaded archive, with a pool of
+// workers: entries are taken from the archive in order, worked on by any
+// worker, and what each has to say is said in archive order.
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "extract/extract_archive.h"
 #include "extract/reporter.h"
+#include "extract/transcript.h"
 #include "platform/disk_interface.h"
 #include "zip/archive_entry.h"
 #include "zip/central_directory.h"
-#include "zip/entry_data.h"
 
 namespace zarvok {
 
+class EntrySource;
+class EntryWorker;
+
 class EntryExtractor {
  public:
-  EntryExtractor(std::string_view archive_path, const ExtractionSetup& setup)
-      : archive_path_(archive_path), setup_(setup), reporter_(*setup.console, archive_path) {}
+  EntryExtractor(std::string_view archive_path, const ExtractionSetup& setup);
+  ~EntryExtractor();
+  EntryExtractor(const EntryExtractor&) = delete;
+  EntryExtractor& operator=(const EntryExtractor&) = delete;
 
   ExtractionCounts Run(FileImage& image);
 
  private:
-  void ShowStatus(std::size_t done, std::size_t total, std::string_view name) const;
-  void Visit(const ArchiveEntry& entry);
-  void ListSound(const ArchiveEntry& entry, ByteSpan data);
-  void WriteSound(const ArchiveEntry& entry, ByteSpan data);
-  void OpenEntryDirectory(std::string_view directory);
-  void ReportDirectory(DirectoryState state);
-  void ReportProblem(const ArchiveEntry& entry);
-  void ReportDataFault(const ArchiveEntry& entry, EntryDataFault fault);
-  // Counts an entry passed over and says why: a line on standard error when
-  // writing, a line of the listing when listing.
-  void PassOver(std::string_view name, std::uint64_t* counter, const std::string& reason);
+  // One entry between being read from the archive and being said.
+  struct Task {
+    std::size_t index = 0;  // in archive order, from 1
+    ArchiveEntry entry;
+    std::string output_directory;  // where its file would go, as a key
+    std::size_t after = 0;         // an earlier entry of the same output name, or 0
+    bool taken = false;
+    bool done = false;
+    bool waited_on = false;  // a later entry of the same output name waits for it
+    Transcript transcript;
+    ExtractionCounts counts;
+  };
 
-  bool listing() const { return setup_.mode == ExtractionMode::kList; }
+  void Admit(EntrySource& source);
+  Task* Pick();
+  bool IsDone(std::size_t index) const;
+  void Work(EntryWorker& worker, Task* task);
+  void WorkerLoop(EntryWorker& worker);
+  void Say(Task& task);
+  void Stop();
+  void ShowStatus(std::size_t done, std::size_t total, std::string_view name) const;
+  void ReportDirectory(DirectoryState state);
 
   std::string_view archive_path_;
   const ExtractionSetup& setup_;
   Reporter reporter_;
-  bool directory_opened_ = false;
-  std::string_view last_directory_;
-  std::unique_ptr<OutputDirectory> directory_;  // last_directory_, open; null when it failed
-  DiskStatus directory_status_;                 // why it failed
-  std::string failed_level_;                    // and where
-  std::vector<std::uint8_t> inflated_;
   ExtractionCounts counts_;
+
+  // Guarded by mutex_ while workers run.
+  std::mutex mutex_;
+  std::condition_variable changed_;  // work to take, an entry to say, or the end
+  EntrySource* source_ = nullptr;
+  FileImage* image_ = nullptr;
+  std::size_t total_ = 0;                        // entries the central directory lists
+  std::deque<std::unique_ptr<Task>> in_flight_;  // archive order
+  std::size_t first_index_ = 1;                  // of in_flight_.front()
+  std::size_t next_index_ = 1;
+  std::size_t bytes_in_flight_ = 0;
+  bool source_ended_ = false;
+  bool stopping_ = false;
+  std::map<std::string, std::size_t> last_with_name_;    // output name -> entry index
+  std::map<std::string, unsigned> directories_at_work_;  // output directory -> workers
 };
 
 }  // namespace zarvok

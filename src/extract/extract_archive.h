@@ -24,6 +24,7 @@ struct ExtractionSetup {
   bool show_progress = false;     // a status line per entry while writing
   bool quiet = false;             // no progress texts on standard output
   bool pcm = false;               // sound files as 16-bit PCM
+  unsigned jobs = 1;              // worker threads for the entries of an archive
 };
 
 enum class ArchiveOutcome {

@@ -19,6 +19,22 @@ struct ExtractionCounts {
   bool read_without_directory = false;  // no usable central directory
   bool archive_changed = false;         // cut short by someone else while it was read
 
+  ExtractionCounts& operator+=(const ExtractionCounts& more) {
+    sound_files_written += more.sound_files_written;
+    bytes_written += more.bytes_written;
+    sounds_listed += more.sounds_listed;
+    audio_bytes_listed += more.audio_bytes_listed;
+    seconds_listed += more.seconds_listed;
+    unsafe_names += more.unsafe_names;
+    unsupported += more.unsupported;
+    damaged += more.damaged;
+    crc_mismatches += more.crc_mismatches;
+    write_failures += more.write_failures;
+    read_without_directory = read_without_directory || more.read_without_directory;
+    archive_changed = archive_changed || more.archive_changed;
+    return *this;
+  }
+
   // True when anything was passed over, damaged or not written.
   bool HasProblems() const {
     return unsafe_names + unsupported + damaged + crc_mismatches + write_failures > 0 ||

@@ -136,6 +136,8 @@ std::optional<std::uint8_t> DecodeBlock(unsigned channels, const std::uint8_t* b
 
 // A group is eight channel streams: four stereo or eight mono blocks.
 constexpr unsigned kGroupStreams = 8;
+static_assert(kAdpcmFastInputSize == kGroupStreams * kBlockSizePerChannel);
+static_assert(kAdpcmFastOutputSize == kGroupStreams * kAdpcmFramesPerBlock * kBytesPerSample);
 
 unsigned GroupBlocks(unsigned channels) { return kGroupStreams / channels; }
 
@@ -246,79 +248,95 @@ inline __m128i Step(StreamGroup& group, __m128i codes, __m128i factors) {
   return samples;
 }
 
-// Four stereo blocks: a group holds the left and right streams of two.
-void DecodeStereoGroup(const std::uint8_t* blocks, std::uint8_t* out) {
-  constexpr unsigned kChannels = 2;
-  constexpr std::size_t kBlockSize = kChannels * kBlockSizePerChannel;
-  constexpr std::size_t kHeaderSize = kChannels * kHeaderBytesPerChannel;
-  constexpr std::size_t kDecodedSize = kAdpcmFramesPerBlock * kBytesPerSample * kChannels;
-  constexpr std::size_t kFrameSize = kBytesPerSample * kChannels;
-  std::array<StreamGroup, 2> groups;
-  for (unsigned g = 0; g < groups.size(); ++g) {
-    std::array<ChannelState, 4> states;
-    for (unsigned b = 0; b < 2; ++b) {
-      const std::uint8_t* block = blocks + (2 * g + b) * kBlockSize;
-      for (unsigned c = 0; c < kChannels; ++c) {
-        states[kChannels * b + c] = ReadChannelHeader(block, c, kChannels);
-      }
-      PutHeaderFrames(&states[kChannels * b], kChannels, out + (2 * g + b) * kDecodedSize);
-    }
-    groups[g] = StartGroup(states);
+constexpr std::size_t kStereoBlockSize = 2 * kBlockSizePerChannel;
+constexpr std::size_t kStereoDecodedSize = kAdpcmFramesPerBlock * kBytesPerSample * 2;
+constexpr std::size_t kStereoFrameSize = kBytesPerSample * 2;
+constexpr std::size_t kMonoBlockSize = kBlockSizePerChannel;
+constexpr std::size_t kMonoDecodedSize = kAdpcmFramesPerBlock * kBytesPerSample;
+
+// The left and right streams of two stereo blocks; writes their header frames.
+StreamGroup StartStereoGroup(const std::uint8_t* blocks, std::uint8_t* out) {
+  std::array<ChannelState, 4> states;
+  for (unsigned b = 0; b < 2; ++b) {
+    const std::uint8_t* block = blocks + b * kStereoBlockSize;
+    states[2 * b] = ReadChannelHeader(block, 0, 2);
+    states[2 * b + 1] = ReadChannelHeader(block, 1, 2);
+    PutHeaderFrames(&states[2 * b], 2, out + b * kStereoDecodedSize);
   }
-  const std::uint8_t* codes = blocks + kHeaderSize;
-  std::uint8_t* frames = out + 2 * kFrameSize;
-  for (std::size_t i = 0; i < kChannels * kCodeBytesPerChannel; ++i) {
-    for (unsigned g = 0; g < groups.size(); ++g) {
-      const std::size_t first = 2 * g;
-      const __m128i a = LoadCodeByte(codes[first * kBlockSize + i]);
-      const __m128i b = LoadCodeByte(codes[(first + 1) * kBlockSize + i]);
-      const __m128i samples = Step(groups[g], _mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
-      Store32(frames + first * kDecodedSize + i * kFrameSize, samples);
-      Store32(frames + (first + 1) * kDecodedSize + i * kFrameSize, _mm_srli_epi64(samples, 32));
-    }
+  return StartGroup(states);
+}
+
+// The frames that the code bytes at `i` make for the group's two blocks.
+inline void StereoStep(StreamGroup& group, const std::uint8_t* blocks, std::uint8_t* out,
+                       std::size_t i) {
+  const std::uint8_t* codes = blocks + 2 * kHeaderBytesPerChannel + i;
+  const __m128i first = LoadCodeByte(codes[0]);
+  const __m128i second = LoadCodeByte(codes[kStereoBlockSize]);
+  const __m128i samples =
+      Step(group, _mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second));
+  std::uint8_t* frame = out + (2 + i) * kStereoFrameSize;
+  Store32(frame, samples);
+  Store32(frame + kStereoDecodedSize, _mm_srli_epi64(samples, 32));
+}
+
+// Four stereo blocks, as two groups.
+void DecodeStereoGroup(const std::uint8_t* blocks, std::uint8_t* out) {
+  const std::uint8_t* back_blocks = blocks + 2 * kStereoBlockSize;
+  std::uint8_t* back_out = out + 2 * kStereoDecodedSize;
+  StreamGroup front = StartStereoGroup(blocks, out);
+  StreamGroup back = StartStereoGroup(back_blocks, back_out);
+  for (std::size_t i = 0; i < 2 * kCodeBytesPerChannel; ++i) {
+    StereoStep(front, blocks, out, i);
+    StereoStep(back, back_blocks, back_out, i);
   }
 }
 
-// Eight mono blocks: a group holds the streams of four, and a code byte is
-// two steps of each.
-void DecodeMonoGroup(const std::uint8_t* blocks, std::uint8_t* out) {
-  constexpr std::size_t kBlockSize = kBlockSizePerChannel;
-  constexpr std::size_t kDecodedSize = kAdpcmFramesPerBlock * kBytesPerSample;
-  std::array<StreamGroup, 2> groups;
-  for (unsigned g = 0; g < groups.size(); ++g) {
-    std::array<ChannelState, 4> states;
-    for (unsigned b = 0; b < 4; ++b) {
-      states[b] = ReadChannelHeader(blocks + (4 * g + b) * kBlockSize, 0, 1);
-      PutHeaderFrames(&states[b], 1, out + (4 * g + b) * kDecodedSize);
-    }
-    groups[g] = StartGroup(states);
+// The streams of four mono blocks; writes their header samples.
+StreamGroup StartMonoGroup(const std::uint8_t* blocks, std::uint8_t* out) {
+  std::array<ChannelState, 4> states;
+  for (unsigned b = 0; b < 4; ++b) {
+    states[b] = ReadChannelHeader(blocks + b * kMonoBlockSize, 0, 1);
+    PutHeaderFrames(&states[b], 1, out + b * kMonoDecodedSize);
   }
-  const std::uint8_t* codes = blocks + kHeaderBytesPerChannel;
-  std::uint8_t* samples = out + 2 * kBytesPerSample;
+  return StartGroup(states);
+}
+
+// The two samples that the code bytes at `i` make for each of the group's
+// four blocks.
+inline void MonoStep(StreamGroup& group, const std::uint8_t* blocks, std::uint8_t* out,
+                     std::size_t i) {
+  const std::uint8_t* codes = blocks + kHeaderBytesPerChannel + i;
+  const __m128i b0 = LoadCodeByte(codes[0]);
+  const __m128i b1 = LoadCodeByte(codes[kMonoBlockSize]);
+  const __m128i b2 = LoadCodeByte(codes[2 * kMonoBlockSize]);
+  const __m128i b3 = LoadCodeByte(codes[3 * kMonoBlockSize]);
+  // Transposed: the four blocks' high nibbles, then their low nibbles.
+  const __m128i codes01 = _mm_unpacklo_epi32(b0, b1);
+  const __m128i codes23 = _mm_unpacklo_epi32(b2, b3);
+  const __m128i factors01 = _mm_unpackhi_epi32(b0, b1);
+  const __m128i factors23 = _mm_unpackhi_epi32(b2, b3);
+  const __m128i high =
+      Step(group, _mm_unpacklo_epi64(codes01, codes23), _mm_unpacklo_epi64(factors01, factors23));
+  const __m128i low =
+      Step(group, _mm_unpackhi_epi64(codes01, codes23), _mm_unpackhi_epi64(factors01, factors23));
+  // Per block, its two new samples side by side.
+  const __m128i pairs = _mm_unpacklo_epi16(high, low);
+  std::uint8_t* at = out + (2 + 2 * i) * kBytesPerSample;
+  Store32(at, pairs);
+  Store32(at + kMonoDecodedSize, _mm_srli_si128(pairs, 4));
+  Store32(at + 2 * kMonoDecodedSize, _mm_srli_si128(pairs, 8));
+  Store32(at + 3 * kMonoDecodedSize, _mm_srli_si128(pairs, 12));
+}
+
+// Eight mono blocks, as two groups.
+void DecodeMonoGroup(const std::uint8_t* blocks, std::uint8_t* out) {
+  const std::uint8_t* back_blocks = blocks + 4 * kMonoBlockSize;
+  std::uint8_t* back_out = out + 4 * kMonoDecodedSize;
+  StreamGroup front = StartMonoGroup(blocks, out);
+  StreamGroup back = StartMonoGroup(back_blocks, back_out);
   for (std::size_t i = 0; i < kCodeBytesPerChannel; ++i) {
-    for (unsigned g = 0; g < groups.size(); ++g) {
-      const std::size_t first = 4 * g;
-      const __m128i b0 = LoadCodeByte(codes[first * kBlockSize + i]);
-      const __m128i b1 = LoadCodeByte(codes[(first + 1) * kBlockSize + i]);
-      const __m128i b2 = LoadCodeByte(codes[(first + 2) * kBlockSize + i]);
-      const __m128i b3 = LoadCodeByte(codes[(first + 3) * kBlockSize + i]);
-      // Transposed: the four blocks' high nibbles, then their low nibbles.
-      const __m128i codes01 = _mm_unpacklo_epi32(b0, b1);
-      const __m128i codes23 = _mm_unpacklo_epi32(b2, b3);
-      const __m128i factors01 = _mm_unpackhi_epi32(b0, b1);
-      const __m128i factors23 = _mm_unpackhi_epi32(b2, b3);
-      const __m128i high = Step(groups[g], _mm_unpacklo_epi64(codes01, codes23),
-                                _mm_unpacklo_epi64(factors01, factors23));
-      const __m128i low = Step(groups[g], _mm_unpackhi_epi64(codes01, codes23),
-                               _mm_unpackhi_epi64(factors01, factors23));
-      // Per block, its two new samples side by side.
-      const __m128i pairs = _mm_unpacklo_epi16(high, low);
-      std::uint8_t* at = samples + first * kDecodedSize + 2 * i * kBytesPerSample;
-      Store32(at, pairs);
-      Store32(at + kDecodedSize, _mm_srli_si128(pairs, 4));
-      Store32(at + 2 * kDecodedSize, _mm_srli_si128(pairs, 8));
-      Store32(at + 3 * kDecodedSize, _mm_srli_si128(pairs, 12));
-    }
+    MonoStep(front, blocks, out, i);
+    MonoStep(back, back_blocks, back_out, i);
   }
 }
 

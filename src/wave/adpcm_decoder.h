@@ -14,6 +14,11 @@ namespace zarvok {
 inline constexpr std::size_t kAdpcmFramesPerBlock = 512;
 // Output bytes of one whole stereo block, the most that one block yields.
 inline constexpr std::size_t kAdpcmMaxDecodedBlockSize = kAdpcmFramesPerBlock * 2 * 2;
+// With this much input and output at hand, a call decodes eight channel
+// streams side by side (eight mono or four stereo blocks), several times
+// faster than block by block.
+inline constexpr std::size_t kAdpcmFastInputSize = 8 * 262;
+inline constexpr std::size_t kAdpcmFastOutputSize = 8 * kAdpcmFramesPerBlock * 2;
 
 // Bytes of one whole block: 262 per channel; 0 for channel counts other than 1 and 2.
 std::size_t AdpcmBlockSize(unsigned channels);
@@ -49,8 +54,9 @@ class AdpcmDecoder {
   // in `output`; when `input_ends`, a short block that is all that remains
   // is decoded too (one too short to yield a frame is consumed silently).
   // Stops after a damaged block, which it writes as silence of its length,
-  // so that every fault is reported; call again with the rest. An output of
-  // kAdpcmMaxDecodedBlockSize bytes or more always makes progress.
+  // so that every fault is reported; call again with the rest. Given a whole
+  // block (or the end of the input) and kAdpcmMaxDecodedBlockSize bytes of
+  // output, a call always makes progress.
   AdpcmDecodeResult Decode(ByteSpan input, bool input_ends, std::span<std::uint8_t> output);
 
  private:

@@ -13,8 +13,9 @@ struct DecompressorDeleter {
   }
 };
 
-libdeflate_decompressor* SharedDecompressor() {
-  static std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
+// One per thread: a decompressor keeps state while it works.
+libdeflate_decompressor* ThreadDecompressor() {
+  thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
       libdeflate_alloc_decompressor());
   return decompressor.get();
 }
@@ -24,7 +25,7 @@ libdeflate_decompressor* SharedDecompressor() {
 std::uint32_t Crc32(ByteSpan data) { return libdeflate_crc32(0, data.data(), data.size()); }
 
 bool Inflate(ByteSpan compressed, std::span<std::uint8_t> out) {
-  libdeflate_decompressor* decompressor = SharedDecompressor();
+  libdeflate_decompressor* decompressor = ThreadDecompressor();
   if (decompressor == nullptr) return false;
   // Without a place for the actual size, success means the output is full.
   return libdeflate_deflate_decompress(decompressor, compressed.data(), compressed.size(),

@@ -1,0 +1,198 @@
+#include "extract/entry_worker.h"
+
+#include <optional>
+#include <string>
+
+#include "extract/entry_listing.h"
+#include "extract/entry_name.h"
+#include "extract/printable.h"
+#include "extract/sound_writer.h"
+#include "util/path.h"
+#include "wave/sound_entry_header.h"
+#include "wave/sound_file.h"
+#include "zip/entry_time.h"
+#include "zip/zip_codec.h"
+
+namespace zarvok {
+namespace {
+
+std::string Hex32(std::uint32_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(8, '0');
+  for (int i = 7; i >= 0; --i, value >>= 4)
+    text[static_cast<std::size_t>(i)] = kDigits[value & 0xFU];
+  return text;
+}
+
+// "12 (bzip2)": the number, and the name of the methods that ZIP tools write.
+std::string MethodName(std::uint16_t method) {
+  struct KnownMethod {
+    std::uint16_t number;
+    const char* name;
+  };
+  static constexpr KnownMethod kKnown[] = {
+      {12, "bzip2"}, {14, "LZMA"}, {93, "Zstandard"},
+      {95, "xz"},    {98, "PPMd"}, {99, "AES encryption"},
+  };
+  std::string text = std::to_string(method);
+  for (const KnownMethod& known : kKnown) {
+    if (known.number == method) text += std::string(" (") + known.name + ")";
+  }
+  return text;
+}
+
+}  // namespace
+
+void EntryWorker::Visit(const ArchiveEntry& entry, Console* out, ExtractionCounts* counts) {
+  out_ = out;
+  counts_ = counts;
+  if (entry.problem != EntryProblem::kNone) {
+    ReportProblem(entry);
+    return;
+  }
+  const EntryData data = ReadEntryData(entry, &inflated_);
+  if (data.fault != EntryDataFault::kNone) {
+    ReportDataFault(entry, data.fault);
+    return;
+  }
+  if (!StartsWithSoundMarker(data.bytes)) return;
+  NameVerdict verdict = CheckEntryName(entry.name, PlatformNameRules());
+  if (verdict != NameVerdict::kSafe) {
+    PassOver(entry.name, &counts_->unsafe_names,
+             "unsafe name (" + std::string(DescribeVerdict(verdict)) + ")");
+    return;
+  }
+  if (listing()) {
+    ListSound(entry, data.bytes);
+  } else {
+    WriteSound(entry, data.bytes);
+  }
+}
+
+void EntryWorker::ListSound(const ArchiveEntry& entry, ByteSpan data) {
+  const SoundFile file = ComposeSoundFile(data);
+  if (file.fault == SoundFileFault::kShorterThanHeader) {
+    PassOver(entry.name, &counts_->damaged, Describe(file, data.size()));
+    return;
+  }
+  ++counts_->sounds_listed;
+  counts_->audio_bytes_listed += file.audio.size();
+  const std::optional<double> seconds =
+      AudioSeconds(file.fields.channel_count, file.fields.sample_rate, file.audio.size());
+  if (seconds) counts_->seconds_listed += *seconds;
+  out_->Listing(SoundLine(OutputName(entry.name), file.fields.channel_count,
+                          file.fields.sample_rate, file.audio.size()));
+}
+
+void EntryWorker::WriteSound(const ArchiveEntry& entry, ByteSpan data) {
+  const std::uint32_t crc = Crc32(data);
+  if (crc != entry.crc32) {
+    ++counts_->crc_mismatches;
+    reporter().Report(entry.name, "CRC-32 mismatch (recorded " + Hex32(entry.crc32) +
+                                      ", computed " + Hex32(crc) + "); written anyway");
+  }
+  const std::string output_name = OutputName(entry.name);
+  // The same bytes begin the stored name, which outlives this entry.
+  const std::string_view directory = entry.name.substr(0, EntryDirectory(output_name).size());
+  if (!directory_opened_ || directory != last_directory_) {
+    // Opened once for a run of entries in one directory; a chain that
+    // failed is not tried again for them.
+    directory_opened_ = true;
+    last_directory_ = directory;
+    OpenEntryDirectory(directory);
+  }
+  const std::string path = JoinPath(setup_.output_root, output_name);
+  if (!directory_) {
+    ++counts_->write_failures;
+    reporter().Report(entry.name, directory_status_.link_in_the_way
+                                      ? DescribeWriteFailure(failed_level_, directory_status_)
+                                      : "cannot write " + path + ": cannot create " +
+                                            failed_level_ + ": " + directory_status_.error);
+    return;
+  }
+  const std::string_view file_name =
+      std::string_view(output_name).substr(directory.empty() ? 0 : directory.size() + 1);
+  const SoundFormat format = setup_.pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm;
+  const SoundWrite write =
+      WriteSoundEntry(data, {*directory_, file_name, path, ModificationTime(entry), format},
+                      reporter(), entry.name);
+  switch (write.outcome) {
+    case SoundWriteOutcome::kShorterThanHeader:
+      ++counts_->damaged;
+      return;
+    case SoundWriteOutcome::kNotWritten:
+      ++counts_->write_failures;
+      return;
+    case SoundWriteOutcome::kWritten:
+      ++counts_->sound_files_written;
+      counts_->bytes_written += write.bytes;
+      if (write.audio_cut_short || write.damaged_blocks > 0) ++counts_->damaged;
+      return;
+  }
+}
+
+void EntryWorker::OpenEntryDirectory(std::string_view directory) {
+  failed_level_.clear();
+  directory_ =
+      setup_.disk->OpenDirectory(setup_.output_root, directory, &directory_status_, &failed_level_);
+}
+
+void EntryWorker::ReportProblem(const ArchiveEntry& entry) {
+  std::string_view what;
+  switch (entry.problem) {
+    case EntryProblem::kNone:
+      return;
+    case EntryProblem::kTruncated:
+      what = "entry reaches past the end of the archive";
+      break;
+    case EntryProblem::kBadLocalHeader:
+      what = "the central directory points at no local header";
+      break;
+    case EntryProblem::kLocalHeaderMismatch:
+      what = "local header disagrees with the central directory";
+      break;
+    case EntryProblem::kDescriptorNotFound:
+      what = "sizes left to a data descriptor that cannot be found";
+      break;
+    case EntryProblem::kZip64:
+      PassOver(entry.name, &counts_->unsupported, "ZIP64 entries are not supported");
+      return;
+    case EntryProblem::kEncrypted:
+      PassOver(entry.name, &counts_->unsupported, "encrypted entries are not supported");
+      return;
+  }
+  PassOver(entry.name, &counts_->damaged,
+           "at offset " + std::to_string(entry.local_offset) + ": " + std::string(what));
+}
+
+void EntryWorker::ReportDataFault(const ArchiveEntry& entry, EntryDataFault fault) {
+  switch (fault) {
+    case EntryDataFault::kNone:
+      return;
+    case EntryDataFault::kUnsupportedMethod:
+      PassOver(entry.name, &counts_->unsupported,
+               "compression method " + MethodName(entry.method) + " is not supported");
+      return;
+    case EntryDataFault::kImpossibleSize:
+      PassOver(entry.name, &counts_->damaged,
+               "claims " + std::to_string(entry.uncompressed_size) + " bytes from " +
+                   std::to_string(entry.stored.size()) +
+                   " compressed ones, more than deflate can give");
+      return;
+    case EntryDataFault::kDamaged:
+      PassOver(entry.name, &counts_->damaged, "compressed data are damaged");
+      return;
+  }
+}
+
+void EntryWorker::PassOver(std::string_view name, std::uint64_t* counter,
+                           const std::string& reason) {
+  ++*counter;
+  if (listing()) {
+    out_->Listing(PassedOverLine(name.empty() ? "-" : name, reason));
+  } else {
+    reporter().Report(name, reason + "; passed over");
+  }
+}
+
+}  // namespace zarvok

@@ -1,0 +1,54 @@
+// The work on one entry of a loaded archive: writing (or listing) it when it
+// is a sound entry, naming it when it is passed over. Each worker thread has
+// one, with its own buffers and its open output directory.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "extract/extract_archive.h"
+#include "extract/reporter.h"
+#include "platform/console.h"
+#include "platform/disk_interface.h"
+#include "zip/archive_entry.h"
+#include "zip/entry_data.h"
+
+namespace zarvok {
+
+class EntryWorker {
+ public:
+  EntryWorker(std::string_view archive_path, const ExtractionSetup& setup)
+      : archive_path_(archive_path), setup_(setup) {}
+
+  // Does the entry's work; its lines go to `out`, its counts are added to
+  // `counts`.
+  void Visit(const ArchiveEntry& entry, Console* out, ExtractionCounts* counts);
+
+ private:
+  void ListSound(const ArchiveEntry& entry, ByteSpan data);
+  void WriteSound(const ArchiveEntry& entry, ByteSpan data);
+  void OpenEntryDirectory(std::string_view directory);
+  void ReportProblem(const ArchiveEntry& entry);
+  void ReportDataFault(const ArchiveEntry& entry, EntryDataFault fault);
+  // Counts an entry passed over and says why: a line on standard error when
+  // writing, a line of the listing when listing.
+  void PassOver(std::string_view name, std::uint64_t* counter, const std::string& reason);
+
+  bool listing() const { return setup_.mode == ExtractionMode::kList; }
+  Reporter reporter() const { return Reporter(*out_, archive_path_); }
+
+  std::string_view archive_path_;
+  const ExtractionSetup& setup_;
+  Console* out_ = nullptr;              // for the entry being visited
+  ExtractionCounts* counts_ = nullptr;  // likewise
+  bool directory_opened_ = false;
+  std::string_view last_directory_;
+  std::unique_ptr<OutputDirectory> directory_;  // last_directory_, open; null when it failed
+  DiskStatus directory_status_;                 // why it failed
+  std::string failed_level_;                    // and where
+  std::vector<std::uint8_t> inflated_;
+};
+
+}  // namespace zarvok

@@ -1,0 +1,131 @@
+// The number of workers changes nothing but the time: the same files with the
+// same bytes and times, the same lines in the same order, the same status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "samplekit/sound_entry.h"
+#include "samplekit/zip_writer.h"
+#include "support/binary_run.h"
+#include "support/sample_files.h"
+
+namespace zarvok {
+namespace {
+
+namespace fs = std::filesystem;
+using samplekit::ZipWriter;
+using testing::BinarySandbox;
+using testing::FilesBelow;
+using testing::ReadBytes;
+using testing::RunResult;
+using testing::WriteBytes;
+
+struct Tree {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  std::map<std::string, long> times;
+};
+
+Tree TreeBelow(const fs::path& root) {
+  Tree tree;
+  for (const std::string& name : FilesBelow(root)) {
+    tree.files[name] = ReadBytes(root / name);
+    struct stat info {};
+    stat((root / name).c_str(), &info);
+    tree.times[name] = info.st_mtime;
+  }
+  return tree;
+}
+
+// Many directories, entries of one directory apart, a name stored twice,
+// problems of every kind between them.
+std::vector<std::uint8_t> BusyArchive() {
+  ZipWriter zip;
+  for (int i = 0; i < 300; ++i) {
+    const std::string directory = "sound/d" + std::to_string(i % 17) + "/";
+    const auto fill = static_cast<std::uint8_t>(i);
+    zip.Add(directory + std::to_string(i) + ".wav",
+            testing::FilledSound(1 + i % 3, 100 + 37 * static_cast<std::uint32_t>(i), fill),
+            {.method = static_cast<std::uint16_t>(i % 4 == 0 ? 8 : 0)});
+    if (i % 50 == 7)
+      zip.Add("../escape" + std::to_string(i) + ".wav", testing::FilledSound(1, 10, 1));
+    if (i % 60 == 11)
+      zip.Add("sound/bad-crc" + std::to_string(i) + ".wav", testing::FilledSound(1, 10, 1),
+              {.crc32 = 5});
+    if (i % 70 == 13)
+      zip.Add("sound/twice.wav", testing::FilledSound(2, 50 + static_cast<std::uint32_t>(i), fill));
+    if (i % 80 == 17)
+      zip.Add("sound/bzip2-" + std::to_string(i) + ".wav", testing::FilledSound(1, 10, 1),
+              {.method = 12});
+  }
+  return zip.Finish();
+}
+
+TEST(JobsTest, EveryNumberOfWorkersGivesTheSameRun) {
+  BinarySandbox sandbox;
+  WriteBytes(sandbox.root() / "busy.iwd", BusyArchive());
+  WriteBytes(sandbox.root() / "sample.iwd", samplekit::MakeSampleArchive());
+  std::vector<std::uint8_t> cut = BusyArchive();
+  cut.resize(cut.size() - 5000);  // no central directory: the local walk
+  WriteBytes(sandbox.root() / "cut.iwd", cut);
+
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{}, std::vector<std::string>{"-l"},
+        std::vector<std::string>{"--pcm"},
+        std::vector<std::string>{"-i", "*d3*", "-x", "*9.wav"}}) {
+    std::vector<RunResult> runs;
+    std::vector<Tree> trees;
+    for (const char* jobs : {"1", "2", "7", "16"}) {
+      const std::string out = std::string("out-") + jobs;
+      std::vector<std::string> args = {"-n", "-j", jobs, "-o", out};
+      args.insert(args.end(), mode.begin(), mode.end());
+      args.insert(args.end(), {"busy.iwd", "sample.iwd", "cut.iwd"});
+      runs.push_back(sandbox.Run(args));
+      trees.push_back(TreeBelow(sandbox.root() / out));
+    }
+    const std::string what = ::testing::PrintToString(mode);
+    EXPECT_FALSE(runs[0].err.empty()) << what;
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+      EXPECT_EQ(runs[i].status, runs[0].status) << what << " run " << i;
+      EXPECT_EQ(runs[i].out, runs[0].out) << what << " run " << i;
+      EXPECT_EQ(runs[i].err, runs[0].err) << what << " run " << i;
+      EXPECT_TRUE(trees[i].files == trees[0].files) << what << " run " << i;
+      EXPECT_EQ(trees[i].times, trees[0].times) << what << " run " << i;
+    }
+  }
+}
+
+// Far more entries than the workers hold at once, in few directories: the
+// entries are read in batches, and the run must not stall between them.
+TEST(JobsTest, ManyTinyEntriesAreAllWritten) {
+  BinarySandbox sandbox;
+  ZipWriter zip;
+  for (int i = 0; i < 3000; ++i) {
+    zip.Add("sound/d" + std::to_string(i / 700) + "/" + std::to_string(i) + ".wav",
+            testing::FilledSound(1, 20, static_cast<std::uint8_t>(i)));
+  }
+  WriteBytes(sandbox.root() / "tiny.iwd", zip.Finish());
+  for (const char* jobs : {"2", "3", "16"}) {
+    const std::string out = std::string("out-") + jobs;
+    RunResult run = sandbox.Run({"-n", "-q", "-j", jobs, "-o", out, "tiny.iwd"});
+    EXPECT_EQ(run.status, 0) << jobs << run.err;
+    EXPECT_EQ(FilesBelow(sandbox.root() / out).size(), 3000U) << jobs;
+  }
+}
+
+TEST(JobsTest, AWrongNumberIsAUsageError) {
+  BinarySandbox sandbox;
+  for (const char* jobs : {"0", "x", "257", "-1", ""}) {
+    RunResult run = sandbox.Run({"-j", jobs, "a.iwd"});
+    EXPECT_EQ(run.status, 64) << jobs;
+    EXPECT_EQ(run.err,
+              "zarvok: option '--jobs' takes a whole number from 1 to 256; see 'zarvok --help'\n")
+        << jobs;
+  }
+}
+
+}  // namespace
+}  // namespace zarvok
