@@ -146,9 +146,6 @@ void EntryExtractor::ReportDirectory(DirectoryState state) {
     case DirectoryState::kDamaged:
       why = "central directory damaged";
       break;
-    case DirectoryState::kZip64:
-      why = "ZIP64 archives are not supported";
-      break;
   }
   reporter_.Report(std::string(why) + std::string(kFallback));
 }
@@ -170,9 +167,9 @@ void EntryExtractor::ReportProblem(const ArchiveEntry& entry) {
     case EntryProblem::kDescriptorNotFound:
       what = "sizes left to a data descriptor that cannot be found";
       break;
-    case EntryProblem::kZip64:
-      PassOver(entry.name, &counts_.unsupported, "ZIP64 entries are not supported");
-      return;
+    case EntryProblem::kZip64FieldMissing:
+      what = "size or offset left to a ZIP64 field that is not there";
+      break;
     case EntryProblem::kEncrypted:
       PassOver(entry.name, &counts_.unsupported, "encrypted entries are not supported");
       return;

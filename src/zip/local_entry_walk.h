@@ -15,7 +15,8 @@ class LocalEntryWalk {
 
   // Moves to the next entry; false once no local header follows. An entry
   // whose problem hides where the next header starts (cut off, descriptor not
-  // found, ZIP64 sizes) is the walk's last.
+  // found, ZIP64 sizes missing) is the walk's last. Sizes marked as ZIP64
+  // are read from the header's ZIP64 block.
   bool Next(ArchiveEntry* entry);
 
  private:
