@@ -72,7 +72,7 @@ bool LocalEntryWalk::Next(ArchiveEntry* entry) {
   if ((entry->flags & zip::kFlagDataDescriptor) != 0) {
     // A writer that gave the header a ZIP64 block gives the descriptor 8-byte sizes.
     const DescriptorWidth width = zip64.present() ? DescriptorWidth::k64 : DescriptorWidth::k32;
-    std::optional<DataDescriptor> descriptor = FindDataDescriptor(archive_, data_start, width);
+    std::optional<DataDescriptor> descriptor = descriptors_.Find(data_start, width);
     if (descriptor) {
       entry->crc32 = descriptor->crc32;
       stored_size = descriptor->compressed_size;

@@ -6,12 +6,13 @@
 
 #include "util/coding.h"
 #include "zip/archive_entry.h"
+#include "zip/data_descriptor.h"
 
 namespace zarvok {
 
 class LocalEntryWalk {
  public:
-  explicit LocalEntryWalk(ByteSpan archive) : archive_(archive) {}
+  explicit LocalEntryWalk(ByteSpan archive) : archive_(archive), descriptors_(archive) {}
 
   // Moves to the next entry; false once no local header follows. An entry
   // whose problem hides where the next header starts (cut off, descriptor not
@@ -23,6 +24,7 @@ class LocalEntryWalk {
   bool EndWith(ArchiveEntry* entry, EntryProblem problem);
 
   ByteSpan archive_;
+  DataDescriptorFinder descriptors_;
   std::size_t position_ = 0;
   bool ended_ = false;
 };
