@@ -185,7 +185,10 @@ TEST(CentralDirectoryTest, Zip64ArchivesAreReadWholeWhateverTheyLeaveToZip64Fiel
        Descriptor::kWithSignature},
   };
   const std::vector<std::string> names = {"a.wav", "b.wav", "c.wav"};
-  const std::vector<std::string> data = {"\x01first", "\x01second, a bit longer", ""};
+  const std::vector<std::string> data = {
+      "\x01"
+      "first",
+      "\x01second, a bit longer", ""};
   for (const Zip64Case& c : cases) {
     ZipWriter zip;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -325,7 +328,8 @@ TEST(CentralDirectoryTest, Zip64EndRecordsAreTrustedOnlyWhenTheyHoldTogether) {
   };
   for (const EndCase& c : cases) {
     ZipWriter zip;
-    zip.Add("a.wav", Bytes("\x01first"));
+    zip.Add("a.wav", Bytes("\x01"
+                           "first"));
     zip.Add("b.wav", Bytes("\x01second"), {.zip64 = kAllZip64});
     zip.Add("c.wav", Bytes("\x01third"));
     std::vector<std::uint8_t> archive = zip.Finish(EndRecords::kZip64);
