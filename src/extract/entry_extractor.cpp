@@ -170,6 +170,9 @@ void EntryExtractor::ReportProblem(const ArchiveEntry& entry) {
     case EntryProblem::kZip64FieldMissing:
       what = "size or offset left to a ZIP64 field that is not there";
       break;
+    case EntryProblem::kOverlap:
+      what = "overlaps an earlier entry";
+      break;
     case EntryProblem::kEncrypted:
       PassOver(entry.name, &counts_.unsupported, "encrypted entries are not supported");
       return;

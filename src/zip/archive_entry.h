@@ -16,6 +16,7 @@ enum class EntryProblem {
   kLocalHeaderMismatch,  // the local header names another entry or method
   kDescriptorNotFound,   // sizes left to a data descriptor that is not there
   kZip64FieldMissing,    // a size or offset marked as ZIP64 that no ZIP64 block gives
+  kOverlap,              // its bytes are an earlier entry's, or the central directory's
   kEncrypted,
 };
 

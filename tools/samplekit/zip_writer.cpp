@@ -74,7 +74,8 @@ std::vector<std::uint8_t> Deflate(ByteSpan data) {
 
 }  // namespace
 
-void ZipWriter::Add(const std::string& name, ByteSpan data, const ZipEntryOptions& options) {
+std::uint64_t ZipWriter::Add(const std::string& name, ByteSpan data,
+                             const ZipEntryOptions& options) {
   std::vector<std::uint8_t> compressed;
   ByteSpan stored = data;
   if (options.method == kMethodDeflate) {
@@ -126,6 +127,13 @@ void ZipWriter::Add(const std::string& name, ByteSpan data, const ZipEntryOption
     }
   }
   records_.push_back(record);
+  return record.offset;
+}
+
+void ZipWriter::ListAgain(std::size_t index) { records_.push_back(records_.at(index)); }
+
+void ZipWriter::ListAt(std::uint64_t offset, const std::string& name, ByteSpan data) {
+  records_.push_back({name, 0, 0, Crc32(data), data.size(), data.size(), offset, {}});
 }
 
 std::vector<std::uint8_t> ZipWriter::TakeLocalPart() {

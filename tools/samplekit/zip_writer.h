@@ -45,7 +45,14 @@ struct ZipEntryOptions {
 
 class ZipWriter {
  public:
-  void Add(const std::string& name, ByteSpan data, const ZipEntryOptions& options = {});
+  // Returns the offset of the entry's local header.
+  std::uint64_t Add(const std::string& name, ByteSpan data, const ZipEntryOptions& options = {});
+  // Lists the `index`-th entry added once more, at the same local entry, as
+  // a directory made to multiply one entry's data does.
+  void ListAgain(std::size_t index);
+  // Lists a stored entry of `data` whose local header the caller has put at
+  // `offset`, quoted inside another entry's data, say.
+  void ListAt(std::uint64_t offset, const std::string& name, ByteSpan data);
   // The archive so far followed by its central directory and end records.
   std::vector<std::uint8_t> Finish(EndRecords end = EndRecords::kClassic) const;
   // Only the local entries, as a writer cut off before its directory leaves them.

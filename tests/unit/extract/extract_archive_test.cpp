@@ -274,6 +274,20 @@ TEST_F(ExtractArchiveTest, EncryptedEntriesAndMissingZip64FieldsAreNamedAndPasse
   EXPECT_EQ(result.counts.damaged, 1U);
 }
 
+TEST_F(ExtractArchiveTest, EntriesOverlappingAnEarlierOneArePassedOverAsDamage) {
+  ZipWriter zip;
+  zip.Add("sound/once.wav", Sound());
+  zip.ListAgain(0);
+  zip.ListAgain(0);
+  ArchiveResult result = Extract(zip.Finish());
+  EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/once.wav"});
+  const std::string overlap =
+      "zarvok: a.iwd: sound/once.wav: at offset 0: overlaps an earlier entry; passed over";
+  EXPECT_EQ(console_.reports, (std::vector<std::string>{overlap, overlap}));
+  EXPECT_EQ(result.counts.damaged, 2U);
+  EXPECT_EQ(result.counts.sound_files_written, 1U);
+}
+
 TEST_F(ExtractArchiveTest, ArchiveThatCannotBeOpenedGetsOnlyTheWarningBox) {
   ExtractionSetup setup{kRoot, &disk_, &console_};
   ArchiveResult result = ExtractArchive("missing %s %d.iwd", setup);
