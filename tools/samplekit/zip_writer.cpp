@@ -1,8 +1,7 @@
 #include "samplekit/zip_writer.h"
 
-#include <libdeflate.h>
-
 #include "samplekit/crc32.h"
+#include "samplekit/deflate.h"
 
 namespace zarvok::samplekit {
 namespace {
@@ -21,7 +20,6 @@ constexpr std::uint64_t kZip64EndRemainder = 44;
 constexpr std::uint16_t kZip64Version = 45;
 constexpr std::uint16_t kMethodDeflate = 8;
 constexpr std::uint16_t kFlagDescriptor = 1U << 3;
-constexpr int kCompressionLevel = 6;
 constexpr std::uint16_t kVersion = 20;
 constexpr std::uint16_t kDosTime = 0x6000;  // 12:00:00
 constexpr std::uint16_t kDosDate = 0x5A21;  // 2025-01-01
@@ -61,15 +59,6 @@ std::vector<std::uint8_t> Zip64Block(const std::vector<std::uint64_t>& values) {
 
 void PutText(std::vector<std::uint8_t>* out, const std::string& text) {
   out->insert(out->end(), text.begin(), text.end());
-}
-
-std::vector<std::uint8_t> Deflate(ByteSpan data) {
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(kCompressionLevel);
-  std::vector<std::uint8_t> out(libdeflate_deflate_compress_bound(compressor, data.size()));
-  out.resize(
-      libdeflate_deflate_compress(compressor, data.data(), data.size(), out.data(), out.size()));
-  libdeflate_free_compressor(compressor);
-  return out;
 }
 
 }  // namespace
