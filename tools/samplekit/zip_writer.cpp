@@ -78,7 +78,7 @@ std::uint64_t ZipWriter::Add(const std::string& name, ByteSpan data,
       options.method,
       options.crc32.value_or(Crc32(data)),
       stored.size(),
-      data.size(),
+      options.size.value_or(data.size()),
       taken_ + bytes_.size(),
       options.zip64};
   // The local header's sizes wait for the descriptor when there is one.

@@ -38,6 +38,7 @@ struct ZipEntryOptions {
   std::uint16_t method = 0;
   Descriptor descriptor = Descriptor::kNone;
   std::optional<std::uint32_t> crc32{};  // recorded instead of the true one
+  std::optional<std::uint64_t> size{};   // recorded instead of the true uncompressed size
   // A ZIP64 block goes before `extra`; a descriptor behind a local header
   // with one has 8-byte sizes.
   Zip64Fields zip64{};
