@@ -13,7 +13,7 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends \
   g++ clang clang-format clang-tidy libclang-rt-14-dev cmake ninja-build pkg-config \
-  libgtest-dev libgmock-dev googletest libdeflate-dev \
+  libgtest-dev libgmock-dev googletest libdeflate-dev zlib1g-dev \
   zip unzip ffmpeg p7zip-full libarchive-tools python3 bsdutils \
   g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64
 

@@ -230,9 +230,6 @@ void EntryExtractor::ReportDirectory(DirectoryState state) {
     case DirectoryState::kDamaged:
       why = "central directory damaged";
       break;
-    case DirectoryState::kZip64:
-      why = "ZIP64 archives are not supported";
-      break;
   }
   counts_.read_without_directory = true;
   reporter_.Report(std::string(why) + std::string(kFallback));

@@ -154,9 +154,12 @@ void EntryWorker::ReportProblem(const ArchiveEntry& entry) {
     case EntryProblem::kDescriptorNotFound:
       what = "sizes left to a data descriptor that cannot be found";
       break;
-    case EntryProblem::kZip64:
-      PassOver(entry.name, &counts_->unsupported, "ZIP64 entries are not supported");
-      return;
+    case EntryProblem::kZip64FieldMissing:
+      what = "size or offset left to a ZIP64 field that is not there";
+      break;
+    case EntryProblem::kOverlap:
+      what = "overlaps an earlier entry";
+      break;
     case EntryProblem::kEncrypted:
       PassOver(entry.name, &counts_->unsupported, "encrypted entries are not supported");
       return;

@@ -30,6 +30,11 @@ inline std::uint32_t DecodeFixed32(const std::uint8_t* src) {
   return value;
 }
 
+inline std::uint64_t DecodeFixed64(const std::uint8_t* src) {
+  return static_cast<std::uint64_t>(DecodeFixed32(src)) |
+         (static_cast<std::uint64_t>(DecodeFixed32(src + 4)) << 32);
+}
+
 inline void EncodeFixed16(std::uint8_t* dst, std::uint16_t value) {
   if constexpr (std::endian::native == std::endian::big) {
     value = static_cast<std::uint16_t>((value >> 8) | (value << 8));
@@ -43,6 +48,11 @@ inline void EncodeFixed32(std::uint8_t* dst, std::uint32_t value) {
             ((value & 0x00FF0000U) >> 8) | ((value & 0xFF000000U) >> 24);
   }
   std::memcpy(dst, &value, sizeof(value));
+}
+
+inline void EncodeFixed64(std::uint8_t* dst, std::uint64_t value) {
+  EncodeFixed32(dst, static_cast<std::uint32_t>(value));
+  EncodeFixed32(dst + 4, static_cast<std::uint32_t>(value >> 32));
 }
 
 // True when `size` bytes starting at `offset` lie inside a buffer of `length`.

@@ -15,7 +15,8 @@ enum class EntryProblem {
   kBadLocalHeader,       // the directory points at no local header
   kLocalHeaderMismatch,  // the local header names another entry or method
   kDescriptorNotFound,   // sizes left to a data descriptor that is not there
-  kZip64,                // sizes or offset only in ZIP64 fields
+  kZip64FieldMissing,    // a size or offset marked as ZIP64 that no ZIP64 block gives
+  kOverlap,              // its bytes are an earlier entry's, or the central directory's
   kEncrypted,
 };
 
@@ -24,13 +25,13 @@ struct ArchiveEntry {
   std::uint16_t flags = 0;
   std::uint16_t method = 0;
   std::uint32_t crc32 = 0;
-  std::uint32_t uncompressed_size = 0;
-  std::uint32_t stored_size = 0;
+  std::uint64_t uncompressed_size = 0;
+  std::uint64_t stored_size = 0;
   ByteSpan stored;  // the bytes as stored (compressed for deflate), once located
   ByteSpan extra;   // the extra field of the header the entry was read from
   std::uint16_t dos_time = 0;
   std::uint16_t dos_date = 0;
-  std::size_t local_offset = 0;
+  std::uint64_t local_offset = 0;
   EntryProblem problem = EntryProblem::kNone;
 };
 

@@ -2,17 +2,26 @@
 
 namespace zarvok {
 
-EntrySource::EntrySource(ByteSpan archive) : archive_(archive), walk_(archive) {
+EntrySource::EntrySource(ByteSpan archive)
+    : archive_(archive), walk_(archive), overlaps_(archive.size()) {
   CentralDirectory directory = ReadCentralDirectory(archive);
   directory_ = directory.state;
   listed_ = std::move(directory.entries);
+  if (directory_ == DirectoryState::kFound) overlaps_ = OverlapGuard(directory.start);
 }
 
 bool EntrySource::Next(ArchiveEntry* entry) {
   if (directory_ != DirectoryState::kFound) return walk_.Next(entry);
   if (next_listed_ == listed_.size()) return false;
   *entry = listed_[next_listed_++];
-  LocateEntryData(archive_, entry);
+  if (!LocateEntryData(archive_, entry)) return true;
+  // The entries come in order of their local headers, as the guard needs.
+  const auto data_end =
+      static_cast<std::uint64_t>(entry->stored.data() - archive_.data()) + entry->stored.size();
+  if (!overlaps_.Claim(entry->local_offset, data_end)) {
+    entry->problem = EntryProblem::kOverlap;
+    entry->stored = {};
+  }
   return true;
 }
 

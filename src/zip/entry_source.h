@@ -1,5 +1,6 @@
 // Every entry of an archive, once each, in archive order: from the central
-// directory when it can be trusted, else from the local headers.
+// directory when it can be trusted, else from the local headers. No two
+// entries given with their data share a byte.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include "zip/archive_entry.h"
 #include "zip/central_directory.h"
 #include "zip/local_entry_walk.h"
+#include "zip/overlap_guard.h"
 
 namespace zarvok {
 
@@ -24,7 +26,8 @@ class EntrySource {
   std::size_t listed_count() const { return listed_.size(); }
 
   // The next entry, its data located only now so that the archive is read
-  // front to back as the entries are used.
+  // front to back as the entries are used. One whose local header or data
+  // reach into an earlier entry's (or into the directory) is kOverlap.
   bool Next(ArchiveEntry* entry);
 
  private:
@@ -33,6 +36,7 @@ class EntrySource {
   std::vector<ArchiveEntry> listed_;
   std::size_t next_listed_ = 0;
   LocalEntryWalk walk_;
+  OverlapGuard overlaps_;
 };
 
 }  // namespace zarvok

@@ -13,12 +13,12 @@ constexpr int kTmEpochYear = 1900;
 }  // namespace
 
 std::optional<UnixTime> ExtendedTimestamp(ByteSpan extra) {
-  namespace ef = zip::extra;
+  namespace ef = zip::extra_block;
   std::size_t p = 0;
-  while (FitsWithin(p, ef::kFieldHeaderSize, extra.size())) {
+  while (FitsWithin(p, ef::kHeaderSize, extra.size())) {
     const std::uint16_t id = DecodeFixed16(extra.data() + p);
     const std::uint16_t size = DecodeFixed16(extra.data() + p + 2);
-    const std::size_t body = p + ef::kFieldHeaderSize;
+    const std::size_t body = p + ef::kHeaderSize;
     if (!FitsWithin(body, size, extra.size())) return std::nullopt;
     if (id == ef::kExtendedTimestampId && size >= 5 &&
         (extra[body] & ef::kHasModificationTime) != 0) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "zip/data_descriptor.h"
+#include "zip/zip64_extra.h"
 #include "zip/zip_format.h"
 
 namespace zarvok {
@@ -43,8 +44,8 @@ bool LocalEntryWalk::Next(ArchiveEntry* entry) {
   entry->dos_time = DecodeFixed16(header + zip::local::kDosTime);
   entry->dos_date = DecodeFixed16(header + zip::local::kDosDate);
   entry->crc32 = DecodeFixed32(header + zip::local::kCrc32);
-  std::uint32_t stored_size = DecodeFixed32(header + zip::local::kCompressedSize);
-  entry->uncompressed_size = DecodeFixed32(header + zip::local::kUncompressedSize);
+  const std::uint32_t uncompressed_size = DecodeFixed32(header + zip::local::kUncompressedSize);
+  const std::uint32_t compressed_size = DecodeFixed32(header + zip::local::kCompressedSize);
   const std::uint16_t name_length = DecodeFixed16(header + zip::local::kNameLength);
   const std::uint16_t extra_length = DecodeFixed16(header + zip::local::kExtraLength);
 
@@ -54,18 +55,27 @@ bool LocalEntryWalk::Next(ArchiveEntry* entry) {
   }
   entry->name =
       std::string_view(reinterpret_cast<const char*>(archive_.data() + name_start), name_length);
-  const std::size_t data_start = name_start + name_length + extra_length;
-  if (!FitsWithin(name_start + name_length, extra_length, size)) {
+  const std::size_t extra_start = name_start + name_length;
+  if (!FitsWithin(extra_start, extra_length, size)) {
     return EndWith(entry, EntryProblem::kTruncated);
   }
-  entry->extra = archive_.subspan(name_start + name_length, extra_length);
-  if (stored_size == zip::kZip64Marker32 || entry->uncompressed_size == zip::kZip64Marker32) {
-    return EndWith(entry, EntryProblem::kZip64);
+  const std::size_t data_start = extra_start + extra_length;
+  entry->extra = archive_.subspan(extra_start, extra_length);
+  // The block gives its values in this order, so they are asked for in it.
+  Zip64Extra zip64(archive_.subspan(extra_start, extra_length));
+  const std::optional<std::uint64_t> wide_uncompressed_size = zip64.Widen(uncompressed_size);
+  const std::optional<std::uint64_t> wide_compressed_size = zip64.Widen(compressed_size);
+  if (!wide_uncompressed_size || !wide_compressed_size) {
+    return EndWith(entry, EntryProblem::kZip64FieldMissing);
   }
+  entry->uncompressed_size = *wide_uncompressed_size;
+  std::uint64_t stored_size = *wide_compressed_size;
 
-  std::size_t next_position = data_start + stored_size;
+  std::uint64_t next_position = data_start + stored_size;
   if ((entry->flags & zip::kFlagDataDescriptor) != 0) {
-    std::optional<DataDescriptor> descriptor = FindDataDescriptor(archive_, data_start);
+    // A writer that gave the header a ZIP64 block gives the descriptor 8-byte sizes.
+    const DescriptorWidth width = zip64.present() ? DescriptorWidth::k64 : DescriptorWidth::k32;
+    std::optional<DataDescriptor> descriptor = descriptors_.Find(data_start, width);
     if (descriptor) {
       entry->crc32 = descriptor->crc32;
       stored_size = descriptor->compressed_size;

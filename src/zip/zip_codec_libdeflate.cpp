@@ -22,7 +22,11 @@ libdeflate_decompressor* ThreadDecompressor() {
 
 }  // namespace
 
-std::uint32_t Crc32(ByteSpan data) { return libdeflate_crc32(0, data.data(), data.size()); }
+std::uint32_t Crc32(ByteSpan data) { return Crc32(0, data); }
+
+std::uint32_t Crc32(std::uint32_t previous, ByteSpan data) {
+  return libdeflate_crc32(previous, data.data(), data.size());
+}
 
 bool Inflate(ByteSpan compressed, std::span<std::uint8_t> out) {
   libdeflate_decompressor* decompressor = ThreadDecompressor();

@@ -13,8 +13,10 @@ constexpr int kRawDeflateWindowBits = -MAX_WBITS;
 
 }  // namespace
 
-std::uint32_t Crc32(ByteSpan data) {
-  uLong crc = crc32(0L, Z_NULL, 0);
+std::uint32_t Crc32(ByteSpan data) { return Crc32(0, data); }
+
+std::uint32_t Crc32(std::uint32_t previous, ByteSpan data) {
+  uLong crc = previous;
   while (!data.empty()) {
     const std::size_t chunk = std::min(data.size(), kMaxChunk);
     crc = crc32(crc, data.data(), static_cast<uInt>(chunk));

@@ -9,6 +9,7 @@ namespace zarvok::zip {
 inline constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;
 inline constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;
 inline constexpr std::uint32_t kEndRecordSignature = 0x06054B50;
+inline constexpr std::uint32_t kZip64EndRecordSignature = 0x06064B50;
 inline constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
 inline constexpr std::uint32_t kDataDescriptorSignature = 0x08074B50;
 
@@ -18,9 +19,14 @@ inline constexpr std::uint16_t kMethodDeflate = 8;
 inline constexpr std::uint16_t kFlagEncrypted = 1U << 0;
 inline constexpr std::uint16_t kFlagDataDescriptor = 1U << 3;
 
-// A size or offset of this value says that the real one is in a ZIP64 field.
+// A size or offset of this value says that the real one is in a ZIP64 field,
+// when the header has one (and for the end record, when a locator precedes it).
 inline constexpr std::uint32_t kZip64Marker32 = 0xFFFFFFFFU;
 inline constexpr std::uint16_t kZip64Marker16 = 0xFFFFU;
+
+// 64-bit sizes and offsets read from the archive index the mapped image as
+// they are; both targets are 64-bit.
+static_assert(sizeof(std::size_t) >= sizeof(std::uint64_t));
 
 namespace local {
 inline constexpr std::size_t kSize = 30;
@@ -57,24 +63,52 @@ inline constexpr std::size_t kTotalEntries = 10;
 inline constexpr std::size_t kDirectorySize = 12;
 inline constexpr std::size_t kDirectoryOffset = 16;
 inline constexpr std::size_t kCommentLength = 20;
-inline constexpr std::size_t kZip64LocatorSize = 20;
 }  // namespace end_record
 
-namespace extra {
-// Each field: a 16-bit id and a 16-bit size, then that many bytes.
-inline constexpr std::size_t kFieldHeaderSize = 4;
+// Just before the end record of an archive with a ZIP64 end record.
+namespace zip64_locator {
+inline constexpr std::size_t kSize = 20;
+inline constexpr std::size_t kEndRecordOffset = 8;
+}  // namespace zip64_locator
+
+// Its fixed part; extensible data may follow.
+namespace zip64_end_record {
+inline constexpr std::size_t kSize = 56;
+inline constexpr std::size_t kTotalEntries = 32;
+inline constexpr std::size_t kDirectorySize = 40;
+inline constexpr std::size_t kDirectoryOffset = 48;
+}  // namespace zip64_end_record
+
+// One block of a header's extra field: id, data length, data.
+namespace extra_block {
+inline constexpr std::size_t kHeaderSize = 4;
+inline constexpr std::size_t kId = 0;
+inline constexpr std::size_t kDataLength = 2;
+// The ZIP64 block holds, in this order, 8 bytes for each of the uncompressed
+// size, compressed size and local header offset that its header marks.
+inline constexpr std::uint16_t kZip64Id = 0x0001;
+inline constexpr std::size_t kZip64ValueSize = 8;
 // Info-ZIP's extended timestamp: a flags byte, then the times it flags
 // (modification time first), each a signed 32-bit count of seconds since 1970.
 inline constexpr std::uint16_t kExtendedTimestampId = 0x5455;
 inline constexpr std::uint8_t kHasModificationTime = 1U << 0;
-}  // namespace extra
+}  // namespace extra_block
 
 namespace descriptor {
 // Signature (optional), CRC-32, compressed size, uncompressed size.
+inline constexpr std::size_t kSignatureSize = 4;
 inline constexpr std::size_t kSizeWithoutSignature = 12;
 inline constexpr std::size_t kCrc32 = 0;
 inline constexpr std::size_t kCompressedSize = 4;
 inline constexpr std::size_t kUncompressedSize = 8;
 }  // namespace descriptor
+
+// The descriptor of an entry whose local header has a ZIP64 block: 8-byte sizes.
+namespace descriptor64 {
+inline constexpr std::size_t kSizeWithoutSignature = 20;
+inline constexpr std::size_t kCrc32 = 0;
+inline constexpr std::size_t kCompressedSize = 4;
+inline constexpr std::size_t kUncompressedSize = 12;
+}  // namespace descriptor64
 
 }  // namespace zarvok::zip

@@ -7,6 +7,7 @@ namespace zarvok::samplekit {
 namespace {
 
 constexpr std::uint16_t kDeflate = 8;
+constexpr std::size_t kLocalHeaderSize = 30;
 
 std::vector<std::uint8_t> Sound(std::uint8_t channels, std::uint32_t length,
                                 std::size_t stored_audio) {
@@ -18,6 +19,35 @@ std::vector<std::uint8_t> Sound(std::uint8_t channels, std::uint32_t length,
 }
 
 std::vector<std::uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
+
+// A sound entry whose audio is `audio_bytes` zeros: deflated, a bomb's shape.
+std::vector<std::uint8_t> SilentSound(std::size_t audio_bytes) {
+  SoundEntryRecipe recipe;
+  recipe.audio_length = static_cast<std::uint32_t>(audio_bytes);
+  recipe.audio.assign(audio_bytes, 0);
+  return MakeSoundEntry(recipe);
+}
+
+// Entries whose data hold the next entry's local entry, `levels` deep: each
+// one's bytes lie inside the one before it.
+std::vector<std::uint8_t> QuotedEntries(std::size_t levels) {
+  const auto name = [](std::size_t level) { return "sound/q" + std::to_string(level) + ".wav"; };
+  std::vector<std::uint8_t> inner = Sound(1, 8, 8);
+  for (std::size_t level = levels; level > 1; --level) {
+    ZipWriter wrapper;
+    wrapper.Add(name(level), inner);
+    inner = wrapper.LocalPart();
+  }
+  ZipWriter zip;
+  std::uint64_t offset = zip.Add(name(1), inner) + kLocalHeaderSize + name(1).size();
+  ByteSpan data(inner);
+  for (std::size_t level = 2; level <= levels; ++level) {
+    data = data.subspan(kLocalHeaderSize + name(level).size());
+    zip.ListAt(offset, name(level), data);
+    offset += kLocalHeaderSize + name(level).size();
+  }
+  return zip.Finish();
+}
 
 }  // namespace
 
@@ -58,6 +88,38 @@ std::vector<NamedBytes> FuzzSeeds() {
     zip.Add("sound/secret.wav", Sound(1, 4, 4), {.flags = 1});
     zip.Add("sound/bzip2.wav", Sound(1, 4, 4), {.method = 12});
     seeds.push_back({"names-and-methods", zip.Finish()});
+  }
+  {
+    ZipWriter zip;
+    zip.Add("sound/z1.wav", Sound(1, 8, 8), {.zip64 = kAllZip64});
+    zip.Add("sound/z2.wav", Sound(2, 8, 8),
+            {.method = kDeflate, .descriptor = Descriptor::kWithSignature, .zip64 = kAllZip64});
+    zip.Add("sound/z3.wav", Sound(1, 8, 8),
+            {.descriptor = Descriptor::kWithoutSignature, .zip64 = {.compressed_size = true}});
+    seeds.push_back({"zip64", zip.Finish(EndRecords::kZip64)});
+    seeds.push_back({"zip64-no-directory", zip.LocalPart()});
+  }
+  {
+    ZipWriter zip;
+    zip.Add("sound/once.wav", Sound(1, 8, 8));
+    zip.Add("sound/other.wav", Sound(2, 8, 8), {.method = kDeflate});
+    for (int i = 0; i < 40; ++i) zip.ListAgain(0);
+    seeds.push_back({"listed-again", zip.Finish()});
+  }
+  seeds.push_back({"quoted-overlap", QuotedEntries(4)});
+  {
+    // 2 MiB of audio from 2 KB, declared truly and falsely.
+    const std::vector<std::uint8_t> silent = SilentSound(std::size_t{2} << 20);
+    ZipWriter zip;
+    zip.Add("sound/bomb.wav", silent, {.method = kDeflate});
+    zip.Add("sound/lying-bomb.wav", silent, {.method = kDeflate, .size = 4096});
+    seeds.push_back({"deflate-bomb", zip.Finish()});
+  }
+  {
+    // Flag bit 3 and no descriptor, the sizes in the headers: every search fails.
+    ZipWriter zip;
+    for (int i = 0; i < 150; ++i) zip.Add("n" + std::to_string(i), Text("x"), {.flags = 1U << 3});
+    seeds.push_back({"descriptors-missing-no-directory", zip.LocalPart()});
   }
   return seeds;
 }

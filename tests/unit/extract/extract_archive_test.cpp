@@ -270,20 +270,37 @@ TEST_F(ExtractArchiveTest, DirectoryPointingOutsideTheFileFallsBackToTheWalk) {
           "zarvok: a.iwd: central directory damaged; reading the local headers from the start"});
 }
 
-TEST_F(ExtractArchiveTest, EncryptedAndZip64EntriesAreNamedAndPassedOver) {
+TEST_F(ExtractArchiveTest, EncryptedEntriesAndMissingZip64FieldsAreNamedAndPassedOver) {
   ZipWriter zip;
   zip.Add("sound/secret.wav", Sound(), {.flags = 0x0001});
   zip.Add("sound/hugely.wav", Sound());
   zip.Add("sound/opened.wav", Sound());
   std::vector<std::uint8_t> archive = zip.Finish();
+  // The ZIP64 marker with no ZIP64 block to hold the size.
   EncodeFixed32(&archive[CentralRecord(archive, 1, 16) + 20], 0xFFFFFFFF);
   ArchiveResult result = Extract(archive);
   EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/opened.wav"});
   EXPECT_EQ(console_.reports,
             (std::vector<std::string>{
                 "zarvok: a.iwd: sound/secret.wav: encrypted entries are not supported; passed over",
-                "zarvok: a.iwd: sound/hugely.wav: ZIP64 entries are not supported; passed over"}));
-  EXPECT_EQ(result.counts.unsupported, 2U);
+                "zarvok: a.iwd: sound/hugely.wav: at offset 2206: size or offset left to a ZIP64 "
+                "field that is not there; passed over"}));
+  EXPECT_EQ(result.counts.unsupported, 1U);
+  EXPECT_EQ(result.counts.damaged, 1U);
+}
+
+TEST_F(ExtractArchiveTest, EntriesOverlappingAnEarlierOneArePassedOverAsDamage) {
+  ZipWriter zip;
+  zip.Add("sound/once.wav", Sound());
+  zip.ListAgain(0);
+  zip.ListAgain(0);
+  ArchiveResult result = Extract(zip.Finish());
+  EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/once.wav"});
+  const std::string overlap =
+      "zarvok: a.iwd: sound/once.wav: at offset 0: overlaps an earlier entry; passed over";
+  EXPECT_EQ(console_.reports, (std::vector<std::string>{overlap, overlap}));
+  EXPECT_EQ(result.counts.damaged, 2U);
+  EXPECT_EQ(result.counts.sound_files_written, 1U);
 }
 
 TEST_F(ExtractArchiveTest, ArchiveThatCannotBeOpenedGetsOnlyTheWarningBox) {

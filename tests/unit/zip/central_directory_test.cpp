@@ -14,6 +14,9 @@ namespace zarvok {
 namespace {
 
 using samplekit::Descriptor;
+using samplekit::EndRecords;
+using samplekit::kAllZip64;
+using samplekit::Zip64Fields;
 using samplekit::ZipWriter;
 using testing::Bytes;
 using testing::DirectoryOffset;
@@ -87,17 +90,17 @@ TEST(CentralDirectoryTest, DirectoryThatCannotBeTrustedIsNotUsed) {
       {"a record without its signature",
        [](std::vector<std::uint8_t>* a) { (*a)[DirectoryOffset(*a)] = 'X'; },
        DirectoryState::kDamaged},
-      {"ZIP64 marker in the end record",
+      {"65,535 entries counted without a ZIP64 locator, 3 recorded",
        [](std::vector<std::uint8_t>* a) { EncodeFixed16(&(*a)[EndRecordOffset(*a) + 10], 0xFFFF); },
-       DirectoryState::kZip64},
-      {"ZIP64 locator before the end record",
+       DirectoryState::kDamaged},
+      {"ZIP64 locator that points at no ZIP64 end record",
        [](std::vector<std::uint8_t>* a) {
-         std::vector<std::uint8_t> locator(zip::end_record::kZip64LocatorSize, 0);
+         std::vector<std::uint8_t> locator(zip::zip64_locator::kSize, 0);
          EncodeFixed32(locator.data(), zip::kZip64LocatorSignature);
          a->insert(a->begin() + static_cast<long>(EndRecordOffset(*a)), locator.begin(),
                    locator.end());
        },
-       DirectoryState::kZip64},
+       DirectoryState::kDamaged},
   };
   for (const DamageCase& c : cases) {
     std::vector<std::uint8_t> archive = ThreeEntries();
@@ -146,6 +149,215 @@ TEST(CentralDirectoryTest, EntriesWhoseLocalHeaderIsWrongAreMarked) {
   EXPECT_EQ(problems,
             (std::vector<EntryProblem>{EntryProblem::kLocalHeaderMismatch, EntryProblem::kTruncated,
                                        EntryProblem::kBadLocalHeader}));
+}
+
+// Where the writer's ZIP64 end records lie.
+std::size_t Zip64LocatorOffset(const std::vector<std::uint8_t>& archive) {
+  return EndRecordOffset(archive) - zip::zip64_locator::kSize;
+}
+
+std::size_t Zip64EndOffset(const std::vector<std::uint8_t>& archive) {
+  return Zip64LocatorOffset(archive) - zip::zip64_end_record::kSize;
+}
+
+TEST(CentralDirectoryTest, Zip64ArchivesAreReadWholeWhateverTheyLeaveToZip64Fields) {
+  struct Zip64Case {
+    const char* what;
+    Zip64Fields fields;
+    EndRecords end;
+    std::uint16_t method;
+    Descriptor descriptor;
+  };
+  const Zip64Case cases[] = {
+      {"every field, ZIP64 end records", kAllZip64, EndRecords::kZip64, 0, Descriptor::kNone},
+      {"every field, classic end record", kAllZip64, EndRecords::kClassic, 0, Descriptor::kNone},
+      {"no field, ZIP64 end records", {}, EndRecords::kZip64, 0, Descriptor::kNone},
+      {"only the offset", {.local_offset = true}, EndRecords::kClassic, 8, Descriptor::kNone},
+      {"only the compressed size",
+       {.compressed_size = true},
+       EndRecords::kZip64,
+       8,
+       Descriptor::kNone},
+      {"sizes, with descriptors",
+       {true, true, false},
+       EndRecords::kZip64,
+       8,
+       Descriptor::kWithSignature},
+  };
+  const std::vector<std::string> names = {"a.wav", "b.wav", "c.wav"};
+  const std::vector<std::string> data = {
+      "\x01"
+      "first",
+      "\x01second, a bit longer", ""};
+  for (const Zip64Case& c : cases) {
+    ZipWriter zip;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      zip.Add(names[i], Bytes(data[i]),
+              {.method = c.method, .descriptor = c.descriptor, .zip64 = c.fields});
+    }
+    std::vector<std::uint8_t> archive = zip.Finish(c.end);
+    CentralDirectory directory = ReadCentralDirectory(archive);
+    ASSERT_EQ(directory.state, DirectoryState::kFound) << c.what;
+    ASSERT_EQ(directory.entries.size(), names.size()) << c.what;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      ArchiveEntry& entry = directory.entries[i];
+      EXPECT_TRUE(LocateEntryData(archive, &entry)) << c.what << ": " << entry.name;
+      EXPECT_EQ(entry.name, names[i]) << c.what;
+      EXPECT_EQ(entry.uncompressed_size, data[i].size()) << c.what << ": " << entry.name;
+      EXPECT_EQ(entry.stored.size(), entry.stored_size) << c.what << ": " << entry.name;
+      if (c.method == 0) {
+        EXPECT_EQ(std::string(entry.stored.begin(), entry.stored.end()), data[i]) << c.what;
+      }
+    }
+  }
+}
+
+TEST(CentralDirectoryTest, Zip64FieldsThatAreMissingOrOutOfRangeAreCaught) {
+  // One entry; its central record's ZIP64 values lie 4 bytes into its extra field.
+  const std::string name = "a.wav";
+  const std::size_t values = zip::central::kSize + name.size() + zip::extra_block::kHeaderSize;
+  constexpr std::uint64_t k4GiB = 1ULL << 32;
+  struct FieldCase {
+    const char* what;
+    Zip64Fields fields;
+    void (*damage)(std::vector<std::uint8_t>* archive, std::size_t record, std::size_t values);
+    EntryProblem problem;
+    std::uint64_t uncompressed_size;
+  };
+  const FieldCase cases[] = {
+      {"a marked size without a ZIP64 block",
+       {},
+       [](std::vector<std::uint8_t>* a, std::size_t record, std::size_t) {
+         EncodeFixed32(&(*a)[record + zip::central::kCompressedSize], zip::kZip64Marker32);
+       },
+       EntryProblem::kZip64FieldMissing,
+       6},
+      {"three fields marked, two values",
+       {true, true, false},
+       [](std::vector<std::uint8_t>* a, std::size_t record, std::size_t) {
+         EncodeFixed32(&(*a)[record + zip::central::kLocalHeaderOffset], zip::kZip64Marker32);
+       },
+       EntryProblem::kZip64FieldMissing,
+       6},
+      {"a compressed size 4 GiB past the true one", kAllZip64,
+       [](std::vector<std::uint8_t>* a, std::size_t, std::size_t v) {
+         EncodeFixed64(&(*a)[v + 8], DecodeFixed64(&(*a)[v + 8]) + k4GiB);
+       },
+       EntryProblem::kTruncated, 6},
+      {"an offset 4 GiB past the true one", kAllZip64,
+       [](std::vector<std::uint8_t>* a, std::size_t, std::size_t v) {
+         EncodeFixed64(&(*a)[v + 16], DecodeFixed64(&(*a)[v + 16]) + k4GiB);
+       },
+       EntryProblem::kBadLocalHeader, 6},
+      {"an uncompressed size past 4 GiB", kAllZip64,
+       [](std::vector<std::uint8_t>* a, std::size_t, std::size_t v) {
+         EncodeFixed64(&(*a)[v], k4GiB + 6);
+       },
+       EntryProblem::kNone, k4GiB + 6},
+  };
+  for (const FieldCase& c : cases) {
+    ZipWriter zip;
+    zip.Add(name, Bytes("\x01sound"), {.zip64 = c.fields});
+    std::vector<std::uint8_t> archive = zip.Finish();
+    const std::size_t record = DirectoryOffset(archive);
+    c.damage(&archive, record, record + values);
+    CentralDirectory directory = ReadCentralDirectory(archive);
+    ASSERT_EQ(directory.state, DirectoryState::kFound) << c.what;
+    ArchiveEntry& entry = directory.entries[0];
+    LocateEntryData(archive, &entry);
+    EXPECT_EQ(entry.problem, c.problem) << c.what;
+    EXPECT_EQ(entry.uncompressed_size, c.uncompressed_size) << c.what;
+  }
+}
+
+TEST(CentralDirectoryTest, Zip64EndRecordsAreTrustedOnlyWhenTheyHoldTogether) {
+  namespace end64 = zip::zip64_end_record;
+  struct EndCase {
+    const char* what;
+    void (*damage)(std::vector<std::uint8_t>*);
+    DirectoryState state;
+  };
+  const EndCase cases[] = {
+      {"as written", [](std::vector<std::uint8_t>*) {}, DirectoryState::kFound},
+      {"classic fields holding the same values",
+       [](std::vector<std::uint8_t>* a) {
+         const std::size_t end = EndRecordOffset(*a);
+         const std::size_t zip64_end = Zip64EndOffset(*a);
+         EncodeFixed16(&(*a)[end + zip::end_record::kTotalEntries], 3);
+         EncodeFixed32(
+             &(*a)[end + zip::end_record::kDirectorySize],
+             static_cast<std::uint32_t>(DecodeFixed64(&(*a)[zip64_end + end64::kDirectorySize])));
+       },
+       DirectoryState::kFound},
+      {"a classic count that disagrees",
+       [](std::vector<std::uint8_t>* a) {
+         EncodeFixed16(&(*a)[EndRecordOffset(*a) + zip::end_record::kTotalEntries], 2);
+       },
+       DirectoryState::kDamaged},
+      {"a classic directory offset that disagrees",
+       [](std::vector<std::uint8_t>* a) {
+         EncodeFixed32(&(*a)[EndRecordOffset(*a) + zip::end_record::kDirectoryOffset], 0);
+       },
+       DirectoryState::kDamaged},
+      {"a locator pointing past the archive",
+       [](std::vector<std::uint8_t>* a) {
+         EncodeFixed64(&(*a)[Zip64LocatorOffset(*a) + zip::zip64_locator::kEndRecordOffset],
+                       1ULL << 40);
+       },
+       DirectoryState::kDamaged},
+      {"a ZIP64 end record without its signature",
+       [](std::vector<std::uint8_t>* a) { (*a)[Zip64EndOffset(*a)] = 'X'; },
+       DirectoryState::kDamaged},
+      {"a ZIP64 directory offset one byte off",
+       [](std::vector<std::uint8_t>* a) {
+         std::uint8_t* field = &(*a)[Zip64EndOffset(*a) + end64::kDirectoryOffset];
+         EncodeFixed64(field, DecodeFixed64(field) + 1);
+       },
+       DirectoryState::kDamaged},
+      {"a directory reaching into the ZIP64 end record",
+       [](std::vector<std::uint8_t>* a) {
+         std::uint8_t* field = &(*a)[Zip64EndOffset(*a) + end64::kDirectorySize];
+         EncodeFixed64(field, DecodeFixed64(field) + 1);
+       },
+       DirectoryState::kDamaged},
+      {"a trillion entries counted",
+       [](std::vector<std::uint8_t>* a) {
+         EncodeFixed64(&(*a)[Zip64EndOffset(*a) + end64::kTotalEntries], 1ULL << 40);
+       },
+       DirectoryState::kDamaged},
+  };
+  for (const EndCase& c : cases) {
+    ZipWriter zip;
+    zip.Add("a.wav", Bytes("\x01"
+                           "first"));
+    zip.Add("b.wav", Bytes("\x01second"), {.zip64 = kAllZip64});
+    zip.Add("c.wav", Bytes("\x01third"));
+    std::vector<std::uint8_t> archive = zip.Finish(EndRecords::kZip64);
+    c.damage(&archive);
+    CentralDirectory directory = ReadCentralDirectory(archive);
+    EXPECT_EQ(directory.state, c.state) << c.what;
+    if (c.state == DirectoryState::kFound) {
+      EXPECT_EQ(directory.entries.size(), 3U) << c.what;
+    }
+  }
+}
+
+TEST(CentralDirectoryTest, CountOf65535WithoutLocatorIsPlainAndMoreNeedZip64) {
+  struct CountCase {
+    std::size_t entries;
+    EndRecords end;
+  };
+  for (const CountCase& c :
+       {CountCase{65'535, EndRecords::kClassic}, CountCase{65'537, EndRecords::kZip64}}) {
+    ZipWriter zip;
+    for (std::size_t i = 0; i < c.entries; ++i) zip.Add(std::to_string(i), Bytes("x"));
+    std::vector<std::uint8_t> archive = zip.Finish(c.end);
+    CentralDirectory directory = ReadCentralDirectory(archive);
+    ASSERT_EQ(directory.state, DirectoryState::kFound) << c.entries;
+    ASSERT_EQ(directory.entries.size(), c.entries);
+    EXPECT_EQ(directory.entries.back().name, std::to_string(c.entries - 1));
+    EXPECT_TRUE(LocateEntryData(archive, &directory.entries.back()));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -13,10 +14,10 @@ namespace {
 
 // An extra field of one record: id, size, body.
 std::vector<std::uint8_t> Field(std::uint16_t id, std::vector<std::uint8_t> body) {
-  std::vector<std::uint8_t> field(4);
+  std::vector<std::uint8_t> field(4 + body.size());
   EncodeFixed16(field.data(), id);
   EncodeFixed16(field.data() + 2, static_cast<std::uint16_t>(body.size()));
-  field.insert(field.end(), body.begin(), body.end());
+  std::copy(body.begin(), body.end(), field.begin() + 4);
   return field;
 }
 

@@ -13,6 +13,8 @@ namespace zarvok {
 namespace {
 
 using samplekit::Descriptor;
+using samplekit::kAllZip64;
+using samplekit::Zip64Fields;
 using samplekit::ZipWriter;
 using testing::Bytes;
 
@@ -140,6 +142,68 @@ TEST(LocalEntryWalkTest, MissingDescriptorEndsTheWalkAtThatEntry) {
   EXPECT_EQ(walked.names, (std::vector<std::string>{"kept.wav", "streamed.wav"}));
   EXPECT_EQ(walked.problems,
             (std::vector<EntryProblem>{EntryProblem::kNone, EntryProblem::kDescriptorNotFound}));
+}
+
+TEST(LocalEntryWalkTest, SizesInZip64BlocksAndEightByteDescriptorsAreRead) {
+  struct Zip64Case {
+    const char* what;
+    Zip64Fields fields;
+    std::uint16_t method;
+    Descriptor descriptor;
+  };
+  const Zip64Case cases[] = {
+      {"both sizes, stored", kAllZip64, 0, Descriptor::kNone},
+      {"both sizes, deflated", kAllZip64, 8, Descriptor::kNone},
+      {"only the compressed size", {.compressed_size = true}, 0, Descriptor::kNone},
+      {"descriptor with signature, stored", kAllZip64, 0, Descriptor::kWithSignature},
+      {"descriptor without signature, deflated", kAllZip64, 8, Descriptor::kWithoutSignature},
+      {"descriptor, only the uncompressed size",
+       {.uncompressed_size = true},
+       0,
+       Descriptor::kWithSignature},
+  };
+  const std::vector<std::string> data = {
+      "\x01"
+      "PK\x07\x08 a false descriptor",
+      "\x01second", ""};
+  for (const Zip64Case& c : cases) {
+    ZipWriter zip;
+    for (const std::string& d : data) {
+      zip.Add("x", Bytes(d), {.method = c.method, .descriptor = c.descriptor, .zip64 = c.fields});
+    }
+    // The directory's first header follows the last descriptor.
+    const std::vector<std::uint8_t> archive = zip.Finish();
+    LocalEntryWalk walk(archive);
+    ArchiveEntry entry;
+    std::vector<std::uint64_t> sizes;
+    while (walk.Next(&entry)) {
+      EXPECT_EQ(entry.problem, EntryProblem::kNone) << c.what;
+      EXPECT_EQ(entry.stored.size(), entry.stored_size) << c.what;
+      if (c.method == 0) {
+        EXPECT_EQ(std::string(entry.stored.begin(), entry.stored.end()), data[sizes.size()])
+            << c.what;
+      }
+      sizes.push_back(entry.uncompressed_size);
+    }
+    EXPECT_EQ(sizes, (std::vector<std::uint64_t>{24, 7, 0})) << c.what;
+  }
+}
+
+TEST(LocalEntryWalkTest, Zip64MarkerWithoutItsValueEndsTheWalkAtThatEntry) {
+  ZipWriter zip;
+  zip.Add("kept.wav", Bytes("\x01"
+                            "x"));
+  zip.Add("marked.wav", Bytes("\x01"
+                              "y"));
+  zip.Add("after.wav", Bytes("\x01"
+                             "z"));
+  std::vector<std::uint8_t> archive = zip.Finish();
+  const std::size_t second_header = 30 + 8 + 2;
+  EncodeFixed32(&archive[second_header + 18], 0xFFFFFFFF);
+  Walked walked = WalkAll(archive);
+  EXPECT_EQ(walked.names, (std::vector<std::string>{"kept.wav", "marked.wav"}));
+  EXPECT_EQ(walked.problems,
+            (std::vector<EntryProblem>{EntryProblem::kNone, EntryProblem::kZip64FieldMissing}));
 }
 
 TEST(LocalEntryWalkTest, EncryptedEntriesAreMarkedAndTheWalkGoesOn) {

@@ -1,0 +1,151 @@
+#include "zip/entry_source.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "samplekit/zip_writer.h"
+#include "support/archive_bytes.h"
+#include "util/coding.h"
+#include "zip/overlap_guard.h"
+#include "zip/zip_format.h"
+
+namespace zarvok {
+namespace {
+
+using samplekit::ZipWriter;
+using testing::Bytes;
+using testing::DirectoryOffset;
+
+struct Sourced {
+  std::vector<std::string> names;
+  std::vector<EntryProblem> problems;
+  std::size_t with_data = 0;  // entries given with their data
+};
+
+Sourced SourceAll(ByteSpan archive) {
+  Sourced sourced;
+  EntrySource source(archive);
+  EXPECT_EQ(source.directory(), DirectoryState::kFound);
+  ArchiveEntry entry;
+  while (source.Next(&entry)) {
+    sourced.names.emplace_back(entry.name);
+    sourced.problems.push_back(entry.problem);
+    if (!entry.stored.empty()) ++sourced.with_data;
+  }
+  return sourced;
+}
+
+TEST(OverlapGuardTest, ClaimsOnlyBytesThatNoEarlierClaimHoldsAndNoneReserved) {
+  struct Claim {
+    std::uint64_t begin;
+    std::uint64_t end;
+    bool claimed;
+  };
+  const std::vector<Claim> claims = {
+      {0, 10, true},     // the first
+      {10, 20, true},    // touching is not overlapping
+      {10, 20, false},   // the same bytes again
+      {15, 30, false},   // reaching back into the last claim
+      {20, 30, true},    // a refused claim holds nothing
+      {25, 26, false},   // inside an earlier claim
+      {90, 101, false},  // into the reserved bytes
+      {95, 100, true},   // up to them
+      {100, 130, false},
+  };
+  OverlapGuard guard(100);
+  for (const Claim& claim : claims) {
+    EXPECT_EQ(guard.Claim(claim.begin, claim.end), claim.claimed)
+        << "[" << claim.begin << ", " << claim.end << ")";
+  }
+}
+
+TEST(EntrySourceTest, EntriesOverlappingEarlierBytesArePassedOverAndTheFirstKept) {
+  const std::string sound = "\x01sound";
+  struct OverlapCase {
+    const char* what;
+    std::vector<std::uint8_t> (*build)(const std::string& sound);
+    std::vector<std::string> names;
+    std::vector<EntryProblem> problems;
+  };
+  const OverlapCase cases[] = {
+      {"entries side by side",
+       [](const std::string& s) {
+         ZipWriter zip;
+         zip.Add("a.wav", Bytes(s));
+         zip.Add("b.wav", Bytes(s));
+         return zip.Finish();
+       },
+       {"a.wav", "b.wav"},
+       {EntryProblem::kNone, EntryProblem::kNone}},
+      {"one local entry listed twice",
+       [](const std::string& s) {
+         ZipWriter zip;
+         zip.Add("a.wav", Bytes(s));
+         zip.Add("b.wav", Bytes(s));
+         zip.ListAgain(0);
+         return zip.Finish();
+       },
+       {"a.wav", "a.wav", "b.wav"},
+       {EntryProblem::kNone, EntryProblem::kOverlap, EntryProblem::kNone}},
+      {"an entry quoted inside another's data",
+       [](const std::string& s) {
+         ZipWriter inner;
+         inner.Add("inner.wav", Bytes(s));
+         ZipWriter zip;
+         const std::uint64_t outer = zip.Add("outer.wav", inner.LocalPart());
+         zip.ListAt(outer + zip::local::kSize + 9, "inner.wav", Bytes(s));
+         zip.Add("after.wav", Bytes(s));
+         return zip.Finish();
+       },
+       {"outer.wav", "inner.wav", "after.wav"},
+       {EntryProblem::kNone, EntryProblem::kOverlap, EntryProblem::kNone}},
+      {"an entry whose data reach into the directory",
+       [](const std::string& s) {
+         ZipWriter zip;
+         zip.Add("a.wav", Bytes(s));
+         zip.Add("b.wav", Bytes(s));
+         std::vector<std::uint8_t> archive = zip.Finish();
+         const std::size_t second_record = DirectoryOffset(archive) + zip::central::kSize + 5;
+         EncodeFixed32(&archive[second_record + zip::central::kCompressedSize],
+                       static_cast<std::uint32_t>(s.size() + 1));
+         return archive;
+       },
+       {"a.wav", "b.wav"},
+       {EntryProblem::kNone, EntryProblem::kOverlap}},
+      {"a listing whose local header disagrees claims nothing",
+       [](const std::string& s) {
+         ZipWriter zip;
+         zip.ListAt(0, "other.wav", Bytes(s));
+         zip.Add("a.wav", Bytes(s));
+         return zip.Finish();
+       },
+       {"other.wav", "a.wav"},
+       {EntryProblem::kLocalHeaderMismatch, EntryProblem::kNone}},
+  };
+  for (const OverlapCase& c : cases) {
+    const std::vector<std::uint8_t> archive = c.build(sound);
+    Sourced sourced = SourceAll(archive);
+    EXPECT_EQ(sourced.names, c.names) << c.what;
+    EXPECT_EQ(sourced.problems, c.problems) << c.what;
+  }
+}
+
+TEST(EntrySourceTest, DirectoryPointingAtOneEntryManyTimesGivesItsDataOnce) {
+  // The overlapped zip bomb's shape: 65,534 listings of one local entry.
+  constexpr std::size_t kListings = 65'534;
+  ZipWriter zip;
+  zip.Add("sound/bomb.wav", Bytes("\x01 data that would come out 65,534 times"));
+  for (std::size_t i = 1; i < kListings; ++i) zip.ListAgain(0);
+  Sourced sourced = SourceAll(zip.Finish());
+  ASSERT_EQ(sourced.problems.size(), kListings);
+  EXPECT_EQ(sourced.problems.front(), EntryProblem::kNone);
+  EXPECT_EQ(std::count(sourced.problems.begin(), sourced.problems.end(), EntryProblem::kOverlap),
+            static_cast<std::ptrdiff_t>(kListings - 1));
+  EXPECT_EQ(sourced.with_data, 1U);
+}
+
+}  // namespace
+}  // namespace zarvok
