@@ -12,6 +12,7 @@
 #include "wave/sound_file.h"
 #include "zip/entry_time.h"
 #include "zip/zip_codec.h"
+#include "zip/zip_format.h"
 
 namespace zarvok {
 namespace {
@@ -41,6 +42,9 @@ std::string MethodName(std::uint16_t method) {
   return text;
 }
 
+// Enough inflated bytes to tell a sound entry from any other.
+constexpr std::size_t kFirstBytes = 4096;
+
 }  // namespace
 
 void EntryWorker::Visit(const ArchiveEntry& entry, Console* out, ExtractionCounts* counts) {
@@ -50,12 +54,29 @@ void EntryWorker::Visit(const ArchiveEntry& entry, Console* out, ExtractionCount
     ReportProblem(entry);
     return;
   }
-  const EntryData data = ReadEntryData(entry, &inflated_);
-  if (data.fault != EntryDataFault::kNone) {
-    ReportDataFault(entry, data.fault);
+  const EntryDataFault fault = CheckEntryData(entry);
+  if (fault != EntryDataFault::kNone) {
+    ReportDataFault(entry, fault);
     return;
   }
-  if (!StartsWithSoundMarker(data.bytes)) return;
+  std::optional<EntryBytes> bytes;
+  if (entry.method == zip::kMethodDeflate) {
+    // Only the first bytes, until it is known whether this is a sound at all.
+    inflater_.Start(entry.stored, entry.uncompressed_size);
+    chunk_.resize(kInflateChunkSize);
+    const ByteSpan first = inflater_.Read({chunk_.data(), kFirstBytes});
+    // Damage that shows in them is named, sound or not.
+    if (inflater_.status() == InflateStatus::kDamaged ||
+        inflater_.status() == InflateStatus::kLongerThanDeclared) {
+      ReportDataFault(entry, EntryDataFault::kDamaged);
+      return;
+    }
+    if (!StartsWithSoundMarker(first)) return;
+    bytes.emplace(&inflater_, chunk_, first, entry.uncompressed_size);
+  } else {
+    if (!StartsWithSoundMarker(entry.stored)) return;
+    bytes.emplace(entry.stored);
+  }
   NameVerdict verdict = CheckEntryName(entry.name, PlatformNameRules());
   if (verdict != NameVerdict::kSafe) {
     PassOver(entry.name, &counts_->unsafe_names,
@@ -63,34 +84,45 @@ void EntryWorker::Visit(const ArchiveEntry& entry, Console* out, ExtractionCount
     return;
   }
   if (listing()) {
-    ListSound(entry, data.bytes);
+    ListSound(entry, *bytes);
   } else {
-    WriteSound(entry, data.bytes);
+    WriteSound(entry, *bytes);
   }
 }
 
-void EntryWorker::ListSound(const ArchiveEntry& entry, ByteSpan data) {
-  const SoundFile file = ComposeSoundFile(data);
-  if (file.fault == SoundFileFault::kShorterThanHeader) {
-    PassOver(entry.name, &counts_->damaged, Describe(file, data.size()));
+void EntryWorker::ListSound(const ArchiveEntry& entry, EntryBytes& bytes) {
+  const SoundLayout layout = PlanSoundFile(bytes.Head(kSoundEntryHeaderSize), bytes.size());
+  bytes.Drain();
+  if (bytes.damaged()) {
+    ReportDataFault(entry, EntryDataFault::kDamaged);
+    return;
+  }
+  if (layout.fault == SoundFileFault::kShorterThanHeader) {
+    PassOver(
+        entry.name, &counts_->damaged,
+        "sound entry of " + std::to_string(bytes.size()) + " bytes is shorter than its header");
     return;
   }
   ++counts_->sounds_listed;
-  counts_->audio_bytes_listed += file.audio.size();
+  counts_->audio_bytes_listed += layout.audio_length;
   const std::optional<double> seconds =
-      AudioSeconds(file.fields.channel_count, file.fields.sample_rate, file.audio.size());
+      AudioSeconds(layout.fields.channel_count, layout.fields.sample_rate, layout.audio_length);
   if (seconds) counts_->seconds_listed += *seconds;
-  out_->Listing(SoundLine(OutputName(entry.name), file.fields.channel_count,
-                          file.fields.sample_rate, file.audio.size()));
+  out_->Listing(SoundLine(OutputName(entry.name), layout.fields.channel_count,
+                          layout.fields.sample_rate, layout.audio_length));
 }
 
-void EntryWorker::WriteSound(const ArchiveEntry& entry, ByteSpan data) {
-  const std::uint32_t crc = Crc32(data);
-  if (crc != entry.crc32) {
-    ++counts_->crc_mismatches;
-    reporter().Report(entry.name, "CRC-32 mismatch (recorded " + Hex32(entry.crc32) +
-                                      ", computed " + Hex32(crc) + "); written anyway");
-  }
+void EntryWorker::ReportCrc(const ArchiveEntry& entry, std::uint32_t crc) {
+  if (crc == entry.crc32) return;
+  ++counts_->crc_mismatches;
+  reporter().Report(entry.name, "CRC-32 mismatch (recorded " + Hex32(entry.crc32) + ", computed " +
+                                    Hex32(crc) + "); written anyway");
+}
+
+void EntryWorker::WriteSound(const ArchiveEntry& entry, EntryBytes& bytes) {
+  const bool stored = entry.method == zip::kMethodStored;
+  // Stored bytes are at hand: their CRC is checked first, in one pass.
+  if (stored) ReportCrc(entry, Crc32(entry.stored));
   const std::string output_name = OutputName(entry.name);
   // The same bytes begin the stored name, which outlives this entry.
   const std::string_view directory = entry.name.substr(0, EntryDirectory(output_name).size());
@@ -114,11 +146,15 @@ void EntryWorker::WriteSound(const ArchiveEntry& entry, ByteSpan data) {
       std::string_view(output_name).substr(directory.empty() ? 0 : directory.size() + 1);
   const SoundFormat format = setup_.pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm;
   const SoundWrite write =
-      WriteSoundEntry(data, {*directory_, file_name, path, ModificationTime(entry), format},
-                      reporter(), entry.name);
+      WriteSoundStream(bytes, {*directory_, file_name, path, ModificationTime(entry), format},
+                       reporter(), entry.name);
+  if (!stored && write.outcome != SoundWriteOutcome::kDamagedData) ReportCrc(entry, bytes.crc32());
   switch (write.outcome) {
     case SoundWriteOutcome::kShorterThanHeader:
       ++counts_->damaged;
+      return;
+    case SoundWriteOutcome::kDamagedData:
+      ReportDataFault(entry, EntryDataFault::kDamaged);
       return;
     case SoundWriteOutcome::kNotWritten:
       ++counts_->write_failures;

@@ -8,12 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "extract/entry_bytes.h"
 #include "extract/extract_archive.h"
 #include "extract/reporter.h"
 #include "platform/console.h"
 #include "platform/disk_interface.h"
 #include "zip/archive_entry.h"
 #include "zip/entry_data.h"
+#include "zip/inflater.h"
 
 namespace zarvok {
 
@@ -27,8 +29,9 @@ class EntryWorker {
   void Visit(const ArchiveEntry& entry, Console* out, ExtractionCounts* counts);
 
  private:
-  void ListSound(const ArchiveEntry& entry, ByteSpan data);
-  void WriteSound(const ArchiveEntry& entry, ByteSpan data);
+  void ListSound(const ArchiveEntry& entry, EntryBytes& bytes);
+  void WriteSound(const ArchiveEntry& entry, EntryBytes& bytes);
+  void ReportCrc(const ArchiveEntry& entry, std::uint32_t crc);
   void OpenEntryDirectory(std::string_view directory);
   void ReportProblem(const ArchiveEntry& entry);
   void ReportDataFault(const ArchiveEntry& entry, EntryDataFault fault);
@@ -48,7 +51,8 @@ class EntryWorker {
   std::unique_ptr<OutputDirectory> directory_;  // last_directory_, open; null when it failed
   DiskStatus directory_status_;                 // why it failed
   std::string failed_level_;                    // and where
-  std::vector<std::uint8_t> inflated_;
+  Inflater inflater_;
+  std::vector<std::uint8_t> chunk_;  // inflated bytes, a piece at a time
 };
 
 }  // namespace zarvok

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "extract/entry_bytes.h"
 #include "extract/reporter.h"
 #include "platform/disk_interface.h"
 #include "util/coding.h"
@@ -17,6 +18,7 @@ enum class SoundWriteOutcome {
   kWritten,            // possibly with its audio cut short
   kShorterThanHeader,  // nothing written
   kNotWritten,         // the disk refused it
+  kDamagedData,        // deflated data that did not inflate whole; nothing kept
 };
 
 struct SoundWrite {
@@ -41,8 +43,13 @@ struct SoundTarget {
   SoundFormat format = SoundFormat::kAdpcm;
 };
 
-// Writes the sound file for `entry_data` (which begin with the private
-// header) whole or not at all; each fault gets one line through `reporter`,
+// Writes the sound file for `bytes` (which begin with the private header)
+// whole or not at all, as they come, in bounded memory; deflated bytes that
+// turn out damaged leave no file and no line (the caller names the damage).
+SoundWrite WriteSoundStream(EntryBytes& bytes, const SoundTarget& target, const Reporter& reporter,
+                            std::string_view entry);
+
+// The same for bytes at hand; each fault gets one line through `reporter`,
 // about `entry` (empty when the reporter's subject is the entry itself).
 SoundWrite WriteSoundEntry(ByteSpan entry_data, const SoundTarget& target, const Reporter& reporter,
                            std::string_view entry);

@@ -29,6 +29,18 @@ struct SoundFile {
   std::array<ByteSpan, 2> Pieces() const;
 };
 
+// The file's layout from the entry's first bytes (its private header, or
+// fewer when the entry is shorter) and the entry's size, for data that come
+// piece by piece: the audio is the `audio_length` bytes after the header.
+struct SoundLayout {
+  WaveHeader header{};
+  bool has_header = false;
+  SoundFileFault fault = SoundFileFault::kNone;
+  SoundEntryHeader fields;
+  std::uint64_t audio_length = 0;  // present, at most the announced length
+};
+SoundLayout PlanSoundFile(ByteSpan head, std::uint64_t entry_size);
+
 // Lays out the file for `entry_data`, which begin with the private header.
 // Never reads beyond the entry data: audio cut short is written as far as it
 // goes, with the header's sizes set to match.

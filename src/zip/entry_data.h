@@ -1,10 +1,7 @@
-// An entry's data as they were before compression.
+// Whether an entry's data can be read at all: a method we read, and a size
+// claim that deflate can meet.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
-#include "util/coding.h"
 #include "zip/archive_entry.h"
 
 namespace zarvok {
@@ -16,13 +13,8 @@ enum class EntryDataFault {
   kDamaged,            // the deflate stream does not inflate to the claimed size
 };
 
-struct EntryData {
-  ByteSpan bytes;  // valid while the archive and the buffer are
-  EntryDataFault fault = EntryDataFault::kNone;
-};
-
-// Stored data as they lie in the archive; deflated data inflated into
-// `buffer`, which is reused from entry to entry.
-EntryData ReadEntryData(const ArchiveEntry& entry, std::vector<std::uint8_t>* buffer);
+// kNone for stored entries and for deflated ones whose claim can be true;
+// kDamaged is found only while inflating.
+EntryDataFault CheckEntryData(const ArchiveEntry& entry);
 
 }  // namespace zarvok

@@ -12,10 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "samplekit/deflate.h"
 #include "samplekit/zip_writer.h"
 #include "support/binary_run.h"
 #include "support/expected_wave.h"
 #include "support/sample_files.h"
+#include "util/coding.h"
+#include "zip/zip_codec.h"
 
 namespace zarvok {
 namespace {
@@ -208,6 +211,45 @@ TEST(SafeWritesTest, AnArchiveThatShrinksWhileReadStopsCleanly) {
     }
   }
   EXPECT_TRUE(stopped) << "no run was still reading when the archive shrank";
+}
+
+// Deflate bombs: a non-sound entry is inflated only as far as its first
+// bytes, and a sound entry through a bounded buffer, both far below a memory
+// limit that the whole entry would break.
+TEST(SafeWritesTest, DeflateBombsStayWithinAMemoryLimit) {
+  BinarySandbox sandbox;
+  constexpr std::size_t kPiece = 1 << 20;
+  const std::vector<std::uint8_t> zeros(kPiece, 0);
+  std::vector<std::uint8_t> head = testing::FilledSound(3, 0, 0);  // the private header alone
+  EncodeFixed32(&head[48], 0xFFFFFFFF);                            // announces all it can
+  const auto crc_of = [&](ByteSpan first, std::size_t pieces) {
+    std::uint32_t crc = Crc32(0, first);
+    for (std::size_t i = 0; i < pieces; ++i) crc = Crc32(crc, zeros);
+    return crc;
+  };
+  const std::vector<std::uint8_t> text_head = {'T', 'G', 'A'};
+  ZipWriter zip;
+  zip.Add("images/huge.tga", samplekit::DeflateRepeated(text_head, zeros, 1024),
+          {.method = 8,
+           .compressed = true,
+           .crc32 = crc_of(text_head, 1024),
+           .size = text_head.size() + 1024 * kPiece});
+  zip.Add("sound/huge.wav", samplekit::DeflateRepeated(head, zeros, 600),
+          {.method = 8,
+           .compressed = true,
+           .crc32 = crc_of(head, 600),
+           .size = head.size() + 600 * kPiece});
+  WriteBytes(sandbox.root() / "bomb.iwd", zip.Finish());
+  const std::vector<std::string> limited = {"/bin/sh", "-c",
+                                            "ulimit -v 400000; exec \"$0\" \"$@\""};
+  RunResult listed = sandbox.RunWrapped(limited, {"-l", "-j", "2", "bomb.iwd"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("sound/huge.wav\t3\t22050\t629145600\t-\n"), std::string::npos)
+      << listed.out;
+  RunResult written =
+      sandbox.RunWrapped(limited, {"-n", "-q", "-j", "2", "-x", "sound/*", "bomb.iwd"});
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_FALSE(fs::exists(sandbox.root() / "images"));
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ std::uint64_t ZipWriter::Add(const std::string& name, ByteSpan data,
                              const ZipEntryOptions& options) {
   std::vector<std::uint8_t> compressed;
   ByteSpan stored = data;
-  if (options.method == kMethodDeflate) {
+  if (options.method == kMethodDeflate && !options.compressed) {
     compressed = Deflate(data);
     stored = compressed;
   }

@@ -36,6 +36,9 @@ struct ZipEntryOptions {
   std::uint16_t flags = 0;
   // Deflate compresses the data; any other value labels them as given.
   std::uint16_t method = 0;
+  // The data are compressed already: stored as given under `method`, with
+  // `crc32` and `size` telling what they inflate to.
+  bool compressed = false;
   Descriptor descriptor = Descriptor::kNone;
   std::optional<std::uint32_t> crc32{};  // recorded instead of the true one
   std::optional<std::uint64_t> size{};   // recorded instead of the true uncompressed size

@@ -1,0 +1,69 @@
+#include "extract/entry_bytes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "zip/zip_codec.h"
+
+namespace zarvok {
+
+EntryBytes::EntryBytes(ByteSpan stored) : pending_(stored), size_(stored.size()) {}
+
+// The declared size is what the layout goes by; a stream that gives another
+// length is damage, found at its end.
+EntryBytes::EntryBytes(Inflater* inflater, std::span<std::uint8_t> buffer, ByteSpan first,
+                       std::uint64_t declared_size)
+    : inflater_(inflater),
+      buffer_(buffer),
+      pending_(first),
+      size_(declared_size),
+      crc32_(Crc32(0, first)) {}
+
+ByteSpan EntryBytes::Take() {
+  if (!pending_.empty() || inflater_ == nullptr) {
+    const ByteSpan piece = pending_;
+    pending_ = {};
+    return piece;
+  }
+  if (inflater_->status() != InflateStatus::kInflating) return {};
+  const ByteSpan piece = inflater_->Read(buffer_);
+  crc32_ = Crc32(crc32_, piece);
+  return piece;
+}
+
+ByteSpan EntryBytes::Head(std::size_t n) {
+  ByteSpan piece = Take();
+  if (piece.size() >= n) {
+    pending_ = piece.subspan(n);
+    return piece.first(n);
+  }
+  // Gathered from several pieces, into a buffer of our own.
+  std::uint8_t* head = head_.data();
+  if (n > head_.size()) {
+    long_head_.resize(n);
+    head = long_head_.data();
+  }
+  std::size_t have = 0;
+  while (!piece.empty()) {
+    const std::size_t take = std::min(piece.size(), n - have);
+    std::memcpy(head + have, piece.data(), take);
+    have += take;
+    if (have == n) {
+      pending_ = piece.subspan(take);
+      break;
+    }
+    piece = Take();
+  }
+  return {head, have};
+}
+
+ByteSpan EntryBytes::Next() { return Take(); }
+
+void EntryBytes::Drain() {
+  while (!Take().empty()) {
+  }
+}
+
+bool EntryBytes::damaged() const { return inflater_ != nullptr && !inflater_->whole(); }
+
+}  // namespace zarvok

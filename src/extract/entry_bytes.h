@@ -1,0 +1,57 @@
+// An entry's uncompressed bytes, front to back, in pieces: stored ones as
+// they lie in the archive, deflated ones inflated a bounded piece at a time,
+// so that memory stays the same whatever the entry holds.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "util/coding.h"
+#include "wave/sound_entry_header.h"
+#include "zip/inflater.h"
+
+namespace zarvok {
+
+class EntryBytes {
+ public:
+  // Stored bytes, one piece; their CRC-32 is the caller's to take.
+  explicit EntryBytes(ByteSpan stored);
+  // Deflated bytes through `inflater` (started on them), read into `buffer`;
+  // `first` is what the caller inflated already, at the start of `buffer`;
+  // `declared_size` is the size the archive gives. Their CRC-32 is kept as
+  // they pass.
+  EntryBytes(Inflater* inflater, std::span<std::uint8_t> buffer, ByteSpan first,
+             std::uint64_t declared_size);
+
+  // The first `n` bytes in one piece (fewer when the entry is shorter); the
+  // pieces that follow begin after them.
+  ByteSpan Head(std::size_t n);
+  // The next piece; empty at the end.
+  ByteSpan Next();
+  // Reads what is left, for its CRC-32 and to learn whether it is whole.
+  void Drain();
+
+  // The entry's size as the archive gives it.
+  std::uint64_t size() const { return size_; }
+  // Once Next gave an empty piece: true when deflated data did not inflate to
+  // exactly the declared size.
+  bool damaged() const;
+  // The CRC-32 of every byte handed out so far (deflated bytes only).
+  std::uint32_t crc32() const { return crc32_; }
+
+ private:
+  ByteSpan Take();
+
+  Inflater* inflater_ = nullptr;
+  std::span<std::uint8_t> buffer_;
+  ByteSpan pending_;  // handed out by the next call
+  std::uint64_t size_ = 0;
+  std::uint32_t crc32_ = 0;
+  std::array<std::uint8_t, kSoundEntryHeaderSize> head_{};
+  std::vector<std::uint8_t> long_head_;  // a head longer than a sound entry's
+};
+
+}  // namespace zarvok
