@@ -2,8 +2,9 @@
 # Installs what the tests need, checks the formatting, builds from scratch and
 # runs every test: the suite (with zarvok.exe cross-built and run under Wine),
 # clang-tidy over the sources, the suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the fuzzer for a bounded time (FUZZ_SECONDS,
-# 60 by default).
+# UndefinedBehaviorSanitizer, the release packages (tools/check_release.sh
+# installs and removes the .deb), and the fuzzer for a bounded time
+# (FUZZ_SECONDS, 60 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +16,8 @@ $SUDO apt-get install -y -q --no-install-recommends \
   g++ clang clang-format clang-tidy libclang-rt-14-dev cmake ninja-build pkg-config \
   libgtest-dev libgmock-dev googletest libdeflate-dev zlib1g-dev \
   zip unzip ffmpeg p7zip-full libarchive-tools python3 bsdutils \
-  g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 \
+  mandoc lintian man-db dpkg-dev
 
 BUILD_DIR="${BUILD_DIR:-build-test}"
 SAN_DIR="${BUILD_DIR}-sanitized"
@@ -48,6 +50,10 @@ CC=clang CXX=clang++ cmake -S . -B "$SAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -fsanitize=fuzzer-no-link"
 cmake --build "$SAN_DIR"
 ctest --test-dir "$SAN_DIR" --output-on-failure -j "$(nproc)" 2>&1 | tee "$SAN_DIR/ctest.log"
+
+echo "== release packages: lintian, install, run and remove the .deb; the .zip under Wine"
+RELEASE_BUILD_DIR="$BUILD_DIR-release" WINEPREFIX="$PWD/$BUILD_DIR/wineprefix" \
+  bash tools/check_release.sh
 
 echo "== fuzz the extractor for ${FUZZ_SECONDS:-60} s"
 mkdir -p "$SAN_DIR/fuzz/corpus" "$SAN_DIR/fuzz/seeds" "$SAN_DIR/fuzz/findings"

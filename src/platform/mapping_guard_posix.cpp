@@ -31,7 +31,7 @@ void OnBusError(int signal_number, siginfo_t* info, void* context) {
     if (end == 0 || address < slot.begin.load() || address >= end) continue;
     // A page of zeros where the file's bytes are gone; the read resumes.
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    void* start = reinterpret_cast<void*>(address / page * page);
+    void* start = static_cast<char*>(info->si_addr) - address % page;
     if (mmap(start, page, PROT_READ, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) ==
         MAP_FAILED) {
       break;

@@ -33,11 +33,12 @@ void RemoveAllAndExit(int signal_number) {
 }  // namespace
 
 PendingSlot AddPendingFile(const char* name, long directory) {
-  if (std::strlen(name) >= kNameSize) return -1;
+  const std::size_t length = std::strlen(name);
+  if (length >= kNameSize) return -1;
   for (int i = 0; i < kSlots; ++i) {
     bool expected = false;
     if (!pending[i].taken.compare_exchange_strong(expected, true)) continue;
-    std::strcpy(pending[i].name, name);
+    std::memcpy(pending[i].name, name, length + 1);
     pending[i].directory.store(static_cast<int>(directory), std::memory_order_release);
     return i;
   }

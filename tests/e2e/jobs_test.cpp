@@ -50,16 +50,20 @@ std::vector<std::uint8_t> BusyArchive() {
     zip.Add(directory + std::to_string(i) + ".wav",
             testing::FilledSound(1 + i % 3, 100 + 37 * static_cast<std::uint32_t>(i), fill),
             {.method = static_cast<std::uint16_t>(i % 4 == 0 ? 8 : 0)});
-    if (i % 50 == 7)
+    if (i % 50 == 7) {
       zip.Add("../escape" + std::to_string(i) + ".wav", testing::FilledSound(1, 10, 1));
-    if (i % 60 == 11)
+    }
+    if (i % 60 == 11) {
       zip.Add("sound/bad-crc" + std::to_string(i) + ".wav", testing::FilledSound(1, 10, 1),
               {.crc32 = 5});
-    if (i % 70 == 13)
+    }
+    if (i % 70 == 13) {
       zip.Add("sound/twice.wav", testing::FilledSound(2, 50 + static_cast<std::uint32_t>(i), fill));
-    if (i % 80 == 17)
+    }
+    if (i % 80 == 17) {
       zip.Add("sound/bzip2-" + std::to_string(i) + ".wav", testing::FilledSound(1, 10, 1),
               {.method = 12});
+    }
   }
   return zip.Finish();
 }

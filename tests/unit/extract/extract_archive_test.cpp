@@ -139,8 +139,10 @@ TEST_F(ExtractArchiveTest, UnsafeNamesArePassedOverWithTheirReasonAndTheWalkGoes
                 "zarvok: a.iwd: /x.wav: unsafe name (absolute path); passed over",
                 "zarvok: a.iwd: \\x.wav: unsafe name (absolute path); passed over",
                 "zarvok: a.iwd: sound\\..\\x.wav: unsafe name (parent directory); passed over",
-                "zarvok: a.iwd: sound/a\\x00b.wav: unsafe name (zero byte in the name); passed "
-                "over"}));
+                // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split
+                "zarvok: a.iwd: sound/a\\x00b.wav: unsafe name (zero byte in the name); "
+                "passed over",
+            }));
 }
 
 TEST_F(ExtractArchiveTest, AFailedWriteIsReportedAndTheNextEntryStillWritten) {
