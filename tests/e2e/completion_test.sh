@@ -46,8 +46,8 @@ archives=$'-dash.iwd\nB.IWD\na.iwd\nsub\nwith space'
 everything=$'-dash.iwd\nB.IWD\na.iwd\nnotes.txt\nsub\nwith space'
 expect "zarvok --ou" "--output"
 expect "zarvok --no" "--no-wait"
-expect "zarvok -" "$(printf '%s\n' -c -h -i -l -n -o -p -q -x --convert --exclude --help \
-  --include --list --no-wait --output --pcm --quiet --version | LC_ALL=C sort)"
+expect "zarvok -" "$(printf '%s\n' -c -h -i -j -l -n -o -p -q -x --convert --exclude --help \
+  --include --jobs --list --no-wait --output --pcm --quiet --version | LC_ALL=C sort)"
 expect "zarvok " "$archives"
 expect "zarvok a" "a.iwd"
 expect "zarvok sub/" "sub/inner.iwd"
