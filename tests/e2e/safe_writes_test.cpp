@@ -35,6 +35,19 @@ std::vector<std::uint8_t> Sound(std::uint32_t length, std::uint8_t fill) {
   return testing::FilledSound(1, length, fill);
 }
 
+// The sanitizers' shadow memory alone is larger than any memory limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kBuiltWithAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kBuiltWithAddressSanitizer = true;
+#else
+constexpr bool kBuiltWithAddressSanitizer = false;
+#endif
+#else
+constexpr bool kBuiltWithAddressSanitizer = false;
+#endif
+
 const std::vector<std::uint8_t> kVictim = {'k', 'e', 'e', 'p'};
 
 // Links that the output directory holds before the run: whatever they point
@@ -217,6 +230,7 @@ TEST(SafeWritesTest, AnArchiveThatShrinksWhileReadStopsCleanly) {
 // bytes, and a sound entry through a bounded buffer, both far below a memory
 // limit that the whole entry would break.
 TEST(SafeWritesTest, DeflateBombsStayWithinAMemoryLimit) {
+  if (kBuiltWithAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
   BinarySandbox sandbox;
   constexpr std::size_t kPiece = 1 << 20;
   const std::vector<std::uint8_t> zeros(kPiece, 0);
