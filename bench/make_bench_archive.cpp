@@ -59,12 +59,15 @@ bool WriteAll(std::FILE* out, const std::vector<std::uint8_t>& bytes) {
 int WritePcmEntry(const char* path) {
   constexpr std::size_t kAudioBytes = std::size_t{100} << 20;
   const std::vector<double> frequencies = {440.0, 660.0};
-  const std::size_t frames = kAudioBytes / 524 * 512 + 512;
   SoundEntryRecipe recipe;
   recipe.sample_rate = 44100;
   recipe.channel_count = 2;
-  recipe.audio = zarvok::samplekit::EncodeMsAdpcm(
-      zarvok::samplekit::MakeTone(frequencies, recipe.sample_rate, frames), 2);
+  // A second of tone, encoded once: its whole blocks repeated make the rest.
+  const std::vector<std::uint8_t> second = zarvok::samplekit::EncodeMsAdpcm(
+      zarvok::samplekit::MakeTone(frequencies, recipe.sample_rate, 44032), 2);
+  while (recipe.audio.size() < kAudioBytes) {
+    recipe.audio.insert(recipe.audio.end(), second.begin(), second.end());
+  }
   recipe.audio.resize(kAudioBytes);
   recipe.audio_length = static_cast<std::uint32_t>(recipe.audio.size());
   std::FILE* out = std::fopen(path, "wb");

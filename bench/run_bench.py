@@ -101,11 +101,11 @@ def scaling(work, zarvok, archive, runs):
 
 def pcm(work, zarvok, maker, runs):
     """One loose 100 MB stereo entry decoded by zarvok, ffmpeg and sox."""
-    archive = os.path.join(work, "deflated.iwd")
     entry = os.path.join(work, "stereo.wav")
     adpcm = os.path.join(work, "stereo-adpcm.wav")
     if not os.path.exists(entry):
         subprocess.run([maker, "pcm-entry", entry], check=True)
+    if not os.path.exists(adpcm):
         subprocess.run([zarvok, "-n", "-q", "-c", "-o", os.path.join(work, "adpcm"), entry],
                        check=True)
         os.replace(os.path.join(work, "adpcm", "stereo.wav"), adpcm)
