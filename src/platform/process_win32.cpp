@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/process.h"
+#include "platform/utf16_win32.h"
 
 // Asks the runtime's start-up to expand wildcard arguments into file names.
 extern "C" {
@@ -21,15 +22,14 @@ constexpr DWORD kModulePathSize = 640;
 }  // namespace
 
 std::string ExecutablePath() {
-  // Zero-filled, so a failed call leaves an empty path; grown while the
-  // path does not fit, instead of taking a cut-off path.
+  // Grown while the path does not fit, instead of taking a cut-off path.
   for (DWORD size = kModulePathSize;; size *= 2) {
-    std::string path(size, '\0');
-    DWORD length = GetModuleFileNameA(nullptr, path.data(), size);
+    std::wstring path(size, L'\0');
+    DWORD length = GetModuleFileNameW(nullptr, path.data(), size);
     if (length == 0) return {};
     if (length < size) {
       path.resize(length);
-      return path;
+      return WideToUtf8(path);
     }
   }
 }

@@ -74,5 +74,20 @@ TEST(WindowsTest, AConvertedInputIsNeverWrittenOver) {
   EXPECT_EQ(ReadBytes(sandbox.bin_dir() / "shot.wav"), testing::ExpectedFileFor(entry));
 }
 
+// Past MAX_PATH the calls need the long form, from an absolute and from a
+// relative output directory alike.
+TEST(WindowsTest, PathsLongerThanMaxPathAreWritten) {
+  BinarySandbox sandbox(WindowsTarget());
+  const std::string deep = "sound/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" +
+                           std::string(100, 'c') + "/long.wav";
+  ZipWriter zip;
+  zip.Add(deep, Sound(1, 10, 0x51));
+  WriteBytes(sandbox.root() / "deep.iwd", zip.Finish());
+  EXPECT_EQ(sandbox.Run({"-n", "deep.iwd"}).status, 0);
+  EXPECT_EQ(sandbox.Run({"-n", "-o", "out", "deep.iwd"}).status, 0);
+  EXPECT_EQ(ReadBytes(sandbox.bin_dir() / deep), testing::ExpectedFileFor(Sound(1, 10, 0x51)));
+  EXPECT_EQ(ReadBytes(sandbox.root() / "out" / deep), testing::ExpectedFileFor(Sound(1, 10, 0x51)));
+}
+
 }  // namespace
 }  // namespace zarvok
