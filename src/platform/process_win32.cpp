@@ -2,6 +2,8 @@
 #define NOMINMAX
 #include <io.h>
 #include <windows.h>
+// Needs the types of windows.h before it.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
@@ -9,9 +11,10 @@
 #include "platform/process.h"
 #include "platform/utf16_win32.h"
 
-// Asks the runtime's start-up to expand wildcard arguments into file names.
+// The runtime's start-up leaves wildcards alone: the tool expands those of
+// the archive paths itself, and never the patterns of -i and -x.
 extern "C" {
-int _dowildcard = -1;
+int _dowildcard = 0;
 }
 
 namespace zarvok {
@@ -34,11 +37,19 @@ std::string ExecutablePath() {
   }
 }
 
+// The command line as the system holds it, in UTF-16; `argv` has only what
+// the ANSI code page could spell.
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  static_cast<void>(argc);
+  static_cast<void>(argv);
+  int count = 0;
+  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  if (words == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(WideToUtf8(words[i]));
+  LocalFree(words);
+  return arguments;
 }
-
-std::vector<std::string> ExpandWildcards(const std::vector<std::string>& paths) { return paths; }
 
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 

@@ -74,6 +74,62 @@ TEST(WindowsTest, AConvertedInputIsNeverWrittenOver) {
   EXPECT_EQ(ReadBytes(sandbox.bin_dir() / "shot.wav"), testing::ExpectedFileFor(entry));
 }
 
+// The command line is read in UTF-16: names beyond the ANSI code page reach
+// the tool whole, and its texts name them in UTF-8.
+TEST(WindowsTest, ArchiveAndOutputNamesBeyondTheAnsiCodePage) {
+  BinarySandbox sandbox(WindowsTarget());
+  WriteBytes(sandbox.root() / "ドラム.iwd", samplekit::MakeSampleArchive());
+  RunResult run = sandbox.Run({"-n", "-o", "出力", "ドラム.iwd"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("Working\r\n\r\nOnto ドラム.iwd\r\n"), 0U) << run.out;
+  EXPECT_NE(run.err.find("zarvok: ドラム.iwd: 4 sound files written"), std::string::npos)
+      << run.err;
+  testing::ExpectSampleSoundsBelow(sandbox.root() / "出力");
+}
+
+// The runtime expands no argument: an -i pattern that names files of the
+// current directory reaches the tool as typed.
+TEST(WindowsTest, IncludePatternsAreNeverExpanded) {
+  BinarySandbox sandbox(WindowsTarget());
+  testing::WriteSampleTree(sandbox.root());
+  WriteBytes(sandbox.root() / "sample.iwd", samplekit::MakeSampleArchive());
+  RunResult listed = sandbox.Run({"-l", "-i", "sound/music/*", "sample.iwd"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "sound/music/tone_mono_22k.wav\t1\t22050\t11528\t1.02\r\n"
+            "sound/music/tone_stereo_44k.wav\t2\t44100\t45588\t1.01\r\n"
+            "sample.iwd\t2 sound entries\t57116 audio bytes\t2.03 s\r\n");
+}
+
+// The tool's own expansion of archive paths: case ignored, sorted, the
+// directory part kept, long names checked again (FindFirstFileW also matches
+// "a.iwdx" by its short name), hidden files left out.
+TEST(WindowsTest, WildcardArchivePathsAreExpandedInOrder) {
+  BinarySandbox sandbox(WindowsTarget());
+  const fs::path work = sandbox.root() / "work";
+  ZipWriter zip;
+  zip.Add("sound/a.wav", Sound(1, 10, 0x61));
+  const std::vector<std::uint8_t> archive = zip.Finish();
+  for (const char* name : {"c.IWD", "a.iwd", "B.iwd", "a.iwdx", ".hidden.iwd", "sub/z.iwd",
+                           "sub/y.iwd", "sub/yy.iwd"}) {
+    WriteBytes(work / name, archive);
+  }
+  RunResult run = sandbox.Run({"-l", "*.Iwd", "sub\\?.iwd", "missing/*.iwd"}, work);
+  EXPECT_EQ(run.status, 1);
+  // The archive that opens each total line.
+  std::string totals;
+  for (std::size_t end = 0, start = 0; (end = run.out.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    const std::string line = run.out.substr(start, end - start);
+    if (line.find("\t1 sound entries") != std::string::npos) {
+      totals += line.substr(0, line.find('\t')) + " ";
+    }
+  }
+  EXPECT_EQ(totals, "a.iwd B.iwd c.IWD sub\\y.iwd sub\\z.iwd ");
+  EXPECT_NE(run.err.find("zarvok: missing/*.iwd: cannot be opened: "), std::string::npos)
+      << run.err;
+}
+
 // Past MAX_PATH the calls need the long form, from an absolute and from a
 // relative output directory alike.
 TEST(WindowsTest, PathsLongerThanMaxPathAreWritten) {
