@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "extract/entry_name_encoding.h"
 #include "util/path.h"
 
 namespace zarvok {
@@ -55,6 +56,7 @@ NameRules PlatformNameRules() {
 
 NameVerdict CheckEntryName(std::string_view name, NameRules rules) {
   if (name.empty()) return NameVerdict::kEmpty;
+  if (!IsValidUtf8(name)) return NameVerdict::kNotUtf8;
   if (name.find('\0') != std::string_view::npos) return NameVerdict::kZeroByte;
   if (IsSeparator(name[0])) return NameVerdict::kAbsolute;
   if (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':') {
@@ -76,6 +78,8 @@ std::string_view DescribeVerdict(NameVerdict verdict) {
       return "safe";
     case NameVerdict::kEmpty:
       return "empty name";
+    case NameVerdict::kNotUtf8:
+      return "not valid UTF-8";
     case NameVerdict::kAbsolute:
       return "absolute path";
     case NameVerdict::kDriveLetter:

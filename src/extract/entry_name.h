@@ -9,6 +9,7 @@ namespace zarvok {
 enum class NameVerdict {
   kSafe,
   kEmpty,
+  kNotUtf8,          // flagged UTF-8, and it is not
   kAbsolute,         // begins with '/' or '\'
   kDriveLetter,      // begins with a letter and ':'
   kParentComponent,  // a ".." between separators
@@ -25,7 +26,8 @@ enum class NameRules {
 // The rules of the platform the tool was built for.
 NameRules PlatformNameRules();
 
-// Whether the name may be written under the output root, and if not, why.
+// Whether the name (UTF-8, as DecodeEntryName gives it) may be written under
+// the output root, and if not, why.
 NameVerdict CheckEntryName(std::string_view name, NameRules rules);
 
 // A short reason for a verdict other than kSafe, for listings.

@@ -2,6 +2,7 @@
 // in paths, and standard output as a text stream.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -128,6 +129,48 @@ TEST(WindowsTest, WildcardArchivePathsAreExpandedInOrder) {
   EXPECT_EQ(totals, "a.iwd B.iwd c.IWD sub\\y.iwd sub\\z.iwd ");
   EXPECT_NE(run.err.find("zarvok: missing/*.iwd: cannot be opened: "), std::string::npos)
       << run.err;
+}
+
+// What a terminal shows of Wine's console: its cursor moves undone, other
+// escape sequences and carriage returns left out.
+std::string ScreenText(const std::string& bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r') continue;
+    if (bytes[i] != '\x1b' || i + 1 == bytes.size() || bytes[i + 1] != '[') {
+      text += bytes[i];
+      continue;
+    }
+    std::size_t end = i + 2;
+    while (end < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[end]))) ++end;
+    if (end == bytes.size()) break;
+    if (bytes[end] == 'C') {
+      const std::string count = bytes.substr(i + 2, end - i - 2);
+      text.append(count.empty() ? 1 : std::stoul(count), ' ');
+    }
+    i = end;
+  }
+  return text;
+}
+
+// A console window gets characters (WriteConsoleW), not bytes that it would
+// read in its own code page: standard output, the lines of standard error
+// and the message blocks of -n.
+TEST(WindowsTest, AConsoleWindowShowsNamesBeyondItsCodePage) {
+  BinarySandbox sandbox(WindowsTarget());
+  ZipWriter zip;
+  zip.Add("sound/ドラム/ünï.wav", Sound(1, 10, 0x52), {.flags = 1U << 11, .crc32 = 0});
+  WriteBytes(sandbox.root() / "ドラム.iwd", zip.Finish());
+  RunResult run = sandbox.RunWrapped({"/bin/sh", "-c", "exec script -qfec \"$0 $*\" /dev/null"},
+                                     {"-n", "ドラム.iwd", "ない.iwd"});
+  const std::string screen = ScreenText(run.out);
+  for (const char* shown :
+       {"Onto ドラム.iwd\n", "zarvok: ドラム.iwd: sound/ドラム/ünï.wav: CRC-32 mismatch",
+        "zarvok: ない.iwd: cannot be opened: ", "The file ない.iwd is broken"}) {
+    EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
+  }
+  EXPECT_EQ(ReadBytes(sandbox.bin_dir() / "sound/ドラム/ünï.wav"),
+            testing::ExpectedFileFor(Sound(1, 10, 0x52)));
 }
 
 // Past MAX_PATH the calls need the long form, from an absolute and from a

@@ -32,6 +32,7 @@ TEST(EntryNameTest, NamesThatWouldLeaveTheOutputRootArePassedOver) {
       {"sound/..", V::kParentComponent, V::kParentComponent},
       {"..", V::kParentComponent, V::kParentComponent},
       {std::string("sound/a\0.wav", 12), V::kZeroByte, V::kZeroByte},
+      {"sound/\xc0\xaf.wav", V::kNotUtf8, V::kNotUtf8},
       // What only a Windows file system turns into something else.
       {"sound/x.wav:stream", V::kSafe, V::kColon},
       {"sound/x:y.wav", V::kSafe, V::kColon},
