@@ -14,13 +14,15 @@ enum class NameVerdict {
   kDriveLetter,      // begins with a letter and ':'
   kParentComponent,  // a ".." between separators
   kZeroByte,
-  kColon,       // Windows: an alternate data stream
-  kDeviceName,  // Windows: a component such as CON or lpt1.wav
+  kColon,               // Windows: an alternate data stream
+  kDeviceName,          // Windows: a component such as CON or lpt1.wav
+  kReservedCharacter,   // Windows: one of < > " | ? * or a control character
+  kTrailingDotOrSpace,  // Windows: a component ending in '.' or ' ', which it drops
 };
 
 enum class NameRules {
   kPortable,  // what leads out of the output root anywhere
-  kWindows,   // and what a Windows file system turns into something else
+  kWindows,   // and what Windows refuses or turns into something else
 };
 
 // The rules of the platform the tool was built for.

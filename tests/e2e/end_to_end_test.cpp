@@ -316,6 +316,21 @@ TEST_F(LinuxEndToEndTest, TheArchiveBeingReadIsNamedAsSuch) {
       << run.err;
 }
 
+// What only Windows refuses is a name like any other here.
+TEST_F(LinuxEndToEndTest, NamesOnlyWindowsRefusesAreWritten) {
+  ZipWriter zip;
+  const std::vector<std::string> names = testing::NamesOnlyWindowsRefuses();
+  for (const std::string& name : names) zip.Add(name, Sound(1, 10, 0x34));
+  WriteBytes(sandbox_.root() / "names.iwd", zip.Finish());
+  RunResult run = sandbox_.Run({"names.iwd"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const std::string& name : names) {
+    std::string written = name;
+    written.back() = 'v';
+    EXPECT_EQ(ReadBytes(sandbox_.root() / written), Expected(Sound(1, 10, 0x34))) << written;
+  }
+}
+
 // A directory that cannot be made is named with its own reason.
 TEST_F(LinuxEndToEndTest, ADirectoryThatCannotBeMadeIsNamedWithItsReason) {
   const std::string too_long(300, 'd');  // longer than any file system takes

@@ -36,9 +36,10 @@ std::vector<std::uint8_t> Sound(std::uint8_t channels, std::uint32_t length, std
 TEST(WindowsTest, WindowsOnlyNamesArePassedOver) {
   BinarySandbox sandbox(WindowsTarget());
   ZipWriter zip;
-  for (const char* name : {"C:\\escape3.wav", "sound/x.wav:stream", "sound/con.wav", "aux/x.wav"}) {
+  for (const std::string& name : testing::NamesOnlyWindowsRefuses()) {
     zip.Add(name, Sound(1, 10, 0x33));
   }
+  zip.Add("C:\\escape3.wav", Sound(1, 10, 0x33));
   zip.Add("sound/kept.wav", Sound(1, 10, 0x33));
   WriteBytes(sandbox.root() / "evil.iwd", zip.Finish());
   RunResult run = sandbox.Run({"evil.iwd"});
@@ -46,6 +47,13 @@ TEST(WindowsTest, WindowsOnlyNamesArePassedOver) {
   EXPECT_EQ(FilesBelow(sandbox.root()),
             (std::vector<std::string>{".stderr", ".stdout", "bin/sound/kept.wav", "bin/zarvok.exe",
                                       "evil.iwd"}));
+  for (const char* line :
+       {"zarvok: evil.iwd: sound/a<b.wav: unsafe name (character not allowed on Windows); passed "
+        "over\r\n",
+        "zarvok: evil.iwd: sound/dot./x.wav: unsafe name (name ending in a dot or a space); passed "
+        "over\r\n"}) {
+    EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+  }
 }
 
 TEST(WindowsTest, OutputDirectoryWithBackslashesAndListingWithCrLf) {
