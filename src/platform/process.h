@@ -22,6 +22,11 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& paths);
 
 bool StandardErrorIsTerminal();
 
+// True when the process is the only one attached to its console: Windows made
+// the console for it (a double-click in Explorer) rather than it being started
+// from a console window. Always false on POSIX.
+bool OwnsItsConsole();
+
 // True when standard output and standard error go to the same file, pipe or
 // terminal.
 bool StandardOutputAndErrorShareAFile();

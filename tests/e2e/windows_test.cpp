@@ -181,6 +181,21 @@ TEST(WindowsTest, AConsoleWindowShowsNamesBeyondItsCodePage) {
             testing::ExpectedFileFor(Sound(1, 10, 0x52)));
 }
 
+// Under a terminal Wine gives the tool a console of its own, as Explorer does
+// on a double-click: the box comes (and, with no display, goes at once), the
+// hint stays, and the run ends with 64. Piped, the console is nobody's: the
+// hint alone (EndToEndTest.NoArgumentsPrintsWorkingAndAHintAndEndsWithStatus64).
+TEST(WindowsTest, NoArgumentsInAConsoleOfItsOwnEndsWithStatus64) {
+  BinarySandbox sandbox(WindowsTarget());
+  RunResult run =
+      sandbox.RunWrapped({"/bin/sh", "-c", "exec script -qfec \"$0 $*\" /dev/null"}, {});
+  EXPECT_EQ(run.status, 64);
+  EXPECT_NE(ScreenText(run.out).find("zarvok: no archive given; see 'zarvok --help'"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(FilesBelow(sandbox.bin_dir()), std::vector<std::string>{"zarvok.exe"});
+}
+
 // Past MAX_PATH the calls need the long form, from an absolute and from a
 // relative output directory alike.
 TEST(WindowsTest, PathsLongerThanMaxPathAreWritten) {
