@@ -16,7 +16,7 @@ $SUDO apt-get install -y -q --no-install-recommends \
   g++ clang clang-format clang-tidy libclang-rt-14-dev cmake ninja-build pkg-config \
   libgtest-dev libgmock-dev googletest libdeflate-dev zlib1g-dev \
   zip unzip ffmpeg p7zip-full libarchive-tools python3 bsdutils \
-  g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 \
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 python3-pefile \
   mandoc lintian man-db dpkg-dev
 
 BUILD_DIR="${BUILD_DIR:-build-test}"

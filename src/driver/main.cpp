@@ -9,6 +9,7 @@
 
 #include "driver/base_directory.h"
 #include "driver/command_line.h"
+#include "driver/start_help.h"
 #include "extract/convert_files.h"
 #include "extract/directory_chain.h"
 #include "extract/extract_archive.h"
@@ -106,7 +107,8 @@ std::string DefaultOutputRoot() {
 
 int main(int argc, char** argv) {
   Console& console = StandardConsole();
-  const CommandLine line = ParseCommandLine(CommandLineArguments(argc, argv));
+  const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+  const CommandLine line = ParseCommandLine(arguments);
   if (!line.error.empty()) UsageError(console, line.error);
   if (line.mode == RunMode::kHelp || line.mode == RunMode::kVersion) {
     console.Progress(line.mode == RunMode::kHelp ? UsageText() : kVersionText);
@@ -115,6 +117,7 @@ int main(int argc, char** argv) {
   if (line.no_wait) SetMessageBoxesWait(false);
   if (line.paths.empty()) {
     if (line.mode == RunMode::kExtract && !line.quiet) console.Progress("Working");
+    ExplainWhenStartedAlone(console, arguments.empty(), OwnsItsConsole());
     UsageError(console,
                line.mode == RunMode::kConvert ? "no sound entry given" : "no archive given");
   }

@@ -5,6 +5,7 @@
 
 #include "extract/entry_listing.h"
 #include "extract/entry_name.h"
+#include "extract/entry_name_encoding.h"
 #include "extract/entry_worker.h"
 #include "extract/printable.h"
 #include "util/path.h"
@@ -61,6 +62,9 @@ void EntryExtractor::Admit(EntrySource& source) {
       return;
     }
     task->index = next_index_++;
+    // Patterns, rules, output names and every line take the name in UTF-8.
+    task->name_decoded = DecodeEntryName(task->entry.name, task->entry.flags, &task->name);
+    task->entry.name = task->name;
     // Patterns are matched here, in archive order: they count their matches.
     if (setup_.filter != nullptr && !setup_.filter->Takes(task->entry.name)) {
       task->taken = task->done = true;
@@ -104,7 +108,7 @@ EntryExtractor::Task* EntryExtractor::Pick() {
 }
 
 void EntryExtractor::Work(EntryWorker& worker, Task* task) {
-  worker.Visit(task->entry, &task->transcript, &task->counts);
+  worker.Visit(task->entry, task->name_decoded, &task->transcript, &task->counts);
 }
 
 // Every thread, the first included, runs this: it reads entries from the

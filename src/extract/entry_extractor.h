@@ -38,7 +38,9 @@ class EntryExtractor {
   // One entry between being read from the archive and being said.
   struct Task {
     std::size_t index = 0;  // in archive order, from 1
-    ArchiveEntry entry;
+    ArchiveEntry entry;     // its name is `name`
+    std::string name;       // in UTF-8, or the stored bytes escaped when not decoded
+    bool name_decoded = true;
     std::string output_directory;  // where its file would go, as a key
     std::size_t after = 0;         // an earlier entry of the same output name, or 0
     bool taken = false;

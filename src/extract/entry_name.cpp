@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "extract/entry_name_encoding.h"
 #include "util/path.h"
 
 namespace zarvok {
@@ -24,9 +25,16 @@ bool AnyComponent(std::string_view name, Test test) {
   return false;
 }
 
-constexpr std::array<std::string_view, 22> kWindowsDeviceNames{
-    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
-    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+// Windows also takes the superscript digits ¹ ² ³ as port numbers.
+constexpr std::array<std::string_view, 30> kWindowsDeviceNames{
+    "CON",       "PRN",       "AUX",  "NUL",       "CONIN$",    "CONOUT$",  "COM1", "COM2",
+    "COM3",      "COM4",      "COM5", "COM6",      "COM7",      "COM8",     "COM9", "COM\u00b9",
+    "COM\u00b2", "COM\u00b3", "LPT1", "LPT2",      "LPT3",      "LPT4",     "LPT5", "LPT6",
+    "LPT7",      "LPT8",      "LPT9", "LPT\u00b9", "LPT\u00b2", "LPT\u00b3"};
+
+// What a Windows name may not hold besides '/', '\' and ':'.
+constexpr std::string_view kWindowsReservedCharacters = "<>\"|?*";
+constexpr char kLastControlCharacter = 0x1F;
 
 bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view upper) {
   if (text.size() != upper.size()) return false;
@@ -38,13 +46,28 @@ bool EqualsIgnoringAsciiCase(std::string_view text, std::string_view upper) {
   return true;
 }
 
-// A device name, alone or with an extension ("nul", "CON.wav").
+// A device name, alone or with an extension ("nul", "CON.wav", "con .wav").
 bool IsWindowsDeviceName(std::string_view component) {
   std::string_view stem = component.substr(0, component.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
   for (std::string_view device : kWindowsDeviceNames) {
     if (EqualsIgnoringAsciiCase(stem, device)) return true;
   }
   return false;
+}
+
+bool HasWindowsReservedCharacter(std::string_view name) {
+  for (char c : name) {
+    if ((c > '\0' && c <= kLastControlCharacter) ||
+        kWindowsReservedCharacters.find(c) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool EndsInDotOrSpace(std::string_view component) {
+  return !component.empty() && (component.back() == '.' || component.back() == ' ');
 }
 
 }  // namespace
@@ -55,6 +78,7 @@ NameRules PlatformNameRules() {
 
 NameVerdict CheckEntryName(std::string_view name, NameRules rules) {
   if (name.empty()) return NameVerdict::kEmpty;
+  if (!IsValidUtf8(name)) return NameVerdict::kNotUtf8;
   if (name.find('\0') != std::string_view::npos) return NameVerdict::kZeroByte;
   if (IsSeparator(name[0])) return NameVerdict::kAbsolute;
   if (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':') {
@@ -65,7 +89,9 @@ NameVerdict CheckEntryName(std::string_view name, NameRules rules) {
   }
   if (rules == NameRules::kWindows) {
     if (name.find(':') != std::string_view::npos) return NameVerdict::kColon;
+    if (HasWindowsReservedCharacter(name)) return NameVerdict::kReservedCharacter;
     if (AnyComponent(name, IsWindowsDeviceName)) return NameVerdict::kDeviceName;
+    if (AnyComponent(name, EndsInDotOrSpace)) return NameVerdict::kTrailingDotOrSpace;
   }
   return NameVerdict::kSafe;
 }
@@ -76,6 +102,8 @@ std::string_view DescribeVerdict(NameVerdict verdict) {
       return "safe";
     case NameVerdict::kEmpty:
       return "empty name";
+    case NameVerdict::kNotUtf8:
+      return "not valid UTF-8";
     case NameVerdict::kAbsolute:
       return "absolute path";
     case NameVerdict::kDriveLetter:
@@ -88,6 +116,10 @@ std::string_view DescribeVerdict(NameVerdict verdict) {
       return "':' in the name";
     case NameVerdict::kDeviceName:
       return "device name in the path";
+    case NameVerdict::kReservedCharacter:
+      return "character not allowed on Windows";
+    case NameVerdict::kTrailingDotOrSpace:
+      return "name ending in a dot or a space";
   }
   return "unsafe";
 }

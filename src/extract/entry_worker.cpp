@@ -47,7 +47,8 @@ constexpr std::size_t kFirstBytes = 4096;
 
 }  // namespace
 
-void EntryWorker::Visit(const ArchiveEntry& entry, Console* out, ExtractionCounts* counts) {
+void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, Console* out,
+                        ExtractionCounts* counts) {
   out_ = out;
   counts_ = counts;
   if (entry.problem != EntryProblem::kNone) {
@@ -77,7 +78,8 @@ void EntryWorker::Visit(const ArchiveEntry& entry, Console* out, ExtractionCount
     if (!StartsWithSoundMarker(entry.stored)) return;
     bytes.emplace(entry.stored);
   }
-  NameVerdict verdict = CheckEntryName(entry.name, PlatformNameRules());
+  const NameVerdict verdict =
+      name_decoded ? CheckEntryName(entry.name, PlatformNameRules()) : NameVerdict::kNotUtf8;
   if (verdict != NameVerdict::kSafe) {
     PassOver(entry.name, &counts_->unsafe_names,
              "unsafe name (" + std::string(DescribeVerdict(verdict)) + ")");
@@ -124,7 +126,7 @@ void EntryWorker::WriteSound(const ArchiveEntry& entry, EntryBytes& bytes) {
   // Stored bytes are at hand: their CRC is checked first, in one pass.
   if (stored) ReportCrc(entry, Crc32(entry.stored));
   const std::string output_name = OutputName(entry.name);
-  // The same bytes begin the stored name, which outlives this entry.
+  // The same bytes begin the entry's name.
   const std::string_view directory = entry.name.substr(0, EntryDirectory(output_name).size());
   if (!directory_opened_ || directory != last_directory_) {
     // Opened once for a run of entries in one directory; a chain that

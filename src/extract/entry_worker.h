@@ -25,8 +25,10 @@ class EntryWorker {
       : archive_path_(archive_path), setup_(setup) {}
 
   // Does the entry's work; its lines go to `out`, its counts are added to
-  // `counts`.
-  void Visit(const ArchiveEntry& entry, Console* out, ExtractionCounts* counts);
+  // `counts`. The entry's name is in UTF-8; `name_decoded` false when the
+  // archive's bytes were flagged UTF-8 and are not (the name shows them
+  // escaped).
+  void Visit(const ArchiveEntry& entry, bool name_decoded, Console* out, ExtractionCounts* counts);
 
  private:
   void ListSound(const ArchiveEntry& entry, EntryBytes& bytes);
@@ -47,7 +49,7 @@ class EntryWorker {
   Console* out_ = nullptr;              // for the entry being visited
   ExtractionCounts* counts_ = nullptr;  // likewise
   bool directory_opened_ = false;
-  std::string_view last_directory_;
+  std::string last_directory_;
   std::unique_ptr<OutputDirectory> directory_;  // last_directory_, open; null when it failed
   DiskStatus directory_status_;                 // why it failed
   std::string failed_level_;                    // and where

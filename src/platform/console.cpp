@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/process.h"
+#include "platform/standard_stream.h"
 
 namespace zarvok {
 namespace {
@@ -17,8 +18,19 @@ namespace {
 constexpr std::chrono::milliseconds kStatusInterval{100};
 constexpr std::size_t kStatusWidth = 79;
 
-void Write(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
+void Write(std::FILE* stream, std::string_view text) { WriteText(stream, text); }
+
+// The last `width` bytes of `line`, starting on a whole UTF-8 character.
+std::string_view Tail(std::string_view line, std::size_t width) {
+  constexpr unsigned char kContinuationMask = 0xC0;
+  constexpr unsigned char kContinuation = 0x80;
+  if (line.size() <= width) return line;
+  std::size_t start = line.size() - width;
+  while (start < line.size() &&
+         (static_cast<unsigned char>(line[start]) & kContinuationMask) == kContinuation) {
+    ++start;
+  }
+  return line.substr(start);
 }
 
 class StandardStreamsConsole : public Console {
@@ -35,7 +47,7 @@ class StandardStreamsConsole : public Console {
     ClearStatus();
     StartOwnLine();
     Write(stderr, line);
-    std::fputc('\n', stderr);
+    Write(stderr, "\n");
   }
 
   void Listing(std::string_view line) override {
@@ -49,7 +61,7 @@ class StandardStreamsConsole : public Console {
     const auto now = std::chrono::steady_clock::now();
     if (shown_ > 0 && now - last_drawn_ < kStatusInterval) return;
     last_drawn_ = now;
-    if (line.size() > kStatusWidth) line = line.substr(line.size() - kStatusWidth);
+    line = Tail(line, kStatusWidth);
     StartOwnLine();
     std::string text = "\r";
     text += line;
@@ -82,7 +94,7 @@ class StandardStreamsConsole : public Console {
  private:
   // The first failure to write standard output is kept to be reported.
   void WriteOut(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && output_error_ == 0) {
+    if (!WriteText(stdout, text) && output_error_ == 0) {
       output_error_ = errno != 0 ? errno : EIO;
     }
   }
@@ -95,7 +107,7 @@ class StandardStreamsConsole : public Console {
   // same place, its lines start on a line of their own instead of joining them.
   void StartOwnLine() {
     if (!shared_output_ || !mid_line_) return;
-    std::fputc('\n', stderr);
+    Write(stderr, "\n");
     mid_line_ = false;
   }
 

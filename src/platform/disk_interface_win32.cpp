@@ -15,36 +15,29 @@
 #include <vector>
 
 #include "platform/disk_interface.h"
+#include "platform/native_path_win32.h"
 #include "platform/pending_files.h"
+#include "platform/utf16_win32.h"
 #include "util/path.h"
 
 namespace zarvok {
 namespace {
 
-// The system's own words for an error code, without the trailing line end.
+// The system's own words for an error code, in the user's language, without
+// the trailing line end.
 DiskStatus FromError(DWORD error) {
-  char* text = nullptr;
-  DWORD length = FormatMessageA(
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string reason = length > 0 ? std::string(text, length) : "error " + std::to_string(error);
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string reason =
+      length > 0 ? WideToUtf8(std::wstring_view(text, length)) : "error " + std::to_string(error);
   if (text != nullptr) LocalFree(text);
   while (!reason.empty() &&
          (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
     reason.pop_back();
   }
   return DiskStatus::Failed(std::move(reason));
-}
-
-// Windows takes '/' too, but only '\' in the long form used past MAX_PATH.
-std::string NativePath(const std::string& path) {
-  std::string native = path;
-  for (char& c : native) {
-    if (c == '/') c = '\\';
-  }
-  const bool absolute_with_drive = native.size() >= 3 && native[1] == ':' && native[2] == '\\';
-  if (absolute_with_drive && native.size() >= MAX_PATH - 12) native = "\\\\?\\" + native;
-  return native;
 }
 
 // Seconds since 1970 as 100-ns ticks since 1601, the Windows file time.
@@ -100,9 +93,9 @@ class MappedFileImage : public FileImage {
 using FileIdentity = std::tuple<DWORD, DWORD, DWORD>;
 
 // The identity of what stands at `path`, a link itself rather than its target.
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
-  HANDLE file = CreateFileA(
-      NativePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+std::optional<FileIdentity> IdentityOf(const std::wstring& native) {
+  HANDLE file = CreateFileW(
+      native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info{};
@@ -129,15 +122,15 @@ class Win32Disk;
 
 class Win32OutputFile : public OutputFile {
  public:
-  Win32OutputFile(HANDLE file, std::string temporary, std::string target, Win32Disk* disk)
+  Win32OutputFile(HANDLE file, std::wstring temporary, std::wstring target, Win32Disk* disk)
       : file_(file),
         temporary_(std::move(temporary)),
         target_(std::move(target)),
-        slot_(AddPendingFile(temporary_.c_str(), -1)),
+        slot_(AddPendingFile(WideToUtf8(temporary_).c_str(), -1)),
         disk_(disk) {}
   ~Win32OutputFile() override {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-    if (!committed_) DeleteFileA(temporary_.c_str());
+    if (!committed_) DeleteFileW(temporary_.c_str());
     RemovePendingFile(slot_);
   }
   Win32OutputFile(const Win32OutputFile&) = delete;
@@ -163,8 +156,8 @@ class Win32OutputFile : public OutputFile {
 
  private:
   HANDLE file_;
-  std::string temporary_;  // both native paths
-  std::string target_;
+  std::wstring temporary_;  // both native paths
+  std::wstring target_;
   PendingSlot slot_;
   Win32Disk* disk_;
   bool committed_ = false;
@@ -186,7 +179,7 @@ class Win32Disk : public DiskInterface {
   Win32Disk() { RemovePendingFilesOnInterrupt(); }
 
   std::unique_ptr<FileImage> LoadFile(const std::string& path, DiskStatus* status) override {
-    HANDLE file = CreateFileA(NativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    HANDLE file = CreateFileW(NativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       *status = FromError(GetLastError());
@@ -203,7 +196,7 @@ class Win32Disk : public DiskInterface {
       CloseHandle(file);
       return std::make_unique<MemoryFileImage>(std::vector<std::uint8_t>());
     }
-    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     const void* view =
         mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
     if (view == nullptr) {
@@ -217,10 +210,10 @@ class Win32Disk : public DiskInterface {
   }
 
   DiskStatus MakeDirectory(const std::string& path) override {
-    const std::string native = NativePath(path);
-    if (CreateDirectoryA(native.c_str(), nullptr) != 0) return DiskStatus::Ok();
+    const std::wstring native = NativePath(path);
+    if (CreateDirectoryW(native.c_str(), nullptr) != 0) return DiskStatus::Ok();
     DWORD error = GetLastError();
-    DWORD attributes = GetFileAttributesA(native.c_str());
+    DWORD attributes = GetFileAttributesW(native.c_str());
     if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       return DiskStatus::Ok();
@@ -229,12 +222,12 @@ class Win32Disk : public DiskInterface {
   }
 
   bool IsDirectory(const std::string& path) override {
-    DWORD attributes = GetFileAttributesA(NativePath(path).c_str());
+    DWORD attributes = GetFileAttributesW(NativePath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   }
 
   void Protect(const std::string& path) override {
-    if (std::optional<FileIdentity> identity = IdentityOf(path)) {
+    if (std::optional<FileIdentity> identity = IdentityOf(NativePath(path))) {
       std::lock_guard<std::mutex> lock(mutex_);
       protected_.insert(*identity);
     }
@@ -256,8 +249,8 @@ class Win32Disk : public DiskInterface {
 
 // What stands at `target` may be replaced: nothing, or a file that is not
 // protected. A reparse point is never replaced, nor written through.
-DiskStatus CheckReplaceable(const std::string& target, Win32Disk* disk) {
-  const DWORD attributes = GetFileAttributesA(target.c_str());
+DiskStatus CheckReplaceable(const std::wstring& target, Win32Disk* disk) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return DiskStatus::Ok();
   if (IsReparsePoint(attributes)) return DiskStatus::Link();
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return DiskStatus::Failed("it is a directory");
@@ -277,15 +270,15 @@ std::unique_ptr<OutputDirectory> Win32Disk::OpenDirectory(const std::string& roo
     if (!level.empty()) level += '/';
     level += piece;
     const std::string path = JoinPath(root, level);
-    const std::string native = NativePath(path);
-    DWORD attributes = GetFileAttributesA(native.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES && CreateDirectoryA(native.c_str(), nullptr) == 0 &&
+    const std::wstring native = NativePath(path);
+    DWORD attributes = GetFileAttributesW(native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES && CreateDirectoryW(native.c_str(), nullptr) == 0 &&
         GetLastError() != ERROR_ALREADY_EXISTS) {
       *status = FromError(GetLastError());
       if (failed_level != nullptr) *failed_level = path;
       return nullptr;
     }
-    attributes = GetFileAttributesA(native.c_str());
+    attributes = GetFileAttributesW(native.c_str());
     if (IsReparsePoint(attributes) || attributes == INVALID_FILE_ATTRIBUTES ||
         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
       *status = IsReparsePoint(attributes) ? DiskStatus::Link() : FromError(ERROR_DIRECTORY);
@@ -299,15 +292,15 @@ std::unique_ptr<OutputDirectory> Win32Disk::OpenDirectory(const std::string& roo
 
 std::unique_ptr<OutputFile> Win32OutputDirectory::CreateFile(std::string_view name,
                                                              DiskStatus* status) {
-  const std::string target = NativePath(JoinPath(path_, name));
+  const std::wstring target = NativePath(JoinPath(path_, name));
   *status = CheckReplaceable(target, disk_);
   if (!status->ok) return nullptr;
   // Written under a name of its own in the same folder, then moved over the
   // target: the old file stays whole until the new one is. Deleting stays
   // allowed, so that Ctrl+C can remove it while it is open.
   for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string temporary = NativePath(JoinPath(path_, TemporaryName()));
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+    std::wstring temporary = NativePath(JoinPath(path_, TemporaryName()));
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       return std::make_unique<Win32OutputFile>(file, std::move(temporary), target, disk_);
@@ -330,7 +323,7 @@ DiskStatus Win32OutputFile::Commit(std::optional<std::int64_t> modification_time
   if (error != ERROR_SUCCESS) return FromError(error);
   DiskStatus replaceable = CheckReplaceable(target_, disk_);
   if (!replaceable.ok) return replaceable;
-  if (MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+  if (MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
     return FromError(GetLastError());
   }
   committed_ = true;

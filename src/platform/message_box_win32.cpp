@@ -6,6 +6,7 @@
 
 #include "platform/message_box.h"
 #include "platform/message_text.h"
+#include "platform/utf16_win32.h"
 
 namespace zarvok {
 namespace {
@@ -27,9 +28,7 @@ void ShowMessageBox(std::string_view text, std::string_view caption, MessageStyl
     WriteMessageBlock(text, caption, style);
     return;
   }
-  const std::string text_z(text);
-  const std::string caption_z(caption);
-  MessageBoxA(nullptr, text_z.c_str(), caption_z.c_str(), BoxStyle(style));
+  MessageBoxW(nullptr, Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), BoxStyle(style));
 }
 
 }  // namespace zarvok

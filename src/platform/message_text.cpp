@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/standard_stream.h"
+
 namespace zarvok {
 namespace {
 
@@ -26,7 +28,7 @@ void WriteMessageBlock(std::string_view text, std::string_view caption, MessageS
                        std::string_view after) {
   std::string block = MessageBlock(text, caption, style);
   block += after;
-  std::fwrite(block.data(), 1, block.size(), stderr);
+  WriteText(stderr, block);
   std::fflush(stderr);
 }
 

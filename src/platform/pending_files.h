@@ -11,7 +11,7 @@ using PendingSlot = int;
 
 // Notes that the file `name` is being written: relative to the directory
 // handle `directory` where the platform has them (POSIX), else a whole path
-// (Windows, `directory` unused). Safe to call from any thread.
+// in UTF-8 (Windows, `directory` unused). Safe to call from any thread.
 PendingSlot AddPendingFile(const char* name, long directory);
 
 // The file is finished or gone: it is no longer removed on interruption.

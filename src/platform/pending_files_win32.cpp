@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/pending_files.h"
+#include "platform/utf16_win32.h"
 
 namespace zarvok {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 // The console's control handler runs on a thread of its own, so a lock is
 // allowed here, unlike in a POSIX signal handler.
 std::mutex pending_mutex;
-std::map<PendingSlot, std::string> pending;
+std::map<PendingSlot, std::wstring> pending;  // native paths
 PendingSlot next_slot = 0;
 
 constexpr UINT kInterruptedStatus = 130;  // 128 + SIGINT, as on POSIX
@@ -27,7 +28,7 @@ BOOL WINAPI RemoveAllAndExit(DWORD event) {
   }
   {
     std::lock_guard<std::mutex> lock(pending_mutex);
-    for (const auto& [slot, path] : pending) DeleteFileA(path.c_str());
+    for (const auto& [slot, path] : pending) DeleteFileW(path.c_str());
     pending.clear();
   }
   ExitProcess(event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? kInterruptedStatus
@@ -40,7 +41,7 @@ PendingSlot AddPendingFile(const char* name, long directory) {
   static_cast<void>(directory);
   std::lock_guard<std::mutex> lock(pending_mutex);
   const PendingSlot slot = next_slot++;
-  pending.emplace(slot, name);
+  pending.emplace(slot, Utf8ToWide(name));
   return slot;
 }
 

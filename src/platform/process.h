@@ -9,15 +9,23 @@ namespace zarvok {
 // Full path of the running executable, or "" when the system cannot tell.
 std::string ExecutablePath();
 
-// The arguments after the program's name, as the start-up handed them over.
+// The arguments after the program's name, in UTF-8 (on Windows, from the
+// UTF-16 command line, with no wildcard expanded).
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // Paths with every wildcard pattern that matches files replaced by its
-// matches, sorted; a pattern that matches nothing stays as it is. Where the
-// runtime's start-up expands patterns itself, the paths come back unchanged.
+// matches, sorted, each with the pattern's directory part as it was given; a
+// pattern that matches nothing stays as it is. On Windows '*' and '?' in the
+// last component are the wildcards, case ignored; hidden and system files
+// are not matched.
 std::vector<std::string> ExpandWildcards(const std::vector<std::string>& paths);
 
 bool StandardErrorIsTerminal();
+
+// True when the process is the only one attached to its console: Windows made
+// the console for it (a double-click in Explorer) rather than it being started
+// from a console window. Always false on POSIX.
+bool OwnsItsConsole();
 
 // True when standard output and standard error go to the same file, pipe or
 // terminal.

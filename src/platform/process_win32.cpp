@@ -2,15 +2,19 @@
 #define NOMINMAX
 #include <io.h>
 #include <windows.h>
+// Needs the types of windows.h before it.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
 
 #include "platform/process.h"
+#include "platform/utf16_win32.h"
 
-// Asks the runtime's start-up to expand wildcard arguments into file names.
+// The runtime's start-up leaves wildcards alone: the tool expands those of
+// the archive paths itself, and never the patterns of -i and -x.
 extern "C" {
-int _dowildcard = -1;
+int _dowildcard = 0;
 }
 
 namespace zarvok {
@@ -21,26 +25,40 @@ constexpr DWORD kModulePathSize = 640;
 }  // namespace
 
 std::string ExecutablePath() {
-  // Zero-filled, so a failed call leaves an empty path; grown while the
-  // path does not fit, instead of taking a cut-off path.
+  // Grown while the path does not fit, instead of taking a cut-off path.
   for (DWORD size = kModulePathSize;; size *= 2) {
-    std::string path(size, '\0');
-    DWORD length = GetModuleFileNameA(nullptr, path.data(), size);
+    std::wstring path(size, L'\0');
+    DWORD length = GetModuleFileNameW(nullptr, path.data(), size);
     if (length == 0) return {};
     if (length < size) {
       path.resize(length);
-      return path;
+      return WideToUtf8(path);
     }
   }
 }
 
+// The command line as the system holds it, in UTF-16; `argv` has only what
+// the ANSI code page could spell.
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  static_cast<void>(argc);
+  static_cast<void>(argv);
+  int count = 0;
+  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  if (words == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(WideToUtf8(words[i]));
+  LocalFree(words);
+  return arguments;
 }
 
-std::vector<std::string> ExpandWildcards(const std::vector<std::string>& paths) { return paths; }
-
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+// A console window started from has its shell attached too; none at all
+// (output to pipes, no console) gives 0.
+bool OwnsItsConsole() {
+  DWORD processes[2] = {};
+  return GetConsoleProcessList(processes, 2) == 1;
+}
 
 bool StandardOutputAndErrorShareAFile() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -18,6 +18,7 @@ inline constexpr std::uint16_t kMethodDeflate = 8;
 
 inline constexpr std::uint16_t kFlagEncrypted = 1U << 0;
 inline constexpr std::uint16_t kFlagDataDescriptor = 1U << 3;
+inline constexpr std::uint16_t kFlagUtf8Name = 1U << 11;  // else the name is code page 437
 
 // A size or offset of this value says that the real one is in a ZIP64 field,
 // when the header has one (and for the end record, when a locator precedes it).

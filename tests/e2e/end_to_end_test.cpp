@@ -158,6 +158,34 @@ TEST_P(EndToEndTest, NothingIsCreatedOutsideTheExecutableDirectory) {
   EXPECT_FALSE(fs::exists("/tmp/zarvok-abs.wav"));
 }
 
+// Names by the ZIP rules: UTF-8 under flag bit 11, code page 437 without; a
+// Linux file name gets the UTF-8 bytes, a Windows one their UTF-16.
+TEST_P(EndToEndTest, EntryNamesAreWrittenInUnicode) {
+  constexpr std::uint16_t kUtf8 = 1U << 11;
+  ZipWriter zip;
+  zip.Add("sound/ünïcødé/ドラム.wav", Sound(1, 100, 0x41), {.flags = kUtf8});
+  zip.Add("sound/caf\x82.wav", Sound(2, 200, 0x42));
+  zip.Add("sound/bad\xc0\xaf.wav", Sound(1, 10, 0x43), {.flags = kUtf8});
+  WriteBytes(sandbox_.root() / "ドラム.iwd", zip.Finish());
+  RunResult run = sandbox_.Run({"-n", "ドラム.iwd"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ReadBytes(sandbox_.out_dir() / "sound/ünïcødé/ドラム.wav"),
+            Expected(Sound(1, 100, 0x41)));
+  EXPECT_EQ(ReadBytes(sandbox_.out_dir() / "sound/café.wav"), Expected(Sound(2, 200, 0x42)));
+  EXPECT_NE(run.err.find(Lines("zarvok: ドラム.iwd: sound/bad\\xc0\\xaf.wav: unsafe name (not "
+                               "valid UTF-8); passed over\n")),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(FilesBelow(sandbox_.out_dir() / "sound"),
+            (std::vector<std::string>{"café.wav", "ünïcødé/ドラム.wav"}));
+
+  RunResult listed = sandbox_.Run({"-l", "ドラム.iwd"});
+  EXPECT_EQ(listed.out.find(Lines("sound/ünïcødé/ドラム.wav\t1\t22050\t100\t0.01\n"
+                                  "sound/café.wav\t2\t22050\t200\t0.01\n")),
+            0U)
+      << listed.out;
+}
+
 TEST_P(EndToEndTest, ExistingOutputIsReplacedAndTheSamePathTwiceExtractsTwice) {
   WriteBytes(sandbox_.out_dir() / "sound/music/tone_mono_22k.wav",
              std::vector<std::uint8_t>(500000, 0xCC));
@@ -286,6 +314,21 @@ TEST_F(LinuxEndToEndTest, TheArchiveBeingReadIsNamedAsSuch) {
   EXPECT_NE(run.err.find("sound/self.wav: cannot write sound/self.wav: it is a file being read"),
             std::string::npos)
       << run.err;
+}
+
+// What only Windows refuses is a name like any other here.
+TEST_F(LinuxEndToEndTest, NamesOnlyWindowsRefusesAreWritten) {
+  ZipWriter zip;
+  const std::vector<std::string> names = testing::NamesOnlyWindowsRefuses();
+  for (const std::string& name : names) zip.Add(name, Sound(1, 10, 0x34));
+  WriteBytes(sandbox_.root() / "names.iwd", zip.Finish());
+  RunResult run = sandbox_.Run({"names.iwd"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const std::string& name : names) {
+    std::string written = name;
+    written.back() = 'v';
+    EXPECT_EQ(ReadBytes(sandbox_.root() / written), Expected(Sound(1, 10, 0x34))) << written;
+  }
 }
 
 // A directory that cannot be made is named with its own reason.

@@ -2,6 +2,7 @@
 // in paths, and standard output as a text stream.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,9 +36,10 @@ std::vector<std::uint8_t> Sound(std::uint8_t channels, std::uint32_t length, std
 TEST(WindowsTest, WindowsOnlyNamesArePassedOver) {
   BinarySandbox sandbox(WindowsTarget());
   ZipWriter zip;
-  for (const char* name : {"C:\\escape3.wav", "sound/x.wav:stream", "sound/con.wav", "aux/x.wav"}) {
+  for (const std::string& name : testing::NamesOnlyWindowsRefuses()) {
     zip.Add(name, Sound(1, 10, 0x33));
   }
+  zip.Add("C:\\escape3.wav", Sound(1, 10, 0x33));
   zip.Add("sound/kept.wav", Sound(1, 10, 0x33));
   WriteBytes(sandbox.root() / "evil.iwd", zip.Finish());
   RunResult run = sandbox.Run({"evil.iwd"});
@@ -45,6 +47,13 @@ TEST(WindowsTest, WindowsOnlyNamesArePassedOver) {
   EXPECT_EQ(FilesBelow(sandbox.root()),
             (std::vector<std::string>{".stderr", ".stdout", "bin/sound/kept.wav", "bin/zarvok.exe",
                                       "evil.iwd"}));
+  for (const char* line :
+       {"zarvok: evil.iwd: sound/a<b.wav: unsafe name (character not allowed on Windows); passed "
+        "over\r\n",
+        "zarvok: evil.iwd: sound/dot./x.wav: unsafe name (name ending in a dot or a space); passed "
+        "over\r\n"}) {
+    EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+  }
 }
 
 TEST(WindowsTest, OutputDirectoryWithBackslashesAndListingWithCrLf) {
@@ -72,6 +81,134 @@ TEST(WindowsTest, AConvertedInputIsNeverWrittenOver) {
   EXPECT_EQ(ReadBytes(sandbox.root() / "loose/shot.wav"), entry);
   EXPECT_EQ(sandbox.Run({"-c", "loose/shot.wav"}).status, 0);
   EXPECT_EQ(ReadBytes(sandbox.bin_dir() / "shot.wav"), testing::ExpectedFileFor(entry));
+}
+
+// The command line is read in UTF-16: names beyond the ANSI code page reach
+// the tool whole, and its texts name them in UTF-8.
+TEST(WindowsTest, ArchiveAndOutputNamesBeyondTheAnsiCodePage) {
+  BinarySandbox sandbox(WindowsTarget());
+  WriteBytes(sandbox.root() / "ドラム.iwd", samplekit::MakeSampleArchive());
+  RunResult run = sandbox.Run({"-n", "-o", "出力", "ドラム.iwd"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("Working\r\n\r\nOnto ドラム.iwd\r\n"), 0U) << run.out;
+  EXPECT_NE(run.err.find("zarvok: ドラム.iwd: 4 sound files written"), std::string::npos)
+      << run.err;
+  testing::ExpectSampleSoundsBelow(sandbox.root() / "出力");
+}
+
+// The runtime expands no argument: an -i pattern that names files of the
+// current directory reaches the tool as typed.
+TEST(WindowsTest, IncludePatternsAreNeverExpanded) {
+  BinarySandbox sandbox(WindowsTarget());
+  testing::WriteSampleTree(sandbox.root());
+  WriteBytes(sandbox.root() / "sample.iwd", samplekit::MakeSampleArchive());
+  RunResult listed = sandbox.Run({"-l", "-i", "sound/music/*", "sample.iwd"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out,
+            "sound/music/tone_mono_22k.wav\t1\t22050\t11528\t1.02\r\n"
+            "sound/music/tone_stereo_44k.wav\t2\t44100\t45588\t1.01\r\n"
+            "sample.iwd\t2 sound entries\t57116 audio bytes\t2.03 s\r\n");
+}
+
+// The tool's own expansion of archive paths: case ignored, sorted, the
+// directory part kept, long names checked again (FindFirstFileW also matches
+// "a.iwdx" by its short name), hidden files left out.
+TEST(WindowsTest, WildcardArchivePathsAreExpandedInOrder) {
+  BinarySandbox sandbox(WindowsTarget());
+  const fs::path work = sandbox.root() / "work";
+  ZipWriter zip;
+  zip.Add("sound/a.wav", Sound(1, 10, 0x61));
+  const std::vector<std::uint8_t> archive = zip.Finish();
+  for (const char* name : {"c.IWD", "a.iwd", "B.iwd", "a.iwdx", ".hidden.iwd", "sub/z.iwd",
+                           "sub/y.iwd", "sub/yy.iwd"}) {
+    WriteBytes(work / name, archive);
+  }
+  RunResult run = sandbox.Run({"-l", "*.Iwd", "sub\\?.iwd", "missing/*.iwd"}, work);
+  EXPECT_EQ(run.status, 1);
+  // The archive that opens each total line.
+  std::string totals;
+  for (std::size_t end = 0, start = 0; (end = run.out.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    const std::string line = run.out.substr(start, end - start);
+    if (line.find("\t1 sound entries") != std::string::npos) {
+      totals += line.substr(0, line.find('\t')) + " ";
+    }
+  }
+  EXPECT_EQ(totals, "a.iwd B.iwd c.IWD sub\\y.iwd sub\\z.iwd ");
+  EXPECT_NE(run.err.find("zarvok: missing/*.iwd: cannot be opened: "), std::string::npos)
+      << run.err;
+}
+
+// What a terminal shows of Wine's console: its cursor moves undone, other
+// escape sequences and carriage returns left out.
+std::string ScreenText(const std::string& bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r') continue;
+    if (bytes[i] != '\x1b' || i + 1 == bytes.size() || bytes[i + 1] != '[') {
+      text += bytes[i];
+      continue;
+    }
+    std::size_t end = i + 2;
+    while (end < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[end]))) ++end;
+    if (end == bytes.size()) break;
+    if (bytes[end] == 'C') {
+      const std::string count = bytes.substr(i + 2, end - i - 2);
+      text.append(count.empty() ? 1 : std::stoul(count), ' ');
+    }
+    i = end;
+  }
+  return text;
+}
+
+// A console window gets characters (WriteConsoleW), not bytes that it would
+// read in its own code page: standard output, the lines of standard error
+// and the message blocks of -n.
+TEST(WindowsTest, AConsoleWindowShowsNamesBeyondItsCodePage) {
+  BinarySandbox sandbox(WindowsTarget());
+  ZipWriter zip;
+  zip.Add("sound/ドラム/ünï.wav", Sound(1, 10, 0x52), {.flags = 1U << 11, .crc32 = 0});
+  WriteBytes(sandbox.root() / "ドラム.iwd", zip.Finish());
+  RunResult run = sandbox.RunWrapped({"/bin/sh", "-c", "exec script -qfec \"$0 $*\" /dev/null"},
+                                     {"-n", "ドラム.iwd", "ない.iwd"});
+  const std::string screen = ScreenText(run.out);
+  for (const char* shown :
+       {"Onto ドラム.iwd\n", "zarvok: ドラム.iwd: sound/ドラム/ünï.wav: CRC-32 mismatch",
+        "zarvok: ない.iwd: cannot be opened: ", "The file ない.iwd is broken"}) {
+    EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
+  }
+  EXPECT_EQ(ReadBytes(sandbox.bin_dir() / "sound/ドラム/ünï.wav"),
+            testing::ExpectedFileFor(Sound(1, 10, 0x52)));
+}
+
+// Under a terminal Wine gives the tool a console of its own, as Explorer does
+// on a double-click: the box comes (and, with no display, goes at once), the
+// hint stays, and the run ends with 64. Piped, the console is nobody's: the
+// hint alone (EndToEndTest.NoArgumentsPrintsWorkingAndAHintAndEndsWithStatus64).
+TEST(WindowsTest, NoArgumentsInAConsoleOfItsOwnEndsWithStatus64) {
+  BinarySandbox sandbox(WindowsTarget());
+  RunResult run =
+      sandbox.RunWrapped({"/bin/sh", "-c", "exec script -qfec \"$0 $*\" /dev/null"}, {});
+  EXPECT_EQ(run.status, 64);
+  EXPECT_NE(ScreenText(run.out).find("zarvok: no archive given; see 'zarvok --help'"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(FilesBelow(sandbox.bin_dir()), std::vector<std::string>{"zarvok.exe"});
+}
+
+// Past MAX_PATH the calls need the long form, from an absolute and from a
+// relative output directory alike.
+TEST(WindowsTest, PathsLongerThanMaxPathAreWritten) {
+  BinarySandbox sandbox(WindowsTarget());
+  const std::string deep = "sound/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" +
+                           std::string(100, 'c') + "/long.wav";
+  ZipWriter zip;
+  zip.Add(deep, Sound(1, 10, 0x51));
+  WriteBytes(sandbox.root() / "deep.iwd", zip.Finish());
+  EXPECT_EQ(sandbox.Run({"-n", "deep.iwd"}).status, 0);
+  EXPECT_EQ(sandbox.Run({"-n", "-o", "out", "deep.iwd"}).status, 0);
+  EXPECT_EQ(ReadBytes(sandbox.bin_dir() / deep), testing::ExpectedFileFor(Sound(1, 10, 0x51)));
+  EXPECT_EQ(ReadBytes(sandbox.root() / "out" / deep), testing::ExpectedFileFor(Sound(1, 10, 0x51)));
 }
 
 }  // namespace

@@ -52,6 +52,8 @@ class WineEnvironment : public ::testing::Environment {
   void SetUp() override {
     setenv("WINEPREFIX", ZARVOK_WINEPREFIX, 1);
     setenv("WINEDEBUG", "-all", 1);
+    // Wine spells Unix file names and arguments in the locale's character set.
+    setenv("LC_ALL", "C.UTF-8", 1);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
   }

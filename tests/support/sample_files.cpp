@@ -19,6 +19,12 @@ std::vector<std::uint8_t> FilledSound(std::uint8_t channels, std::uint32_t lengt
   return samplekit::MakeSoundEntry(recipe);
 }
 
+std::vector<std::string> NamesOnlyWindowsRefuses() {
+  return {"sound/a<b.wav",      "sound/a|b.wav",  "sound/q\"uote.wav", "sound/dot./x.wav",
+          "sound/space /x.wav", "sound/dot.wav.", "sound/space.wav ",  "sound/x.wav:stream",
+          "sound/con.wav",      "aux/x.wav"};
+}
+
 void WriteSampleTree(const std::filesystem::path& dir) {
   const std::string text = samplekit::kSampleText;
   WriteBytes(dir / samplekit::kSampleTextName, {text.begin(), text.end()});

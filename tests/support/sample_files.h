@@ -13,6 +13,11 @@ namespace zarvok::testing {
 std::vector<std::uint8_t> FilledSound(std::uint8_t channels, std::uint32_t length,
                                       std::uint8_t fill);
 
+// Entry names that Windows refuses and Linux writes as they are: characters
+// that Windows forbids, components ending in a dot or a space, a stream name,
+// device names.
+std::vector<std::string> NamesOnlyWindowsRefuses();
+
 // The sample archive's files, as stored entries, below `dir`: the text entry
 // and every sound entry in its directory.
 void WriteSampleTree(const std::filesystem::path& dir);

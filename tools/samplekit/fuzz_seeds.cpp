@@ -121,6 +121,15 @@ std::vector<NamedBytes> FuzzSeeds() {
     for (int i = 0; i < 150; ++i) zip.Add("n" + std::to_string(i), Text("x"), {.flags = 1U << 3});
     seeds.push_back({"descriptors-missing-no-directory", zip.LocalPart()});
   }
+  {
+    // Flag bit 11 names UTF-8; without it the bytes are code page 437.
+    constexpr std::uint16_t kUtf8 = 1U << 11;
+    ZipWriter zip;
+    zip.Add("sound/\xc3\xa9/\xe3\x83\x89.wav", Sound(1, 4, 4), {.flags = kUtf8});
+    zip.Add("sound/\xc0\xaf.wav", Sound(1, 4, 4), {.flags = kUtf8});
+    zip.Add("sound/caf\x82.wav", Sound(1, 4, 4));
+    seeds.push_back({"name-encodings", zip.Finish()});
+  }
   return seeds;
 }
 

@@ -19,8 +19,17 @@ TEST(EntryNameTest, NamesThatWouldLeaveTheOutputRootArePassedOver) {
   const VerdictCase cases[] = {
       {"sound/a/one.wav", V::kSafe, V::kSafe},
       {"one.wav", V::kSafe, V::kSafe},
-      {"sound/..a/b..", V::kSafe, V::kSafe},
-      {"sound/.../x.wav", V::kSafe, V::kSafe},
+      {"sound/..a/b", V::kSafe, V::kSafe},
+      {"sound/.a/.b.wav", V::kSafe, V::kSafe},
+      {"sound/ a/ b.wav", V::kSafe, V::kSafe},
+      // Windows drops a component's last dots and spaces: "b.." would be "b".
+      {"sound/..a/b..", V::kSafe, V::kTrailingDotOrSpace},
+      {"sound/.../x.wav", V::kSafe, V::kTrailingDotOrSpace},
+      {"sound/./x.wav", V::kSafe, V::kTrailingDotOrSpace},
+      {"sound/x.wav.", V::kSafe, V::kTrailingDotOrSpace},
+      {"sound/x.wav ", V::kSafe, V::kTrailingDotOrSpace},
+      {"sound /x.wav", V::kSafe, V::kTrailingDotOrSpace},
+      {"sound\\dir.\\x.wav", V::kSafe, V::kTrailingDotOrSpace},
       {"", V::kEmpty, V::kEmpty},
       {"/x.wav", V::kAbsolute, V::kAbsolute},
       {"\\x.wav", V::kAbsolute, V::kAbsolute},
@@ -32,6 +41,7 @@ TEST(EntryNameTest, NamesThatWouldLeaveTheOutputRootArePassedOver) {
       {"sound/..", V::kParentComponent, V::kParentComponent},
       {"..", V::kParentComponent, V::kParentComponent},
       {std::string("sound/a\0.wav", 12), V::kZeroByte, V::kZeroByte},
+      {"sound/\xc0\xaf.wav", V::kNotUtf8, V::kNotUtf8},
       // What only a Windows file system turns into something else.
       {"sound/x.wav:stream", V::kSafe, V::kColon},
       {"sound/x:y.wav", V::kSafe, V::kColon},
@@ -45,6 +55,24 @@ TEST(EntryNameTest, NamesThatWouldLeaveTheOutputRootArePassedOver) {
       {"sound/console.wav", V::kSafe, V::kSafe},
       {"sound/lpt10.wav", V::kSafe, V::kSafe},
       {"sound/xcon.wav", V::kSafe, V::kSafe},
+      {"sound/con .wav", V::kSafe, V::kDeviceName},
+      {"sound/CONIN$", V::kSafe, V::kDeviceName},
+      {"sound/conout$.wav", V::kSafe, V::kDeviceName},
+      {"sound/com\u00b9.wav", V::kSafe, V::kDeviceName},
+      {"sound/LPT\u00b3", V::kSafe, V::kDeviceName},
+      {"sound/com\u2074.wav", V::kSafe, V::kSafe},
+      // What Windows refuses in any name.
+      {"sound/a<b.wav", V::kSafe, V::kReservedCharacter},
+      {"sound/a>b.wav", V::kSafe, V::kReservedCharacter},
+      {"sound/\"x\".wav", V::kSafe, V::kReservedCharacter},
+      {"sound/a|b.wav", V::kSafe, V::kReservedCharacter},
+      {"sound/what?.wav", V::kSafe, V::kReservedCharacter},
+      {"sound/*.wav", V::kSafe, V::kReservedCharacter},
+      {"sound/tab\there.wav", V::kSafe, V::kReservedCharacter},
+      {"sound/\x01.wav", V::kSafe, V::kReservedCharacter},
+      {"sound/\x1f.wav", V::kSafe, V::kReservedCharacter},
+      {"sound/\x7f.wav", V::kSafe, V::kSafe},
+      {"sound/\uff1c\uff5c.wav", V::kSafe, V::kSafe},
   };
   for (const VerdictCase& c : cases) {
     EXPECT_EQ(CheckEntryName(c.name, NameRules::kPortable), c.portable) << c.name;

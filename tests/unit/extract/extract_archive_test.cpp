@@ -371,6 +371,48 @@ TEST_F(ExtractArchiveTest, IncludePatternsChooseTheEntries) {
                                       "/out/sound/b/four.wav"}));
 }
 
+// Patterns, output names, the listing, the status line and every report
+// take the name in UTF-8, from the flag or from code page 437; the local
+// walk reads the flags as the central directory does.
+TEST_F(ExtractArchiveTest, EveryUseOfANameTakesItInUtf8) {
+  constexpr std::uint16_t kUtf8 = 1U << 11;
+  ZipWriter zip;
+  zip.Add("sound/ünïcødé/ドラム.wav", Sound(), {.flags = kUtf8});
+  zip.Add("sound/ünïcødé/second.wav", Sound(), {.flags = kUtf8});
+  zip.Add("sound/caf\x82.wav", Sound());
+  zip.Add("sound/caf\x82-not-taken.wav", Sound());
+  zip.Add("sound/bad\xc0\xaf.wav", Sound(), {.flags = kUtf8});
+  zip.Add("sound/x\x82.abc", Sound(), {.crc32 = 0});
+  includes_ = {"sound/ünïcødé/*", "sound/café.wav", "sound/bad*", "sound/xé.ab?"};
+  show_progress_ = true;
+  for (const std::vector<std::uint8_t>& archive : {zip.Finish(), zip.LocalPart()}) {
+    disk_ = FakeDisk();
+    console_ = RecordingConsole();
+    ArchiveResult result = Extract(archive);
+    EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"/out/sound/café.wav", "/out/sound/xé.abv",
+                                                        "/out/sound/ünïcødé/second.wav",
+                                                        "/out/sound/ünïcødé/ドラム.wav"}));
+    EXPECT_EQ(disk_.directory_calls,
+              (std::vector<std::string>{"/out/sound", "/out/sound/ünïcødé", "/out/sound"}));
+    EXPECT_EQ(result.counts.unsafe_names, 1U);
+    EXPECT_TRUE(console_.statuses.front().ends_with("] sound/ünïcødé/ドラム.wav"))
+        << console_.statuses.front();
+    ASSERT_GE(console_.reports.size(), 2U);
+    EXPECT_EQ(std::vector<std::string>(console_.reports.end() - 2, console_.reports.end()),
+              (std::vector<std::string>{
+                  "zarvok: a.iwd: sound/bad\\xc0\\xaf.wav: unsafe name (not valid UTF-8); passed "
+                  "over",
+                  "zarvok: a.iwd: sound/xé.abc: CRC-32 mismatch (recorded 00000000, computed "
+                  "3b3581d3); written anyway"}));
+  }
+  setup_mode_ = ExtractionMode::kList;
+  console_ = RecordingConsole();
+  Extract(zip.Finish());
+  EXPECT_EQ(console_.listing.front(), "sound/ünïcødé/ドラム.wav\t2\t22050\t64\t0.00");
+  EXPECT_EQ(console_.listing[3],
+            "sound/bad\\xc0\\xaf.wav\tpassed over: unsafe name (not valid UTF-8)");
+}
+
 TEST_F(ExtractArchiveTest, ProgressCountsEntriesOutOfTheTotal) {
   ZipWriter zip;
   zip.Add("readme.txt", Text("x"));

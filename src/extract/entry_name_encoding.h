@@ -1,0 +1,24 @@
+// Entry names as the ZIP format spells them: UTF-8 where the entry's flag
+// bit 11 says so, code page 437 otherwise. The tool's names are UTF-8 from
+// here on, whatever the archive held.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zarvok {
+
+// True when `text` is well-formed UTF-8: every character in its shortest
+// form, no surrogate halves, nothing past U+10FFFF.
+bool IsValidUtf8(std::string_view text);
+
+// Puts the name of an entry with `flags` into `*utf8` (reused across
+// entries). With flag bit 11 the stored bytes are the name, when they are
+// valid UTF-8; when they are not, returns false and leaves the bytes there
+// with each one from 0x80 up as "\xNN", which names the entry without
+// passing the bytes on. Without the flag every byte from 0x80 up is its
+// code page 437 character and bytes below stay as they are; always true.
+bool DecodeEntryName(std::string_view stored, std::uint16_t flags, std::string* utf8);
+
+}  // namespace zarvok
