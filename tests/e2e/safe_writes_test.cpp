@@ -266,5 +266,20 @@ TEST(SafeWritesTest, DeflateBombsStayWithinAMemoryLimit) {
   EXPECT_FALSE(fs::exists(sandbox.root() / "images"));
 }
 
+// Exactly 65,535 entries and no ZIP64 record: the count is a count, and
+// every entry is read from the central directory.
+TEST(SafeWritesTest, AnArchiveOf65535EntriesIsReadWhole) {
+  BinarySandbox sandbox;
+  ZipWriter zip;
+  const std::vector<std::uint8_t> sound = testing::FilledSound(1, 4, 0x11);
+  for (int i = 0; i < 65535; ++i) zip.Add("s/" + std::to_string(i) + ".wav", sound);
+  WriteBytes(sandbox.root() / "full.iwd", zip.Finish());
+  RunResult listed = sandbox.Run({"-l", "full.iwd"});
+  EXPECT_EQ(listed.status, 0) << listed.err.substr(0, 500);
+  EXPECT_EQ(listed.err, "");
+  EXPECT_NE(listed.out.find("full.iwd\t65535 sound entries\t262140 audio bytes\t"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace zarvok
