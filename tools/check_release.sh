@@ -8,6 +8,8 @@
 # WINEPREFIX may name an existing prefix to save booting a new one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Listings are taken whole before they are searched: with pipefail, a
+# "grep -q" that stops reading early fails the command that feeds it.
 repo=$PWD
 
 SUDO=""
@@ -50,12 +52,13 @@ echo "-- the sample archive: ${#sounds[@]} sound entries"
 echo "-- the .tar.gz holds the installed tree, stripped"
 tarball="$repo/dist/zarvok-${version}-linux-$(uname -m).tar.gz"
 top="zarvok-${version}-linux-$(uname -m)"
+listing=$(tar -tzf "$tarball")
 for file in bin/zarvok share/man/man1/zarvok.1 share/bash-completion/completions/zarvok \
   share/doc/zarvok/README.md; do
-  tar -tzf "$tarball" | grep -qx "$top/$file" || fail "$tarball holds no $top/$file"
+  grep -qx "$top/$file" <<<"$listing" || fail "$tarball holds no $top/$file"
 done
 tar -xzf "$tarball" -C "$work" "$top/bin/zarvok"
-! readelf -S "$work/$top/bin/zarvok" | grep -q '\.symtab' || fail "bin/zarvok in $tarball is not stripped"
+! grep -q '\.symtab' <<<"$(readelf -S "$work/$top/bin/zarvok")" || fail "bin/zarvok in $tarball is not stripped"
 
 echo "-- lintian"
 lintian -I --fail-on error,warning "$deb" || fail "lintian found errors or warnings in $deb"
@@ -70,14 +73,14 @@ cd "$work/linux"
   fail "zarvok --version says '$(zarvok --version)', CMake's version is $version"
 
 page=/usr/share/man/man1/zarvok.1.gz
-if grep -hs '^path-exclude' /etc/dpkg/dpkg.cfg.d/* | grep -q '/usr/share/man'; then
+if grep -q '/usr/share/man' <<<"$(grep -hs '^path-exclude' /etc/dpkg/dpkg.cfg.d/* || true)"; then
   # Minimal images drop manual pages at install; check the package's page instead.
   echo "note: dpkg excludes /usr/share/man here; checking the page inside the .deb"
   dpkg-deb -x "$deb" "$work/unpacked"
   [ "$(man -w -M "$work/unpacked/usr/share/man" zarvok)" = "$work/unpacked$page" ] ||
     fail "man does not find the page of the .deb"
 else
-  dpkg -L zarvok | grep -qx "$page" || fail "the package does not list $page"
+  grep -qx "$page" <<<"$(dpkg -L zarvok)" || fail "the package does not list $page"
   [ "$(man -w zarvok)" = "$page" ] || fail "man -w zarvok says '$(man -w zarvok 2>&1)'"
 fi
 bash -c 'source /usr/share/bash-completion/completions/zarvok && complete -p zarvok' >/dev/null ||
@@ -99,7 +102,7 @@ mkdir "$work/windows" "$work/elsewhere"
 (cd "$work/windows" && unzip -q "$zip")
 exe_dir="$work/windows/zarvok-${version}-windows-x86_64"
 [ -f "$exe_dir/zarvok.exe" ] || fail "the .zip holds no zarvok-${version}-windows-x86_64/zarvok.exe"
-! x86_64-w64-mingw32-objdump -h "$exe_dir/zarvok.exe" | grep -q '\.debug' ||
+! grep -q '\.debug' <<<"$(x86_64-w64-mingw32-objdump -h "$exe_dir/zarvok.exe")" ||
   fail "zarvok.exe in the .zip is not stripped"
 lines=$(wc -l <"$exe_dir/README.txt")
 if [ "$lines" -eq 0 ] || [ "$(grep -c $'\r$' "$exe_dir/README.txt")" -ne "$lines" ]; then
