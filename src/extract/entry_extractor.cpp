@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "extract/entry_listing.h"
 #include "extract/entry_name.h"
@@ -23,20 +24,25 @@ constexpr std::size_t kEntriesPerJobInFlight = 64;
 // From this size on, writing the file outweighs the directory's lock.
 constexpr std::size_t kSharedDirectoryEntrySize = std::size_t{64} << 10;
 
-// The directory an entry's file would go to, as one spelling: "sound//x/"
-// and "sound/x" are the same place, and Windows does not tell case apart.
-std::string DirectoryKey(std::string_view output_name) {
-  std::string key;
-  for (std::string_view piece : DirectoryPieces(EntryDirectory(output_name))) {
-    key += piece;
-    key += '/';
-  }
+// Windows does not tell case apart in names (ASCII case, at least).
+std::string FoldCase(std::string key) {
   if (kWindowsFileNames) {
     for (char& c : key) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
   }
   return key;
+}
+
+// The directory an entry's file would go to, as one spelling: "sound//x/"
+// and "sound/x" are the same place.
+std::string DirectoryKey(std::string_view output_name) {
+  std::string key;
+  for (std::string_view piece : DirectoryPieces(EntryDirectory(output_name))) {
+    key += piece;
+    key += '/';
+  }
+  return FoldCase(std::move(key));
 }
 
 }  // namespace
@@ -71,12 +77,8 @@ void EntryExtractor::Admit(EntrySource& source) {
     } else if (!task->entry.name.empty()) {
       const std::string output_name = OutputName(task->entry.name);
       task->output_directory = DirectoryKey(output_name);
-      std::string name_key = task->output_directory + std::string(FileNamePart(output_name));
-      if (kWindowsFileNames) {
-        for (char& c : name_key) {
-          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-      }
+      const std::string name_key =
+          task->output_directory + FoldCase(std::string(FileNamePart(output_name)));
       // A name stored twice: the later entry's file must be the one left.
       std::size_t& last = last_with_name_[name_key];
       task->after = last;

@@ -9,15 +9,15 @@
 
 namespace zarvok {
 
-std::string Describe(const SoundFile& file, std::size_t entry_size) {
-  switch (file.fault) {
+std::string Describe(const SoundLayout& layout, std::uint64_t entry_size) {
+  switch (layout.fault) {
     case SoundFileFault::kNone:
       return {};
     case SoundFileFault::kShorterThanHeader:
       return "sound entry of " + std::to_string(entry_size) + " bytes is shorter than its header";
     case SoundFileFault::kAudioCutShort:
-      return "audio cut short: " + std::to_string(file.audio.size()) + " of " +
-             std::to_string(file.fields.audio_length) + " bytes present";
+      return "audio cut short: " + std::to_string(layout.audio_length) + " of " +
+             std::to_string(layout.fields.audio_length) + " bytes present";
   }
   return {};
 }
@@ -127,8 +127,7 @@ SoundWrite WriteSoundStream(EntryBytes& bytes, const SoundTarget& target, const 
       write.outcome = SoundWriteOutcome::kDamagedData;
       return write;
     }
-    reporter.Report(entry, "sound entry of " + std::to_string(bytes.size()) +
-                               " bytes is shorter than its header; nothing written");
+    reporter.Report(entry, Describe(layout, bytes.size()) + "; nothing written");
     write.outcome = SoundWriteOutcome::kShorterThanHeader;
     return write;
   }
@@ -175,9 +174,7 @@ SoundWrite WriteSoundStream(EntryBytes& bytes, const SoundTarget& target, const 
                     : (layout.has_header ? kWaveHeaderSize : 0) + layout.audio_length;
   if (layout.fault == SoundFileFault::kAudioCutShort) {
     write.audio_cut_short = true;
-    reporter.Report(entry, "audio cut short: " + std::to_string(layout.audio_length) + " of " +
-                               std::to_string(layout.fields.audio_length) +
-                               " bytes present; wrote those");
+    reporter.Report(entry, Describe(layout, bytes.size()) + "; wrote those");
   }
   return write;
 }

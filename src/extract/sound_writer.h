@@ -59,6 +59,6 @@ SoundWrite WriteSoundEntry(ByteSpan entry_data, const SoundTarget& target, const
 std::string DescribeWriteFailure(std::string_view path, const DiskStatus& status);
 
 // The words for a sound file's fault (kNone gives "").
-std::string Describe(const SoundFile& file, std::size_t entry_size);
+std::string Describe(const SoundLayout& layout, std::uint64_t entry_size);
 
 }  // namespace zarvok
