@@ -195,35 +195,45 @@ TEST(SafeWritesTest, NoArchiveOfTheRunIsWrittenOver) {
 }
 
 // Cut short by someone else while it is read: the run goes on to its end
-// without a crash, says so, and every file it wrote is whole.
+// without a crash, says so, and every file it wrote is whole. The run is held
+// mid-archive without a clock: a hundred long lines fill the pipe of its
+// standard error, which is read only after the cut, and what it reads ahead
+// meanwhile stays far below the cut.
 TEST(SafeWritesTest, AnArchiveThatShrinksWhileReadStopsCleanly) {
   BinarySandbox sandbox;
   ZipWriter zip;
+  for (int i = 0; i < 100; ++i) {
+    zip.Add("../" + std::to_string(i) + std::string(1000, 'a'), Sound(10, 0));
+  }
   std::vector<std::vector<std::uint8_t>> sounds;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 100; ++i) {
     sounds.push_back(Sound(1 << 20, static_cast<std::uint8_t>(i)));
     zip.Add("sound/" + std::to_string(i) + ".wav", sounds.back());
   }
   const std::vector<std::uint8_t> archive = zip.Finish();
-  bool stopped = false;
-  for (int delay_ms : {10, 40, 120}) {
+  constexpr std::size_t kCut = 40'000'000;
+  const std::string script =
+      "mkfifo errors; \"$0\" \"$@\" 2>errors & tool=$!; exec 3<errors; "
+      "IFS= read -r first <&3; truncate -s " +
+      std::to_string(kCut) +
+      " shrinking.iwd; printf '%s\\n' \"$first\" >&2; cat <&3 >&2; wait $tool";
+  for (const char* jobs : {"1", "16"}) {
     WriteBytes(sandbox.root() / "shrinking.iwd", archive);
     fs::remove_all(sandbox.root() / "sound");
-    const std::string script = "\"$0\" \"$@\" & sleep " + std::to_string(delay_ms / 1000.0) +
-                               "; truncate -s 50000000 shrinking.iwd; wait $!";
-    RunResult run = sandbox.RunWrapped({"/bin/sh", "-c", script}, {"-n", "-q", "shrinking.iwd"});
-    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << run.err;
-    stopped = stopped || run.err.find(
-                             "zarvok: shrinking.iwd: changed while being read; "
-                             "stopped\n") != std::string::npos;
-    for (int i = 0; i < 200; ++i) {
+    fs::remove(sandbox.root() / "errors");
+    RunResult run =
+        sandbox.RunWrapped({"/bin/sh", "-c", script}, {"-n", "-q", "-j", jobs, "shrinking.iwd"});
+    EXPECT_EQ(run.status, 1) << jobs << " jobs: " << run.err.substr(run.err.size() - 300);
+    EXPECT_NE(run.err.find("zarvok: shrinking.iwd: changed while being read; stopped\n"),
+              std::string::npos)
+        << jobs << " jobs";
+    for (int i = 0; i < 100; ++i) {
       const fs::path file = sandbox.root() / ("sound/" + std::to_string(i) + ".wav");
       if (fs::exists(file)) {
-        EXPECT_EQ(ReadBytes(file), testing::ExpectedFileFor(sounds[i])) << i;
+        EXPECT_EQ(ReadBytes(file), testing::ExpectedFileFor(sounds[i])) << jobs << " jobs: " << i;
       }
     }
   }
-  EXPECT_TRUE(stopped) << "no run was still reading when the archive shrank";
 }
 
 // Deflate bombs: a non-sound entry is inflated only as far as its first
