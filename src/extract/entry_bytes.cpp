@@ -9,6 +9,13 @@ namespace zarvok {
 
 EntryBytes::EntryBytes(ByteSpan stored) : pending_(stored), size_(stored.size()) {}
 
+EntryBytes::EntryBytes(const FileImage& image, ByteSpan stored, std::span<std::uint8_t> buffer)
+    : image_(&image),
+      buffer_(buffer),
+      size_(stored.size()),
+      offset_(static_cast<std::size_t>(stored.data() - image.Bytes().data())),
+      left_(stored.size()) {}
+
 // The declared size is what the layout goes by; a stream that gives another
 // length is damage, found at its end.
 EntryBytes::EntryBytes(Inflater* inflater, std::span<std::uint8_t> buffer, ByteSpan first,
@@ -20,6 +27,15 @@ EntryBytes::EntryBytes(Inflater* inflater, std::span<std::uint8_t> buffer, ByteS
       crc32_(Crc32(0, first)) {}
 
 ByteSpan EntryBytes::Take() {
+  if (pending_.empty() && image_ != nullptr) {
+    if (left_ == 0) return {};
+    const std::span<std::uint8_t> piece = buffer_.first(std::min(left_, buffer_.size()));
+    image_->Read(offset_, piece);
+    offset_ += piece.size();
+    left_ -= piece.size();
+    crc32_ = Crc32(crc32_, piece);
+    return piece;
+  }
   if (!pending_.empty() || inflater_ == nullptr) {
     const ByteSpan piece = pending_;
     pending_ = {};

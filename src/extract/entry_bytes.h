@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/disk_interface.h"
 #include "util/coding.h"
 #include "wave/sound_entry_header.h"
 #include "zip/inflater.h"
@@ -19,6 +20,9 @@ class EntryBytes {
  public:
   // Stored bytes, one piece; their CRC-32 is the caller's to take.
   explicit EntryBytes(ByteSpan stored);
+  // Stored bytes `stored` of `image`, read into `buffer` a piece at a time;
+  // their CRC-32 is kept as they pass.
+  EntryBytes(const FileImage& image, ByteSpan stored, std::span<std::uint8_t> buffer);
   // Deflated bytes through `inflater` (started on them), read into `buffer`;
   // `first` is what the caller inflated already, at the start of `buffer`;
   // `declared_size` is the size the archive gives. Their CRC-32 is kept as
@@ -39,17 +43,20 @@ class EntryBytes {
   // Once Next gave an empty piece: true when deflated data did not inflate to
   // exactly the declared size.
   bool damaged() const;
-  // The CRC-32 of every byte handed out so far (deflated bytes only).
+  // The CRC-32 of every byte handed out so far (not for one stored piece).
   std::uint32_t crc32() const { return crc32_; }
 
  private:
   ByteSpan Take();
 
   Inflater* inflater_ = nullptr;
+  const FileImage* image_ = nullptr;
   std::span<std::uint8_t> buffer_;
   ByteSpan pending_;  // handed out by the next call
   std::uint64_t size_ = 0;
   std::uint32_t crc32_ = 0;
+  std::size_t offset_ = 0;  // in image_, of the next piece
+  std::size_t left_ = 0;    // stored bytes not yet read from image_
   std::array<std::uint8_t, kSoundEntryHeaderSize> head_{};
   std::vector<std::uint8_t> long_head_;  // a head longer than a sound entry's
 };

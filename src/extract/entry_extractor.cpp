@@ -11,6 +11,7 @@
 #include "extract/printable.h"
 #include "util/path.h"
 #include "zip/entry_source.h"
+#include "zip/zip_format.h"
 
 namespace zarvok {
 namespace {
@@ -19,8 +20,11 @@ namespace {
 // the workers touch of the mapping, which stays this small whatever the
 // archive (the pages behind are handed back as the entries are said).
 constexpr std::size_t kBytesInFlight = std::size_t{32} << 20;
-// And so many of them at most, so that many tiny entries stay cheap to scan.
-constexpr std::size_t kEntriesPerJobInFlight = 64;
+// And so many of them at most: enough to span as many directories as there
+// are workers when each holds hundreds of tiny files.
+constexpr std::size_t kEntriesInFlight = 16384;
+// What a look at one byte of a mapped file brings in around it, at most.
+constexpr std::size_t kMappedAroundFirstByte = std::size_t{64} << 10;
 // From this size on, writing the file outweighs the directory's lock.
 constexpr std::size_t kSharedDirectoryEntrySize = std::size_t{64} << 10;
 
@@ -48,12 +52,15 @@ std::string DirectoryKey(std::string_view output_name) {
 }  // namespace
 
 EntryExtractor::EntryExtractor(std::string_view archive_path, const ExtractionSetup& setup)
-    : archive_path_(archive_path), setup_(setup), reporter_(*setup.console, archive_path) {}
+    : archive_path_(archive_path), setup_(setup), reporter_(*setup.console, archive_path) {
+  // Entries without a name share the first number, and write nothing.
+  directory_ids_.emplace(std::string(), 0);
+}
 
 EntryExtractor::~EntryExtractor() = default;
 
 void EntryExtractor::Admit(EntrySource& source) {
-  const std::size_t most = kEntriesPerJobInFlight * std::max(setup_.jobs, 1U);
+  const std::size_t most = setup_.jobs > 1 ? kEntriesInFlight : 64;
   // Refilled in batches, so that idle workers are woken once per batch,
   // not once per entry.
   if (!in_flight_.empty() &&
@@ -76,16 +83,28 @@ void EntryExtractor::Admit(EntrySource& source) {
       task->taken = task->done = true;
     } else if (!task->entry.name.empty()) {
       const std::string output_name = OutputName(task->entry.name);
-      task->output_directory = DirectoryKey(output_name);
+      std::string directory_key = DirectoryKey(output_name);
+      task->directory =
+          directory_ids_.try_emplace(directory_key, directory_ids_.size()).first->second;
       const std::string name_key =
-          task->output_directory + FoldCase(std::string(FileNamePart(output_name)));
+          std::move(directory_key) + FoldCase(std::string(FileNamePart(output_name)));
       // A name stored twice: the later entry's file must be the one left.
       std::size_t& last = last_with_name_[name_key];
       task->after = last;
       if (last >= first_index_) in_flight_[last - first_index_]->waited_on = true;
       last = task->index;
     }
-    bytes_in_flight_ += task->entry.stored.size();
+    if (!task->taken) {
+      queue_.Add(task->index, task->directory,
+                 task->entry.stored.size() >= kSharedDirectoryEntrySize);
+    }
+    // Stored bytes that are read apart from the mapping take no room in it
+    // but for the pages around their first byte, which is looked at there.
+    task->weight = task->entry.stored.size();
+    if (image_->ReadsApart() && task->entry.method == zip::kMethodStored) {
+      task->weight = std::min(task->weight, kMappedAroundFirstByte);
+    }
+    bytes_in_flight_ += task->weight;
     in_flight_.push_back(std::move(task));
   }
 }
@@ -94,19 +113,14 @@ bool EntryExtractor::IsDone(std::size_t index) const {
   return index < first_index_ || in_flight_[index - first_index_]->done;
 }
 
-// The earliest entry that no one works on and whose directory no worker is
-// in; else the earliest large one that no one works on. Workers making
-// small files in one directory mostly wait on each other for its lock.
+// The next entry to work on, if one may start: an entry whose name was
+// stored before it waits for that earlier one to be done.
 EntryExtractor::Task* EntryExtractor::Pick() {
-  Task* fallback = nullptr;
-  for (const std::unique_ptr<Task>& task : in_flight_) {
-    if (task->taken || (task->after != 0 && !IsDone(task->after))) continue;
-    if (directories_at_work_[task->output_directory] == 0) return task.get();
-    if (fallback == nullptr && task->entry.stored.size() >= kSharedDirectoryEntrySize) {
-      fallback = task.get();
-    }
-  }
-  return fallback;
+  const std::size_t index = queue_.Take([this](std::size_t candidate) {
+    const Task& task = *in_flight_[candidate - first_index_];
+    return task.after == 0 || IsDone(task.after);
+  });
+  return index == 0 ? nullptr : in_flight_[index - first_index_].get();
 }
 
 void EntryExtractor::Work(EntryWorker& worker, Task* task) {
@@ -125,7 +139,7 @@ void EntryExtractor::WorkerLoop(EntryWorker& worker) {
       std::unique_ptr<Task> task = std::move(in_flight_.front());
       in_flight_.pop_front();
       ++first_index_;
-      bytes_in_flight_ -= task->entry.stored.size();
+      bytes_in_flight_ -= task->weight;
       if (!stopping_) Say(*task);
     }
     const std::size_t before = in_flight_.size();
@@ -144,11 +158,10 @@ void EntryExtractor::WorkerLoop(EntryWorker& worker) {
       continue;
     }
     task->taken = true;
-    ++directories_at_work_[task->output_directory];
     lock.unlock();
     Work(worker, task);
     lock.lock();
-    --directories_at_work_[task->output_directory];
+    queue_.Leave(task->directory);
     task->done = true;
     // This thread says it next; others may take what waited for it.
     if (task->waited_on) changed_.notify_all();
@@ -166,7 +179,7 @@ ExtractionCounts EntryExtractor::Run(FileImage& image) {
 
   std::vector<std::unique_ptr<EntryWorker>> workers;
   for (unsigned i = 0; i < jobs; ++i) {
-    workers.push_back(std::make_unique<EntryWorker>(archive_path_, setup_));
+    workers.push_back(std::make_unique<EntryWorker>(archive_path_, setup_, image));
   }
   std::vector<std::thread> threads;
   for (unsigned i = 1; i < jobs; ++i) {
@@ -206,6 +219,7 @@ void EntryExtractor::Say(Task& task) {
 // No more entries are read or taken; those not taken count as done, unsaid.
 void EntryExtractor::Stop() {
   stopping_ = true;
+  queue_.Clear();
   for (const std::unique_ptr<Task>& task : in_flight_) {
     if (!task->taken) task->taken = task->done = true;
   }

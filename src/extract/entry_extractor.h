@@ -11,11 +11,13 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "extract/extract_archive.h"
 #include "extract/reporter.h"
 #include "extract/transcript.h"
+#include "extract/work_queue.h"
 #include "platform/disk_interface.h"
 #include "zip/archive_entry.h"
 #include "zip/central_directory.h"
@@ -41,8 +43,9 @@ class EntryExtractor {
     ArchiveEntry entry;     // its name is `name`
     std::string name;       // in UTF-8, or the stored bytes escaped when not decoded
     bool name_decoded = true;
-    std::string output_directory;  // where its file would go, as a key
-    std::size_t after = 0;         // an earlier entry of the same output name, or 0
+    std::size_t directory = 0;  // where its file would go, as a number of directory_ids_
+    std::size_t after = 0;      // an earlier entry of the same output name, or 0
+    std::size_t weight = 0;     // its bytes that the workers touch in the mapping
     bool taken = false;
     bool done = false;
     bool waited_on = false;  // a later entry of the same output name waits for it
@@ -77,8 +80,9 @@ class EntryExtractor {
   std::size_t bytes_in_flight_ = 0;
   bool source_ended_ = false;
   bool stopping_ = false;
-  std::map<std::string, std::size_t> last_with_name_;    // output name -> entry index
-  std::map<std::string, unsigned> directories_at_work_;  // output directory -> workers
+  std::map<std::string, std::size_t> last_with_name_;           // output name -> entry index
+  std::unordered_map<std::string, std::size_t> directory_ids_;  // output directory -> number
+  WorkQueue queue_;
 };
 
 }  // namespace zarvok

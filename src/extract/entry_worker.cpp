@@ -76,7 +76,12 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, Console* o
     bytes.emplace(&inflater_, chunk_, first, entry.uncompressed_size);
   } else {
     if (!StartsWithSoundMarker(entry.stored)) return;
-    bytes.emplace(entry.stored);
+    if (listing()) {
+      bytes.emplace(entry.stored);  // only the head is looked at
+    } else {
+      chunk_.resize(kInflateChunkSize);
+      bytes.emplace(image_, entry.stored, chunk_);
+    }
   }
   const NameVerdict verdict =
       name_decoded ? CheckEntryName(entry.name, PlatformNameRules()) : NameVerdict::kNotUtf8;
@@ -122,9 +127,6 @@ void EntryWorker::ReportCrc(const ArchiveEntry& entry, std::uint32_t crc) {
 }
 
 void EntryWorker::WriteSound(const ArchiveEntry& entry, EntryBytes& bytes) {
-  const bool stored = entry.method == zip::kMethodStored;
-  // Stored bytes are at hand: their CRC is checked first, in one pass.
-  if (stored) ReportCrc(entry, Crc32(entry.stored));
   const std::string output_name = OutputName(entry.name);
   // The same bytes begin the entry's name.
   const std::string_view directory = entry.name.substr(0, EntryDirectory(output_name).size());
@@ -150,7 +152,8 @@ void EntryWorker::WriteSound(const ArchiveEntry& entry, EntryBytes& bytes) {
   const SoundWrite write =
       WriteSoundStream(bytes, {*directory_, file_name, path, ModificationTime(entry), format},
                        reporter(), entry.name);
-  if (!stored && write.outcome != SoundWriteOutcome::kDamagedData) ReportCrc(entry, bytes.crc32());
+  // Every byte passed, whatever became of the file.
+  if (write.outcome != SoundWriteOutcome::kDamagedData) ReportCrc(entry, bytes.crc32());
   switch (write.outcome) {
     case SoundWriteOutcome::kShorterThanHeader:
       ++counts_->damaged;

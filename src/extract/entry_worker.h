@@ -21,8 +21,9 @@ namespace zarvok {
 
 class EntryWorker {
  public:
-  EntryWorker(std::string_view archive_path, const ExtractionSetup& setup)
-      : archive_path_(archive_path), setup_(setup) {}
+  // Stored bytes are read from `image`, the archive.
+  EntryWorker(std::string_view archive_path, const ExtractionSetup& setup, const FileImage& image)
+      : archive_path_(archive_path), setup_(setup), image_(image) {}
 
   // Does the entry's work; its lines go to `out`, its counts are added to
   // `counts`. The entry's name is in UTF-8; `name_decoded` false when the
@@ -46,6 +47,7 @@ class EntryWorker {
 
   std::string_view archive_path_;
   const ExtractionSetup& setup_;
+  const FileImage& image_;
   Console* out_ = nullptr;              // for the entry being visited
   ExtractionCounts* counts_ = nullptr;  // likewise
   bool directory_opened_ = false;
@@ -54,7 +56,7 @@ class EntryWorker {
   DiskStatus directory_status_;                 // why it failed
   std::string failed_level_;                    // and where
   Inflater inflater_;
-  std::vector<std::uint8_t> chunk_;  // inflated bytes, a piece at a time
+  std::vector<std::uint8_t> chunk_;  // the entry's bytes, a piece at a time
 };
 
 }  // namespace zarvok

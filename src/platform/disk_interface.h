@@ -1,6 +1,7 @@
 // The narrow seam through which the tool reaches the disk.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,6 +36,17 @@ class FileImage {
   // True once the file was found cut short under a read: bytes past its new
   // end read as zeros, and files written from them are not kept.
   virtual bool Changed() const { return false; }
+  // Copies the bytes from `offset` (which with `into` lies within Bytes())
+  // into `into`. A mapped image reads them from the file instead, so that
+  // they take no room in the process; what the file no longer holds reads as
+  // zeros and marks it changed.
+  virtual void Read(std::size_t offset, std::span<std::uint8_t> into) const {
+    const ByteSpan bytes = Bytes().subspan(offset, into.size());
+    std::copy(bytes.begin(), bytes.end(), into.begin());
+  }
+  // True when Read takes no room in the process: the bytes that entries are
+  // read from need not count against the memory kept in flight.
+  virtual bool ReadsApart() const { return false; }
 };
 
 // A file being written. Nothing shows under its name until Commit, which

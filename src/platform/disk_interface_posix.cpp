@@ -86,8 +86,9 @@ class PosixDisk;
 
 class MappedFileImage : public FileImage {
  public:
-  MappedFileImage(void* base, std::size_t size, FileIdentity identity, PosixDisk* disk)
-      : base_(static_cast<std::uint8_t*>(base)),
+  MappedFileImage(int fd, void* base, std::size_t size, FileIdentity identity, PosixDisk* disk)
+      : fd_(fd),
+        base_(static_cast<std::uint8_t*>(base)),
         size_(size),
         identity_(identity),
         disk_(disk),
@@ -100,6 +101,24 @@ class MappedFileImage : public FileImage {
 
   bool Changed() const override { return MappingChanged(guard_) || AnyMappingChanged(); }
 
+  void Read(std::size_t offset, std::span<std::uint8_t> into) const override {
+    std::size_t have = 0;
+    while (have < into.size()) {
+      const ssize_t got =
+          pread(fd_, into.data() + have, into.size() - have, static_cast<off_t>(offset + have));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      have += static_cast<std::size_t>(got);
+    }
+    if (have < into.size()) {
+      // Cut short since it was mapped: as through the mapping, zeros.
+      std::fill(into.begin() + static_cast<std::ptrdiff_t>(have), into.end(), 0);
+      NoteMappingChanged();
+    }
+  }
+
+  bool ReadsApart() const override { return true; }
+
   void Release(std::size_t end) override {
     static const auto kPage = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     end = std::min(end, size_) / kPage * kPage;
@@ -109,6 +128,7 @@ class MappedFileImage : public FileImage {
   }
 
  private:
+  int fd_;  // kept open for Read
   std::uint8_t* base_;
   std::size_t size_;
   std::size_t released_ = 0;
@@ -219,8 +239,9 @@ class PosixDisk : public DiskInterface {
       } else {
         const FileIdentity identity{info.st_dev, info.st_ino};
         AddProtected(identity);
-        image = std::make_unique<MappedFileImage>(base, size, identity, this);
+        image = std::make_unique<MappedFileImage>(fd, base, size, identity, this);
         *status = DiskStatus::Ok();
+        return image;
       }
     }
     close(fd);
@@ -373,6 +394,7 @@ DiskStatus PosixOutputFile::Commit(std::optional<std::int64_t> modification_time
 MappedFileImage::~MappedFileImage() {
   ForgetMapping(guard_);
   munmap(base_, size_);
+  close(fd_);
   disk_->Forget(identity_);
 }
 

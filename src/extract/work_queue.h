@@ -1,0 +1,62 @@
+// Which entry a free worker takes next. Workers making small files in one
+// directory mostly wait on each other for its lock, so a directory with a
+// worker in it gives out only its large entries until that worker leaves.
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace zarvok {
+
+class WorkQueue {
+ public:
+  // Entry `index` (rising from call to call) waits to be taken; `directory`
+  // is a small number naming where its file goes.
+  void Add(std::size_t index, std::size_t directory, bool large);
+
+  // Takes the earliest entry whose directory no worker is in, else the
+  // earliest large one, passing over those for which `may_start(index)` is
+  // false; its directory then counts one more worker. 0 when none is left.
+  template <typename MayStart>
+  std::size_t Take(MayStart may_start);
+
+  // A worker leaves the directory of an entry that it took.
+  void Leave(std::size_t directory);
+
+  // Nothing waits any more.
+  void Clear();
+
+ private:
+  struct Directory {
+    std::set<std::size_t> waiting;  // entry indexes
+    unsigned workers = 0;
+  };
+
+  std::size_t TakeEntry(std::size_t index, std::size_t directory);
+
+  std::vector<Directory> directories_;
+  // Directories with no worker and an entry waiting: (earliest entry, directory).
+  std::set<std::pair<std::size_t, std::size_t>> free_;
+  // Large entries waiting: (entry, directory).
+  std::set<std::pair<std::size_t, std::size_t>> large_;
+};
+
+template <typename MayStart>
+std::size_t WorkQueue::Take(MayStart may_start) {
+  // Entries that may not start yet (a name stored twice) are rare: the scans
+  // below pass over a few at most.
+  for (const auto& [first, directory] : free_) {
+    for (std::size_t index : directories_[directory].waiting) {
+      if (may_start(index)) return TakeEntry(index, directory);
+      break;  // small files of one directory go in archive order
+    }
+  }
+  for (const auto& [index, directory] : large_) {
+    if (may_start(index)) return TakeEntry(index, directory);
+  }
+  return 0;
+}
+
+}  // namespace zarvok
