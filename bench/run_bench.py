@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Times zarvok against bsdtar, 7-Zip, unzip and cp on the same archives.
 
-Each command removes its previous output first, inside its timing, and
+Each command removes its previous output first, outside its timing, and
 writes into a fresh directory; the commands alternate over the runs. Prints
 the median wall time with its min and max, the ratios of zarvok (at -j 1
 and at the default, one job per processor) to the others, and every
 command's peak resident memory. --scaling adds zarvok's times for
 -j 1, 2, 4, 8 and 16 on the large archive. --pcm times the decoder: one
 loose 100 MB stereo entry with zarvok --pcm -c against ffmpeg and sox.
+--sync ends every timing with `sync -f` of the work directory, for runs on a
+disk (an ext4 image mounted through a loop device, say).
 """
 import argparse
 import os
@@ -20,17 +22,20 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 
-def run_timed(remove, command, rss_file):
-    """Runs `remove` then `command`; returns (seconds, peak RSS in KiB of command).
+def run_timed(remove, command, rss_file, sync_path=None):
+    """Runs `remove`, then times `command`; returns (seconds, peak RSS in KiB of command).
 
     The peak comes from /usr/bin/time: a child forked from this Python process
     would count Python's own memory too.
     """
-    start = time.perf_counter()
     subprocess.run(remove, check=True)
+    start = time.perf_counter()
     with open(os.devnull, "wb") as null:
         status = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss_file] + command,
                                 stdin=subprocess.DEVNULL, stdout=null, stderr=null).returncode
+    if sync_path:
+        # On a disk the written bytes count once they are on it.
+        subprocess.run(["sync", "-f", sync_path], check=True)
     seconds = time.perf_counter() - start
     if status not in (0, 1):
         sys.exit(f"failed ({status}): {' '.join(command)}")
@@ -62,7 +67,7 @@ def commands(work, zarvok, archive, listing_only):
     return table
 
 
-def bench(label, work, zarvok, archive, runs, listing_only=False):
+def bench(label, work, zarvok, archive, runs, listing_only=False, sync=False):
     table = commands(work, zarvok, archive, listing_only)
     names = list(table)
     times = {name: [] for name in names}
@@ -72,7 +77,8 @@ def bench(label, work, zarvok, archive, runs, listing_only=False):
         order = names[run % len(names):] + names[:run % len(names)]
         this_round = {}
         for name in order:
-            seconds, peak = run_timed(*table[name], os.path.join(work, "rss.txt"))
+            seconds, peak = run_timed(*table[name], os.path.join(work, "rss.txt"),
+                                      work if sync else None)
             times[name].append(seconds)
             this_round[name] = seconds
             peaks[name] = max(peaks[name], peak)
@@ -89,13 +95,14 @@ def bench(label, work, zarvok, archive, runs, listing_only=False):
               f"(min {min(values):.2f}, max {max(values):.2f})")
 
 
-def scaling(work, zarvok, archive, runs):
+def scaling(work, zarvok, archive, runs, sync=False):
     print(f"\nscaling on {archive}: median s over {runs} runs")
     for jobs in (1, 2, 4, 8, 16):
         out = os.path.join(work, "scaling-out")
         seconds = [run_timed(["rm", "-rf", out],
                              [zarvok, "-n", "-q", "-j", str(jobs), "-o", out, archive],
-                             os.path.join(work, "rss.txt"))[0] for _ in range(runs)]
+                             os.path.join(work, "rss.txt"), work if sync else None)[0]
+                   for _ in range(runs)]
         print(f"-j {jobs:<3} {statistics.median(seconds):.3f}")
 
 
@@ -145,6 +152,8 @@ def main():
     parser.add_argument("--only", nargs="*", default=["large", "small", "deflated", "images"])
     parser.add_argument("--scaling", action="store_true")
     parser.add_argument("--pcm", action="store_true")
+    parser.add_argument("--sync", action="store_true",
+                        help="end each timing with sync -f of the work directory (for disks)")
     args = parser.parse_args()
 
     os.makedirs(args.work, exist_ok=True)
@@ -154,9 +163,10 @@ def main():
         archive = os.path.join(args.work, kind + ".iwd")
         if not os.path.exists(archive):
             subprocess.run([maker, kind, archive], check=True)
-        bench(kind, args.work, zarvok, archive, args.runs, listing_only=kind == "images")
+        bench(kind, args.work, zarvok, archive, args.runs, listing_only=kind == "images",
+              sync=args.sync)
     if args.scaling:
-        scaling(args.work, zarvok, os.path.join(args.work, "large.iwd"), args.runs)
+        scaling(args.work, zarvok, os.path.join(args.work, "large.iwd"), args.runs, args.sync)
     if args.pcm:
         pcm(args.work, zarvok, maker, args.runs)
 
