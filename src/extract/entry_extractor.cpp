@@ -23,8 +23,10 @@ constexpr std::size_t kBytesInFlight = std::size_t{32} << 20;
 // And so many of them at most: enough to span as many directories as there
 // are workers when each holds hundreds of tiny files.
 constexpr std::size_t kEntriesInFlight = 16384;
-// What a look at one byte of a mapped file brings in around it, at most.
-constexpr std::size_t kMappedAroundFirstByte = std::size_t{64} << 10;
+// What a stored entry that is read apart brings in of the mapping, at most:
+// its local header and first byte are looked at there, and each look maps up
+// to 64 KiB around it.
+constexpr std::size_t kMappedPerStoredEntry = std::size_t{128} << 10;
 // From this size on, writing the file outweighs the directory's lock.
 constexpr std::size_t kSharedDirectoryEntrySize = std::size_t{64} << 10;
 
@@ -98,11 +100,10 @@ void EntryExtractor::Admit(EntrySource& source) {
       queue_.Add(task->index, task->directory,
                  task->entry.stored.size() >= kSharedDirectoryEntrySize);
     }
-    // Stored bytes that are read apart from the mapping take no room in it
-    // but for the pages around their first byte, which is looked at there.
+    // Stored bytes that are read apart from the mapping take little room in it.
     task->weight = task->entry.stored.size();
     if (image_->ReadsApart() && task->entry.method == zip::kMethodStored) {
-      task->weight = std::min(task->weight, kMappedAroundFirstByte);
+      task->weight = std::min(task->weight, kMappedPerStoredEntry);
     }
     bytes_in_flight_ += task->weight;
     in_flight_.push_back(std::move(task));
