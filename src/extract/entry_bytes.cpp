@@ -6,6 +6,11 @@
 #include "zip/zip_codec.h"
 
 namespace zarvok {
+namespace {
+
+constexpr std::size_t kFirstPieceSize = std::size_t{64} << 10;
+
+}  // namespace
 
 EntryBytes::EntryBytes(ByteSpan stored) : pending_(stored), size_(stored.size()) {}
 
@@ -14,6 +19,7 @@ EntryBytes::EntryBytes(const FileImage& image, ByteSpan stored, std::span<std::u
       buffer_(buffer),
       size_(stored.size()),
       offset_(static_cast<std::size_t>(stored.data() - image.Bytes().data())),
+      first_offset_(offset_),
       left_(stored.size()) {}
 
 // The declared size is what the layout goes by; a stream that gives another
@@ -29,7 +35,9 @@ EntryBytes::EntryBytes(Inflater* inflater, std::span<std::uint8_t> buffer, ByteS
 ByteSpan EntryBytes::Take() {
   if (pending_.empty() && image_ != nullptr) {
     if (left_ == 0) return {};
-    const std::span<std::uint8_t> piece = buffer_.first(std::min(left_, buffer_.size()));
+    // A small first piece: it may show that the entry is not a sound at all.
+    const std::size_t most = offset_ == first_offset_ ? kFirstPieceSize : buffer_.size();
+    const std::span<std::uint8_t> piece = buffer_.first(std::min({left_, most, buffer_.size()}));
     image_->Read(offset_, piece);
     offset_ += piece.size();
     left_ -= piece.size();
@@ -74,6 +82,11 @@ ByteSpan EntryBytes::Head(std::size_t n) {
 }
 
 ByteSpan EntryBytes::Next() { return Take(); }
+
+ByteSpan EntryBytes::Front() {
+  if (pending_.empty()) pending_ = Take();
+  return pending_;
+}
 
 void EntryBytes::Drain() {
   while (!Take().empty()) {

@@ -23,6 +23,9 @@ constexpr std::size_t kBytesInFlight = std::size_t{32} << 20;
 // And so many of them at most: enough to span as many directories as there
 // are workers when each holds hundreds of tiny files.
 constexpr std::size_t kEntriesInFlight = 16384;
+// Once the reading of entries has brought in so much of the mapping, it is
+// handed back, if no entry in flight is worked on through it.
+constexpr std::size_t kReleaseBehindReading = std::size_t{8} << 20;
 // What a stored entry that is read apart brings in of the mapping, at most:
 // its local header and first byte are looked at there, and each look maps up
 // to 64 KiB around it.
@@ -69,12 +72,13 @@ void EntryExtractor::Admit(EntrySource& source) {
       (in_flight_.size() > most / 2 || bytes_in_flight_ > kBytesInFlight / 2)) {
     return;
   }
-  while (!source_ended_ && !stopping_ && in_flight_.size() < most &&
-         bytes_in_flight_ < kBytesInFlight) {
+  while (!source_ended_ && !stopping_ && in_flight_.size() < most) {
+    if (bytes_in_flight_ >= kReleaseBehindReading) ReleaseBehindReading();
+    if (bytes_in_flight_ >= kBytesInFlight) break;
     auto task = std::make_unique<Task>();
     if (!source.Next(&task->entry)) {
       source_ended_ = true;
-      return;
+      break;
     }
     task->index = next_index_++;
     // Patterns, rules, output names and every line take the name in UTF-8.
@@ -102,12 +106,29 @@ void EntryExtractor::Admit(EntrySource& source) {
     }
     // Stored bytes that are read apart from the mapping take little room in it.
     task->weight = task->entry.stored.size();
-    if (image_->ReadsApart() && task->entry.method == zip::kMethodStored) {
+    task->read_apart = image_->ReadsApart() && setup_.mode == ExtractionMode::kWrite &&
+                       task->entry.method == zip::kMethodStored;
+    if (task->read_apart) {
       task->weight = std::min(task->weight, kMappedPerStoredEntry);
+    } else {
+      ++mapped_in_flight_;
+    }
+    if (!task->entry.stored.empty()) {
+      admitted_to_ = std::max(admitted_to_, static_cast<std::size_t>(task->entry.stored.data() -
+                                                                     image_->Bytes().data()));
     }
     bytes_in_flight_ += task->weight;
     in_flight_.push_back(std::move(task));
   }
+}
+
+// When no entry in flight is worked on through the mapping, what the reading
+// of the local headers brought in can go at once, not only once said.
+void EntryExtractor::ReleaseBehindReading() {
+  if (mapped_in_flight_ != 0) return;
+  image_->Release(admitted_to_);
+  for (const std::unique_ptr<Task>& task : in_flight_) task->weight = 0;
+  bytes_in_flight_ = 0;
 }
 
 bool EntryExtractor::IsDone(std::size_t index) const {
@@ -141,6 +162,7 @@ void EntryExtractor::WorkerLoop(EntryWorker& worker) {
       in_flight_.pop_front();
       ++first_index_;
       bytes_in_flight_ -= task->weight;
+      if (!task->read_apart) --mapped_in_flight_;
       if (!stopping_) Say(*task);
     }
     const std::size_t before = in_flight_.size();

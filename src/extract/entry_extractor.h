@@ -46,6 +46,7 @@ class EntryExtractor {
     std::size_t directory = 0;  // where its file would go, as a number of directory_ids_
     std::size_t after = 0;      // an earlier entry of the same output name, or 0
     std::size_t weight = 0;     // its bytes that the workers touch in the mapping
+    bool read_apart = false;    // its bytes are read apart from the mapping
     bool taken = false;
     bool done = false;
     bool waited_on = false;  // a later entry of the same output name waits for it
@@ -54,6 +55,7 @@ class EntryExtractor {
   };
 
   void Admit(EntrySource& source);
+  void ReleaseBehindReading();
   Task* Pick();
   bool IsDone(std::size_t index) const;
   void Work(EntryWorker& worker, Task* task);
@@ -78,6 +80,8 @@ class EntryExtractor {
   std::size_t first_index_ = 1;                  // of in_flight_.front()
   std::size_t next_index_ = 1;
   std::size_t bytes_in_flight_ = 0;
+  std::size_t mapped_in_flight_ = 0;  // entries worked on through the mapping
+  std::size_t admitted_to_ = 0;       // the furthest entry data read in, as an offset
   bool source_ended_ = false;
   bool stopping_ = false;
   std::map<std::string, std::size_t> last_with_name_;           // output name -> entry index

@@ -74,14 +74,14 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, Console* o
     }
     if (!StartsWithSoundMarker(first)) return;
     bytes.emplace(&inflater_, chunk_, first, entry.uncompressed_size);
-  } else {
+  } else if (listing()) {
     if (!StartsWithSoundMarker(entry.stored)) return;
-    if (listing()) {
-      bytes.emplace(entry.stored);  // only the head is looked at
-    } else {
-      chunk_.resize(kInflateChunkSize);
-      bytes.emplace(image_, entry.stored, chunk_);
-    }
+    bytes.emplace(entry.stored);  // only the head is looked at
+  } else {
+    // Read apart from the mapping, its first byte included.
+    chunk_.resize(kInflateChunkSize);
+    bytes.emplace(image_, entry.stored, chunk_);
+    if (!StartsWithSoundMarker(bytes->Front())) return;
   }
   const NameVerdict verdict =
       name_decoded ? CheckEntryName(entry.name, PlatformNameRules()) : NameVerdict::kNotUtf8;

@@ -22,7 +22,7 @@ class BytesImage : public FileImage {
 };
 
 // Stored bytes read from the image come out whole, in buffer-sized pieces,
-// with their CRC-32, whatever the head takes first.
+// with their CRC-32, whatever the head takes first and the front shows.
 TEST(EntryBytesTest, StoredBytesReadFromTheImageArriveWholeWithTheirCrc) {
   std::vector<std::uint8_t> archive(10000);
   std::iota(archive.begin(), archive.end(), std::uint8_t{0});
@@ -37,6 +37,9 @@ TEST(EntryBytesTest, StoredBytesReadFromTheImageArriveWholeWithTheirCrc) {
     std::vector<std::uint8_t> buffer(c.buffer);
     EntryBytes bytes(image, stored, buffer);
     EXPECT_EQ(bytes.size(), stored.size());
+    // A look at the front takes nothing away.
+    ASSERT_FALSE(bytes.Front().empty());
+    EXPECT_EQ(bytes.Front()[0], stored[0]);
     const ByteSpan head = bytes.Head(c.head);
     std::vector<std::uint8_t> got(head.begin(), head.end());
     for (ByteSpan piece = bytes.Next(); !piece.empty(); piece = bytes.Next()) {
