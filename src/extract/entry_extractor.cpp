@@ -16,9 +16,9 @@
 namespace zarvok {
 namespace {
 
-// Entries read from the archive and not yet said: their stored bytes are what
-// the workers touch of the mapping, which stays this small whatever the
-// archive (the pages behind are handed back as the entries are said).
+// What the entries read from the archive and not yet said bring in of the
+// mapping stays this small whatever the archive: the pages behind are handed
+// back as the entries are said, or behind the reading.
 constexpr std::size_t kBytesInFlight = std::size_t{32} << 20;
 // And so many of them at most: enough to span as many directories as there
 // are workers when each holds hundreds of tiny files.
@@ -27,8 +27,7 @@ constexpr std::size_t kEntriesInFlight = 16384;
 // handed back, if no entry in flight is worked on through it.
 constexpr std::size_t kReleaseBehindReading = std::size_t{8} << 20;
 // What a stored entry that is read apart brings in of the mapping, at most:
-// its local header and first byte are looked at there, and each look maps up
-// to 64 KiB around it.
+// its local header is read there, and a look maps up to 64 KiB around it.
 constexpr std::size_t kMappedPerStoredEntry = std::size_t{128} << 10;
 // From this size on, writing the file outweighs the directory's lock.
 constexpr std::size_t kSharedDirectoryEntrySize = std::size_t{64} << 10;
