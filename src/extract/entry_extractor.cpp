@@ -1,6 +1,7 @@
 #include "extract/entry_extractor.h"
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -23,6 +24,8 @@ constexpr std::size_t kBytesInFlight = std::size_t{32} << 20;
 // And so many of them at most: enough to span as many directories as there
 // are workers when each holds hundreds of tiny files.
 constexpr std::size_t kEntriesInFlight = 16384;
+// And their names, which may be long, so many bytes at most.
+constexpr std::size_t kNameBytesInFlight = std::size_t{8} << 20;
 // Once the reading of entries has brought in so much of the mapping, it is
 // handed back, if no entry in flight is worked on through it.
 constexpr std::size_t kReleaseBehindReading = std::size_t{8} << 20;
@@ -56,10 +59,7 @@ std::string DirectoryKey(std::string_view output_name) {
 }  // namespace
 
 EntryExtractor::EntryExtractor(std::string_view archive_path, const ExtractionSetup& setup)
-    : archive_path_(archive_path), setup_(setup), reporter_(*setup.console, archive_path) {
-  // Entries without a name share the first number, and write nothing.
-  directory_ids_.emplace(std::string(), 0);
-}
+    : archive_path_(archive_path), setup_(setup), reporter_(*setup.console, archive_path) {}
 
 EntryExtractor::~EntryExtractor() = default;
 
@@ -68,12 +68,13 @@ void EntryExtractor::Admit(EntrySource& source) {
   // Refilled in batches, so that idle workers are woken once per batch,
   // not once per entry.
   if (!in_flight_.empty() &&
-      (in_flight_.size() > most / 2 || bytes_in_flight_ > kBytesInFlight / 2)) {
+      (in_flight_.size() > most / 2 || bytes_in_flight_ > kBytesInFlight / 2 ||
+       names_in_flight_ > kNameBytesInFlight / 2)) {
     return;
   }
   while (!source_ended_ && !stopping_ && in_flight_.size() < most) {
     if (bytes_in_flight_ >= kReleaseBehindReading) ReleaseBehindReading();
-    if (bytes_in_flight_ >= kBytesInFlight) break;
+    if (bytes_in_flight_ >= kBytesInFlight || names_in_flight_ >= kNameBytesInFlight) break;
     auto task = std::make_unique<Task>();
     if (!source.Next(&task->entry)) {
       source_ended_ = true;
@@ -87,17 +88,20 @@ void EntryExtractor::Admit(EntrySource& source) {
     if (setup_.filter != nullptr && !setup_.filter->Takes(task->entry.name)) {
       task->taken = task->done = true;
     } else if (!task->entry.name.empty()) {
+      // Kept as hashes: what the pool holds follows the entries in flight,
+      // however long the names; two names that share one only wait more.
       const std::string output_name = OutputName(task->entry.name);
       std::string directory_key = DirectoryKey(output_name);
-      task->directory =
-          directory_ids_.try_emplace(directory_key, directory_ids_.size()).first->second;
-      const std::string name_key =
-          std::move(directory_key) + FoldCase(std::string(FileNamePart(output_name)));
+      task->directory = std::hash<std::string>{}(directory_key);
+      task->name_key = std::hash<std::string>{}(std::move(directory_key) +
+                                                FoldCase(std::string(FileNamePart(output_name))));
       // A name stored twice: the later entry's file must be the one left.
-      std::size_t& last = last_with_name_[name_key];
-      task->after = last;
-      if (last >= first_index_) in_flight_[last - first_index_]->waited_on = true;
-      last = task->index;
+      const auto [last, first] = last_with_name_.try_emplace(task->name_key, task->index);
+      if (!first) {
+        task->after = last->second;
+        in_flight_[last->second - first_index_]->waited_on = true;
+        last->second = task->index;
+      }
     }
     if (!task->taken) {
       queue_.Add(task->index, task->directory,
@@ -117,6 +121,7 @@ void EntryExtractor::Admit(EntrySource& source) {
                                                                      image_->Bytes().data()));
     }
     bytes_in_flight_ += task->weight;
+    names_in_flight_ += task->name.size() + task->entry.name.size();
     in_flight_.push_back(std::move(task));
   }
 }
@@ -161,7 +166,13 @@ void EntryExtractor::WorkerLoop(EntryWorker& worker) {
       in_flight_.pop_front();
       ++first_index_;
       bytes_in_flight_ -= task->weight;
+      names_in_flight_ -= task->name.size() + task->entry.name.size();
       if (!task->read_apart) --mapped_in_flight_;
+      // Only later entries in flight need to know of an earlier one's name.
+      const auto last = last_with_name_.find(task->name_key);
+      if (last != last_with_name_.end() && last->second == task->index) {
+        last_with_name_.erase(last);
+      }
       if (!stopping_) Say(*task);
     }
     const std::size_t before = in_flight_.size();

@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,7 +42,8 @@ class EntryExtractor {
     ArchiveEntry entry;     // its name is `name`
     std::string name;       // in UTF-8, or the stored bytes escaped when not decoded
     bool name_decoded = true;
-    std::size_t directory = 0;  // where its file would go, as a number of directory_ids_
+    std::size_t directory = 0;  // where its file would go, hashed
+    std::size_t name_key = 0;   // its output name, hashed
     std::size_t after = 0;      // an earlier entry of the same output name, or 0
     std::size_t weight = 0;     // its bytes that the workers touch in the mapping
     bool read_apart = false;    // its bytes are read apart from the mapping
@@ -84,8 +84,9 @@ class EntryExtractor {
   std::size_t admitted_to_ = 0;       // the furthest entry data read in, as an offset
   bool source_ended_ = false;
   bool stopping_ = false;
-  std::map<std::string, std::size_t> last_with_name_;           // output name -> entry index
-  std::unordered_map<std::string, std::size_t> directory_ids_;  // output directory -> number
+  // Output names (hashed) of the entries in flight -> the latest with it.
+  std::unordered_map<std::size_t, std::size_t> last_with_name_;
+  std::size_t names_in_flight_ = 0;  // bytes of the names held
   WorkQueue queue_;
 };
 

@@ -1,9 +1,10 @@
 #include "extract/work_queue.h"
 
+#include <iterator>
+
 namespace zarvok {
 
 void WorkQueue::Add(std::size_t index, std::size_t directory, bool large) {
-  if (directory >= directories_.size()) directories_.resize(directory + 1);
   Directory& place = directories_[directory];
   if (place.workers == 0 && place.waiting.empty()) free_.emplace(index, directory);
   place.waiting.insert(index);
@@ -11,7 +12,7 @@ void WorkQueue::Add(std::size_t index, std::size_t directory, bool large) {
 }
 
 std::size_t WorkQueue::TakeEntry(std::size_t index, std::size_t directory) {
-  Directory& place = directories_[directory];
+  Directory& place = directories_.at(directory);
   if (place.workers == 0) free_.erase({*place.waiting.begin(), directory});
   place.waiting.erase(index);
   large_.erase({index, directory});
@@ -20,14 +21,20 @@ std::size_t WorkQueue::TakeEntry(std::size_t index, std::size_t directory) {
 }
 
 void WorkQueue::Leave(std::size_t directory) {
-  Directory& place = directories_[directory];
-  if (--place.workers == 0 && !place.waiting.empty()) {
-    free_.emplace(*place.waiting.begin(), directory);
+  const auto place = directories_.find(directory);
+  if (--place->second.workers != 0) return;
+  if (place->second.waiting.empty()) {
+    directories_.erase(place);  // memory follows the entries in flight, not the archive
+  } else {
+    free_.emplace(*place->second.waiting.begin(), directory);
   }
 }
 
 void WorkQueue::Clear() {
-  for (Directory& place : directories_) place.waiting.clear();
+  for (auto place = directories_.begin(); place != directories_.end();) {
+    place->second.waiting.clear();
+    place = place->second.workers == 0 ? directories_.erase(place) : std::next(place);
+  }
   free_.clear();
   large_.clear();
 }

@@ -5,15 +5,16 @@
 
 #include <cstddef>
 #include <set>
+#include <unordered_map>
 #include <utility>
-#include <vector>
 
 namespace zarvok {
 
 class WorkQueue {
  public:
   // Entry `index` (rising from call to call) waits to be taken; `directory`
-  // is a small number naming where its file goes.
+  // is a number naming where its file goes (two places that share a number
+  // only share a worker less often).
   void Add(std::size_t index, std::size_t directory, bool large);
 
   // Takes the earliest entry whose directory no worker is in, else the
@@ -36,7 +37,8 @@ class WorkQueue {
 
   std::size_t TakeEntry(std::size_t index, std::size_t directory);
 
-  std::vector<Directory> directories_;
+  // Only those with an entry waiting or a worker in them.
+  std::unordered_map<std::size_t, Directory> directories_;
   // Directories with no worker and an entry waiting: (earliest entry, directory).
   std::set<std::pair<std::size_t, std::size_t>> free_;
   // Large entries waiting: (entry, directory).
@@ -48,7 +50,7 @@ std::size_t WorkQueue::Take(MayStart may_start) {
   // Entries that may not start yet (a name stored twice) are rare: the scans
   // below pass over a few at most.
   for (const auto& [first, directory] : free_) {
-    for (std::size_t index : directories_[directory].waiting) {
+    for (std::size_t index : directories_.at(directory).waiting) {
       if (may_start(index)) return TakeEntry(index, directory);
       break;  // small files of one directory go in archive order
     }

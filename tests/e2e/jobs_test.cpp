@@ -103,12 +103,15 @@ TEST(JobsTest, EveryNumberOfWorkersGivesTheSameRun) {
 }
 
 // Far more entries than the workers hold at once, in few directories: the
-// entries are read in batches, and the run must not stall between them.
+// entries are read in batches, and the run must not stall between them. Their
+// long names keep fewer of them in flight than their count alone would.
 TEST(JobsTest, ManyTinyEntriesAreAllWritten) {
   BinarySandbox sandbox;
   ZipWriter zip;
-  for (int i = 0; i < 3000; ++i) {
-    zip.Add("sound/d" + std::to_string(i / 700) + "/" + std::to_string(i) + ".wav",
+  std::string deep;
+  for (int level = 0; level < 9; ++level) deep += std::string(200, 'a' + level) + "/";
+  for (int i = 0; i < 4000; ++i) {
+    zip.Add("sound/d" + std::to_string(i / 900) + "/" + deep + std::to_string(i) + ".wav",
             testing::FilledSound(1, 20, static_cast<std::uint8_t>(i)));
   }
   WriteBytes(sandbox.root() / "tiny.iwd", zip.Finish());
@@ -116,7 +119,7 @@ TEST(JobsTest, ManyTinyEntriesAreAllWritten) {
     const std::string out = std::string("out-") + jobs;
     RunResult run = sandbox.Run({"-n", "-q", "-j", jobs, "-o", out, "tiny.iwd"});
     EXPECT_EQ(run.status, 0) << jobs << run.err;
-    EXPECT_EQ(FilesBelow(sandbox.root() / out).size(), 3000U) << jobs;
+    EXPECT_EQ(FilesBelow(sandbox.root() / out).size(), 4000U) << jobs;
   }
 }
 
