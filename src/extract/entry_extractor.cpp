@@ -24,6 +24,8 @@ constexpr std::size_t kBytesInFlight = std::size_t{32} << 20;
 // And so many of them at most: enough to span as many directories as there
 // are workers when each holds hundreds of tiny files.
 constexpr std::size_t kEntriesInFlight = 16384;
+// One worker needs no more than a few to keep busy.
+constexpr std::size_t kEntriesInFlightForOneJob = 64;
 // And their names, which may be long, so many bytes at most.
 constexpr std::size_t kNameBytesInFlight = std::size_t{8} << 20;
 // Once the reading of entries has brought in so much of the mapping, it is
@@ -64,7 +66,7 @@ EntryExtractor::EntryExtractor(std::string_view archive_path, const ExtractionSe
 EntryExtractor::~EntryExtractor() = default;
 
 void EntryExtractor::Admit(EntrySource& source) {
-  const std::size_t most = setup_.jobs > 1 ? kEntriesInFlight : 64;
+  const std::size_t most = setup_.jobs > 1 ? kEntriesInFlight : kEntriesInFlightForOneJob;
   // Refilled in batches, so that idle workers are woken once per batch,
   // not once per entry.
   if (!in_flight_.empty() &&
@@ -120,6 +122,7 @@ void EntryExtractor::Admit(EntrySource& source) {
       admitted_to_ = std::max(admitted_to_, static_cast<std::size_t>(task->entry.stored.data() -
                                                                      image_->Bytes().data()));
     }
+    task->release_round = release_round_;
     bytes_in_flight_ += task->weight;
     names_in_flight_ += task->name.size() + task->entry.name.size();
     in_flight_.push_back(std::move(task));
@@ -131,7 +134,8 @@ void EntryExtractor::Admit(EntrySource& source) {
 void EntryExtractor::ReleaseBehindReading() {
   if (mapped_in_flight_ != 0) return;
   image_->Release(admitted_to_);
-  for (const std::unique_ptr<Task>& task : in_flight_) task->weight = 0;
+  // What the entries in flight weigh is gone with it; they no longer count.
+  ++release_round_;
   bytes_in_flight_ = 0;
 }
 
@@ -165,7 +169,7 @@ void EntryExtractor::WorkerLoop(EntryWorker& worker) {
       std::unique_ptr<Task> task = std::move(in_flight_.front());
       in_flight_.pop_front();
       ++first_index_;
-      bytes_in_flight_ -= task->weight;
+      if (task->release_round == release_round_) bytes_in_flight_ -= task->weight;
       names_in_flight_ -= task->name.size() + task->entry.name.size();
       if (!task->read_apart) --mapped_in_flight_;
       // Only later entries in flight need to know of an earlier one's name.

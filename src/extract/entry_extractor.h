@@ -42,11 +42,12 @@ class EntryExtractor {
     ArchiveEntry entry;     // its name is `name`
     std::string name;       // in UTF-8, or the stored bytes escaped when not decoded
     bool name_decoded = true;
-    std::size_t directory = 0;  // where its file would go, hashed
-    std::size_t name_key = 0;   // its output name, hashed
-    std::size_t after = 0;      // an earlier entry of the same output name, or 0
-    std::size_t weight = 0;     // its bytes that the workers touch in the mapping
-    bool read_apart = false;    // its bytes are read apart from the mapping
+    std::size_t directory = 0;      // where its file would go, hashed
+    std::size_t name_key = 0;       // its output name, hashed
+    std::size_t after = 0;          // an earlier entry of the same output name, or 0
+    std::size_t weight = 0;         // its bytes that the workers touch in the mapping
+    bool read_apart = false;        // its bytes are read apart from the mapping
+    std::size_t release_round = 0;  // weight counts only while this is release_round_
     bool taken = false;
     bool done = false;
     bool waited_on = false;  // a later entry of the same output name waits for it
@@ -81,6 +82,7 @@ class EntryExtractor {
   std::size_t next_index_ = 1;
   std::size_t bytes_in_flight_ = 0;
   std::size_t mapped_in_flight_ = 0;  // entries worked on through the mapping
+  std::size_t release_round_ = 0;     // times the mapping was handed back behind the reading
   std::size_t admitted_to_ = 0;       // the furthest entry data read in, as an offset
   bool source_ended_ = false;
   bool stopping_ = false;
