@@ -12,21 +12,12 @@
 namespace zarvok {
 namespace {
 
-class BytesImage : public FileImage {
- public:
-  explicit BytesImage(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  ByteSpan Bytes() const override { return bytes_; }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
 // Stored bytes read from the image come out whole, in buffer-sized pieces,
 // with their CRC-32, whatever the head takes first and the front shows.
 TEST(EntryBytesTest, StoredBytesReadFromTheImageArriveWholeWithTheirCrc) {
   std::vector<std::uint8_t> archive(10000);
   std::iota(archive.begin(), archive.end(), std::uint8_t{0});
-  const BytesImage image(archive);
+  const MemoryFileImage image(archive);
   const ByteSpan stored = image.Bytes().subspan(1234, 5000);
   struct Case {
     std::size_t buffer;
