@@ -125,8 +125,12 @@ std::string_view DescribeVerdict(NameVerdict verdict) {
 }
 
 std::string OutputName(std::string_view name) {
-  std::string output(name);
-  output.back() = 'v';
+  // The last character, not the last byte: in UTF-8 it may take several, and
+  // a byte left of it would make the name invalid.
+  std::size_t last = name.size() - 1;
+  while (last > 0 && (static_cast<unsigned char>(name[last]) & 0xC0U) == 0x80U) --last;
+  std::string output(name.substr(0, last));
+  output += 'v';
   return output;
 }
 

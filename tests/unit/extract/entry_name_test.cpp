@@ -84,6 +84,10 @@ TEST(EntryNameTest, OutputNameEndsInV) {
   EXPECT_EQ(OutputName("sound/a/one.wav"), "sound/a/one.wav");
   EXPECT_EQ(OutputName("sound/a/one.abc"), "sound/a/one.abv");
   EXPECT_EQ(OutputName("x"), "v");
+  // A last character of several bytes goes whole (CP437 0xDE decodes to U+2590).
+  EXPECT_EQ(OutputName("sound/a/mono.wa\u2590"), "sound/a/mono.wav");
+  EXPECT_EQ(OutputName("sound/\u00e9t\u00e9"), "sound/\u00e9tv");
+  EXPECT_EQ(OutputName("sound/x.w\U0001F3B5"), "sound/x.wv");
 }
 
 }  // namespace
