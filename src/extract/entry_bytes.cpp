@@ -19,7 +19,6 @@ EntryBytes::EntryBytes(const FileImage& image, ByteSpan stored, std::span<std::u
       buffer_(buffer),
       size_(stored.size()),
       offset_(static_cast<std::size_t>(stored.data() - image.Bytes().data())),
-      first_offset_(offset_),
       left_(stored.size()) {}
 
 // The declared size is what the layout goes by; a stream that gives another
@@ -36,7 +35,7 @@ ByteSpan EntryBytes::Take() {
   if (pending_.empty() && image_ != nullptr) {
     if (left_ == 0) return {};
     // A small first piece: it may show that the entry is not a sound at all.
-    const std::size_t most = offset_ == first_offset_ ? kFirstPieceSize : buffer_.size();
+    const std::size_t most = left_ == size_ ? kFirstPieceSize : buffer_.size();
     const std::span<std::uint8_t> piece = buffer_.first(std::min({left_, most, buffer_.size()}));
     image_->Read(offset_, piece);
     offset_ += piece.size();

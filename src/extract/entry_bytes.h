@@ -58,8 +58,7 @@ class EntryBytes {
   std::uint64_t size_ = 0;
   std::uint32_t crc32_ = 0;
   std::size_t offset_ = 0;  // in image_, of the next piece
-  std::size_t first_offset_ = 0;
-  std::size_t left_ = 0;  // stored bytes not yet read from image_
+  std::size_t left_ = 0;    // stored bytes not yet read from image_
   std::array<std::uint8_t, kSoundEntryHeaderSize> head_{};
   std::vector<std::uint8_t> long_head_;  // a head longer than a sound entry's
 };

@@ -124,7 +124,7 @@ void EntryExtractor::Admit(EntrySource& source) {
     }
     task->release_round = release_round_;
     bytes_in_flight_ += task->weight;
-    names_in_flight_ += task->name.size() + task->entry.name.size();
+    names_in_flight_ += NameBytes(*task);
     in_flight_.push_back(std::move(task));
   }
 }
@@ -170,7 +170,7 @@ void EntryExtractor::WorkerLoop(EntryWorker& worker) {
       in_flight_.pop_front();
       ++first_index_;
       if (task->release_round == release_round_) bytes_in_flight_ -= task->weight;
-      names_in_flight_ -= task->name.size() + task->entry.name.size();
+      names_in_flight_ -= NameBytes(*task);
       if (!task->read_apart) --mapped_in_flight_;
       // Only later entries in flight need to know of an earlier one's name.
       const auto last = last_with_name_.find(task->name_key);

@@ -55,6 +55,10 @@ class EntryExtractor {
     ExtractionCounts counts;
   };
 
+  // What a task's names hold, counted against the room for names in flight.
+  static std::size_t NameBytes(const Task& task) {
+    return task.name.size() + task.entry.name.size();
+  }
   void Admit(EntrySource& source);
   void ReleaseBehindReading();
   Task* Pick();

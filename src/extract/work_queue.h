@@ -49,11 +49,10 @@ template <typename MayStart>
 std::size_t WorkQueue::Take(MayStart may_start) {
   // Entries that may not start yet (a name stored twice) are rare: the scans
   // below pass over a few at most.
+  // A free directory gives its earliest entry or nothing: small files of one
+  // directory go in archive order.
   for (const auto& [first, directory] : free_) {
-    for (std::size_t index : directories_.at(directory).waiting) {
-      if (may_start(index)) return TakeEntry(index, directory);
-      break;  // small files of one directory go in archive order
-    }
+    if (may_start(first)) return TakeEntry(first, directory);
   }
   for (const auto& [index, directory] : large_) {
     if (may_start(index)) return TakeEntry(index, directory);
