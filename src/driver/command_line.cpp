@@ -11,7 +11,13 @@ enum class Option {
   kInclude,
   kExclude,
   kConvert,
+  kTest,
   kPcm,
+  kVerbose,
+  kJson,
+  kToStdout,
+  kKeep,
+  kUpdate,
   kJobs,
   kNoWait,
   kQuiet,
@@ -33,6 +39,8 @@ constexpr OptionSpelling kOptions[] = {
     {"pcm", Option::kPcm, 'p', false},          {"jobs", Option::kJobs, 'j', true},
     {"quiet", Option::kQuiet, 'q', false},      {"help", Option::kHelp, 'h', false},
     {"version", Option::kVersion, '\0', false},
+    // Spelled here as each comes into use: test 't', verbose 'v', json,
+    // to-stdout 'O', keep 'k', update 'u'.
 };
 
 const OptionSpelling* FindShort(char name) {
@@ -49,11 +57,25 @@ const OptionSpelling* FindLong(std::string_view name) {
   return nullptr;
 }
 
+std::string_view ModeOption(RunMode mode) {
+  switch (mode) {
+    case RunMode::kList:
+      return "--list";
+    case RunMode::kConvert:
+      return "--convert";
+    case RunMode::kTest:
+      return "--test";
+    default:
+      return "";
+  }
+}
+
 void SetMode(CommandLine* line, RunMode mode) {
-  const bool exclusive = mode == RunMode::kList || mode == RunMode::kConvert;
-  const bool taken = line->mode == RunMode::kList || line->mode == RunMode::kConvert;
-  if (exclusive && taken && line->mode != mode) {
-    line->error = "options '--list' and '--convert' cannot go together";
+  const std::string_view wanted = ModeOption(mode);
+  const std::string_view taken = ModeOption(line->mode);
+  if (!wanted.empty() && !taken.empty() && line->mode != mode) {
+    line->error =
+        "options '" + std::string(taken) + "' and '" + std::string(wanted) + "' cannot go together";
     return;
   }
   // --help and --version win over the modes, --help over --version.
@@ -105,6 +127,28 @@ void Apply(CommandLine* line, Option option, const std::string& value) {
     case Option::kConvert:
       SetMode(line, RunMode::kConvert);
       return;
+    case Option::kTest:
+      SetMode(line, RunMode::kTest);
+      return;
+    case Option::kVerbose:
+      line->verbose = true;
+      return;
+    case Option::kJson:
+      line->json = true;
+      return;
+    case Option::kToStdout:
+      line->to_stdout = true;
+      return;
+    case Option::kKeep:
+    case Option::kUpdate: {
+      const OverwritePolicy wanted =
+          option == Option::kKeep ? OverwritePolicy::kKeep : OverwritePolicy::kUpdate;
+      if (line->overwrite != OverwritePolicy::kReplace && line->overwrite != wanted) {
+        line->error = "options '--keep' and '--update' cannot go together";
+      }
+      line->overwrite = wanted;
+      return;
+    }
     case Option::kNoWait:
       line->no_wait = true;
       return;

@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
           ConvertFiles(paths, setup.output_root, setup.pcm, *setup.disk, console);
       ExitWith(console, counts.failed == 0 ? kExitStatusSuccess : kExitStatusProblems);
     }
+    case RunMode::kTest:
     case RunMode::kExtract:
     case RunMode::kHelp:
     case RunMode::kVersion:

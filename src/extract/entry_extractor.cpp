@@ -9,8 +9,8 @@
 #include "extract/entry_name.h"
 #include "extract/entry_name_encoding.h"
 #include "extract/entry_worker.h"
+#include "extract/output_key.h"
 #include "extract/printable.h"
-#include "util/path.h"
 #include "zip/entry_source.h"
 #include "zip/zip_format.h"
 
@@ -36,27 +36,6 @@ constexpr std::size_t kReleaseBehindReading = std::size_t{8} << 20;
 constexpr std::size_t kMappedPerStoredEntry = std::size_t{128} << 10;
 // From this size on, writing the file outweighs the directory's lock.
 constexpr std::size_t kSharedDirectoryEntrySize = std::size_t{64} << 10;
-
-// Windows does not tell case apart in names (ASCII case, at least).
-std::string FoldCase(std::string key) {
-  if (kWindowsFileNames) {
-    for (char& c : key) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return key;
-}
-
-// The directory an entry's file would go to, as one spelling: "sound//x/"
-// and "sound/x" are the same place.
-std::string DirectoryKey(std::string_view output_name) {
-  std::string key;
-  for (std::string_view piece : DirectoryPieces(EntryDirectory(output_name))) {
-    key += piece;
-    key += '/';
-  }
-  return FoldCase(std::move(key));
-}
 
 }  // namespace
 
@@ -93,10 +72,8 @@ void EntryExtractor::Admit(EntrySource& source) {
       // Kept as hashes: what the pool holds follows the entries in flight,
       // however long the names; two names that share one only wait more.
       const std::string output_name = OutputName(task->entry.name);
-      std::string directory_key = DirectoryKey(output_name);
-      task->directory = std::hash<std::string>{}(directory_key);
-      task->name_key = std::hash<std::string>{}(std::move(directory_key) +
-                                                FoldCase(std::string(FileNamePart(output_name))));
+      task->directory = std::hash<std::string>{}(OutputDirectoryKey(output_name));
+      task->name_key = std::hash<std::string>{}(OutputKey(output_name));
       // A name stored twice: the later entry's file must be the one left.
       const auto [last, first] = last_with_name_.try_emplace(task->name_key, task->index);
       if (!first) {
