@@ -1,6 +1,7 @@
 # Install rules and packages. Linux: the program, its man page, its bash
-# completion and the README, as a .deb and a .tar.gz. Windows: one folder
-# with zarvok.exe and a README.txt, as a .zip.
+# completion, the README and the licence, as a .deb and a .tar.gz. Windows:
+# one folder with zarvok.exe and a README.txt (which ends with the licence),
+# as a .zip.
 include(GNUInstallDirs)
 
 if(WIN32)
@@ -14,7 +15,8 @@ else()
   install(FILES ${PROJECT_SOURCE_DIR}/doc/zarvok.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/doc/zarvok.bash-completion
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zarvok)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_PACKAGE_NAME zarvok)

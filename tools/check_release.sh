@@ -54,7 +54,7 @@ tarball="$repo/dist/zarvok-${version}-linux-$(uname -m).tar.gz"
 top="zarvok-${version}-linux-$(uname -m)"
 listing=$(tar -tzf "$tarball")
 for file in bin/zarvok share/man/man1/zarvok.1 share/bash-completion/completions/zarvok \
-  share/doc/zarvok/README.md; do
+  share/doc/zarvok/README.md share/doc/zarvok/LICENSE; do
   grep -qx "$top/$file" <<<"$listing" || fail "$tarball holds no $top/$file"
 done
 tar -xzf "$tarball" -C "$work" "$top/bin/zarvok"
