@@ -122,6 +122,12 @@ SoundWrite WriteSoundStream(EntryBytes& bytes, const SoundTarget& target, const 
   }
   write.bytes = pcm ? kPcmWaveHeaderSize + pcm_size
                     : (layout.has_header ? kWaveHeaderSize : 0) + layout.audio_length;
+  if (pcm && !PcmSampleRateFits(static_cast<std::uint16_t>(channels), layout.fields.sample_rate)) {
+    write.sample_rate_unfit = true;
+    reporter.Report(entry, "sample rate " + std::to_string(layout.fields.sample_rate) +
+                               " does not fit a 16-bit PCM header; the samples are written "
+                               "all the same");
+  }
   if (layout.fault == SoundFileFault::kAudioCutShort) {
     write.audio_cut_short = true;
     reporter.Report(entry, Describe(layout, bytes.size()) + "; wrote those");
