@@ -23,6 +23,8 @@ endif()
 
 file(COPY "${CPACK_ZARVOK_DOC_DIR}/copyright" "${CPACK_ZARVOK_DOC_DIR}/changelog"
   DESTINATION "${doc}")
+# The copyright file carries the licence; Debian wants no second copy.
+file(REMOVE "${doc}/LICENSE")
 file(COPY "${CPACK_ZARVOK_DOC_DIR}/lintian-overrides" DESTINATION "${root}/share/lintian/overrides")
 file(RENAME "${root}/share/lintian/overrides/lintian-overrides" "${root}/share/lintian/overrides/zarvok")
 foreach(file "${doc}/changelog" "${root}/share/man/man1/zarvok.1")

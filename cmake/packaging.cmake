@@ -1,6 +1,7 @@
 # Install rules and packages. Linux: the program, its man page, its bash
-# completion and the README, as a .deb and a .tar.gz. Windows: one folder
-# with zarvok.exe and a README.txt, as a .zip.
+# completion, the README and the licence, as a .deb and a .tar.gz. Windows:
+# one folder with zarvok.exe and a README.txt (which ends with the licence),
+# as a .zip.
 include(GNUInstallDirs)
 
 if(WIN32)
@@ -14,7 +15,8 @@ else()
   install(FILES ${PROJECT_SOURCE_DIR}/doc/zarvok.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/doc/zarvok.bash-completion
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zarvok)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_PACKAGE_NAME zarvok)
@@ -40,6 +42,8 @@ else()
   set(CPACK_GENERATOR DEB TGZ)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+  # The completion in share/bash-completion/ is loaded by that package.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   # The .deb's own files, and .comment out of the binary: the script below

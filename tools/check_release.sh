@@ -6,6 +6,7 @@
 # and its zarvok.exe extracts the sample beside itself under Wine.
 # Installs and removes the package "zarvok" (uses sudo when not root).
 # WINEPREFIX may name an existing prefix to save booting a new one.
+# The release builds fail on any compiler warning.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Listings are taken whole before they are searched: with pipefail, a
@@ -17,7 +18,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 build_root="${RELEASE_BUILD_DIR:-build-release}"
 case $build_root in /*) ;; *) build_root="$repo/$build_root" ;; esac
-export RELEASE_BUILD_DIR="$build_root"
+export RELEASE_BUILD_DIR="$build_root" ZARVOK_WERROR=ON
 export WINEPREFIX="${WINEPREFIX:-$build_root/wineprefix}" WINEDEBUG=-all
 version=$(sed -n 's/^project(zarvok VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 
@@ -36,13 +37,14 @@ cleanup() {
 trap cleanup EXIT
 
 echo "-- the man page lints clean"
-lint=$(mandoc -Tlint doc/zarvok.1 2>&1) || true
-[ -z "$lint" ] || fail "mandoc -Tlint doc/zarvok.1:"$'\n'"$lint"
+lint=$(bash tools/lint_man_page.sh doc/zarvok.1) || fail "mandoc -Tlint doc/zarvok.1:"$'\n'"$lint"
 
 bash tools/make_release.sh
 deb="$repo/dist/zarvok_${version}_$(dpkg --print-architecture).deb"
 zip="$repo/dist/zarvok-${version}-windows-x86_64.zip"
 work=$(mktemp -d)
+# The sample writer does not ship; it is built in the release tree for the check.
+cmake --build "$build_root/linux" --target make_sample_archive >/dev/null
 "$build_root/linux/make_sample_archive" "$work/x.iwd"
 # The names the sample's sound files get, from the tool's own listing.
 mapfile -t sounds < <("$build_root/linux/zarvok" -l "$work/x.iwd" | head -n -1 | cut -f1)
@@ -54,7 +56,7 @@ tarball="$repo/dist/zarvok-${version}-linux-$(uname -m).tar.gz"
 top="zarvok-${version}-linux-$(uname -m)"
 listing=$(tar -tzf "$tarball")
 for file in bin/zarvok share/man/man1/zarvok.1 share/bash-completion/completions/zarvok \
-  share/doc/zarvok/README.md; do
+  share/doc/zarvok/README.md share/doc/zarvok/LICENSE; do
   grep -qx "$top/$file" <<<"$listing" || fail "$tarball holds no $top/$file"
 done
 tar -xzf "$tarball" -C "$work" "$top/bin/zarvok"

@@ -2,13 +2,15 @@
 # Builds the release packages from scratch and puts them into dist/: the
 # Linux .deb and .tar.gz (a Release build with Debian's hardening flags) and
 # the Windows .zip (the mingw-w64 cross build). Prints their names and sizes.
-# The build trees go to RELEASE_BUILD_DIR (build-release by default).
+# The build trees go to RELEASE_BUILD_DIR (build-release by default);
+# ZARVOK_WERROR=ON fails them on any compiler warning (the release check).
 # Needs cmake, ninja-build, g++, pkg-config, libdeflate-dev, dpkg-dev,
 # g++-mingw-w64-x86-64 and libz-mingw-w64-dev (Debian 12).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_root="${RELEASE_BUILD_DIR:-build-release}"
+werror="-DZARVOK_WERROR=${ZARVOK_WERROR:-OFF}"
 version=$(sed -n 's/^project(zarvok VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 if [ -z "$version" ]; then
   echo "make_release.sh: no 'project(zarvok VERSION ...)' in CMakeLists.txt" >&2
@@ -34,15 +36,16 @@ echo "== Linux release build of zarvok $version"
 # read-only relocations bound at start.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DZARVOK_BUILD_TESTS=OFF -DZARVOK_BUILD_BENCH=OFF \
+  -DZARVOK_BUILD_TESTS=OFF -DZARVOK_BUILD_BENCH=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "$werror" \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
-cmake --build "$linux"
+# Only what ships; the sample writer and the like are built by whoever needs them.
+cmake --build "$linux" --target zarvok
 cpack --config "$linux/CPackConfig.cmake" -B "$linux/packages"
 
 echo "== Windows cross build of zarvok $version"
 cmake -S . -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "$werror"
 cmake --build "$windows" --target zarvok
 cpack --config "$windows/CPackConfig.cmake" -B "$windows/packages"
 

@@ -8,16 +8,26 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends \
-  g++ clang clang-format clang-tidy libclang-rt-14-dev cmake ninja-build pkg-config \
-  libgtest-dev libgmock-dev googletest libdeflate-dev zlib1g-dev \
-  zip unzip ffmpeg p7zip-full libarchive-tools python3 bsdutils \
-  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 python3-pefile \
+packages=(
+  g++ clang clang-format clang-tidy libclang-rt-14-dev cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev googletest libdeflate-dev zlib1g-dev
+  zip unzip ffmpeg p7zip-full libarchive-tools python3 bsdutils
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 python3-pefile
   mandoc lintian man-db dpkg-dev
+)
+# apt is asked only for what is missing, so that a second run starts at once.
+missing=()
+for package in "${packages[@]}"; do
+  [ "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null)" = installed ] ||
+    missing+=("$package")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
 
 BUILD_DIR="${BUILD_DIR:-build-test}"
 SAN_DIR="${BUILD_DIR}-sanitized"
@@ -29,7 +39,9 @@ echo "== formatting"
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 echo "== build and test"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOK_WINDOWS_BUILD=ON
+# Every build here fails on a warning: gcc, mingw-w64 (the Windows build) and clang.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVOK_WINDOWS_BUILD=ON \
+  -DZARVOK_WERROR=ON
 cmake --build "$BUILD_DIR"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" 2>&1 | tee "$BUILD_DIR/ctest.log"
 
@@ -46,7 +58,7 @@ fi
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 CC=clang CXX=clang++ cmake -S . -B "$SAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZARVOK_FUZZ=ON \
+  -DZARVOK_FUZZ=ON -DZARVOK_WERROR=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -fsanitize=fuzzer-no-link"
 cmake --build "$SAN_DIR"
 ctest --test-dir "$SAN_DIR" --output-on-failure -j "$(nproc)" 2>&1 | tee "$SAN_DIR/ctest.log"

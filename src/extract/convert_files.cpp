@@ -60,7 +60,7 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::str
     const SoundTarget target{*directory, file_name, output, std::nullopt,
                              pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm};
     const SoundWrite write = WriteSoundEntry(data, target, reporter, {});
-    if (write.outcome == SoundWriteOutcome::kWritten && write.damaged_blocks == 0) {
+    if (write.outcome == SoundWriteOutcome::kWritten && !write.Damaged()) {
       ++counts.converted;
     } else {
       ++counts.failed;

@@ -13,7 +13,7 @@ namespace zarvok {
 
 struct ConvertCounts {
   std::uint64_t converted = 0;
-  std::uint64_t failed = 0;  // unreadable, not a sound entry, too short, not written
+  std::uint64_t failed = 0;  // unreadable, not a sound entry, too short, not written, damaged
 };
 
 // Writes each path that begins with the sound marker below `output_root`,

@@ -43,8 +43,9 @@ bool InRange(unsigned char c, unsigned char low, unsigned char high) {
   return c >= low && c <= high;
 }
 
-// The length of the well-formed sequence that starts at `i`, 0 when there is none.
-std::size_t SequenceLength(std::string_view text, std::size_t i) {
+}  // namespace
+
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
   const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
   const unsigned char lead = at(0);
   if (lead < kFirstNonAscii) return 1;
@@ -71,25 +72,9 @@ std::size_t SequenceLength(std::string_view text, std::size_t i) {
   return length;
 }
 
-void EscapeNonAscii(std::string_view bytes, std::string* out) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  for (char raw : bytes) {
-    const auto c = static_cast<unsigned char>(raw);
-    if (c < kFirstNonAscii) {
-      out->push_back(raw);
-      continue;
-    }
-    out->append("\\x");
-    out->push_back(kDigits[c >> 4]);
-    out->push_back(kDigits[c & 0xF]);
-  }
-}
-
-}  // namespace
-
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = SequenceLength(text, i);
+    const std::size_t length = Utf8SequenceLength(text, i);
     if (length == 0) return false;
     i += length;
   }
@@ -99,12 +84,8 @@ bool IsValidUtf8(std::string_view text) {
 bool DecodeEntryName(std::string_view stored, std::uint16_t flags, std::string* utf8) {
   utf8->clear();
   if ((flags & zip::kFlagUtf8Name) != 0) {
-    if (IsValidUtf8(stored)) {
-      utf8->assign(stored);
-      return true;
-    }
-    EscapeNonAscii(stored, utf8);
-    return false;
+    utf8->assign(stored);
+    return IsValidUtf8(stored);
   }
   for (char raw : stored) {
     const auto c = static_cast<unsigned char>(raw);

@@ -3,6 +3,7 @@
 // here on, whatever the archive held.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,11 +14,14 @@ namespace zarvok {
 // form, no surrogate halves, nothing past U+10FFFF.
 bool IsValidUtf8(std::string_view text);
 
+// The length of the well-formed UTF-8 sequence that starts at text[i] (1 for
+// an ASCII byte), 0 when none does.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
+
 // Puts the name of an entry with `flags` into `*utf8` (reused across
-// entries). With flag bit 11 the stored bytes are the name, when they are
-// valid UTF-8; when they are not, returns false and leaves the bytes there
-// with each one from 0x80 up as "\xNN", which names the entry without
-// passing the bytes on. Without the flag every byte from 0x80 up is its
+// entries). With flag bit 11 the stored bytes are the name; false when they
+// are not valid UTF-8 (such a name is passed over as unsafe, and shown with
+// those bytes as "\xNN"). Without the flag every byte from 0x80 up is its
 // code page 437 character and bytes below stay as they are; always true.
 bool DecodeEntryName(std::string_view stored, std::uint16_t flags, std::string* utf8);
 

@@ -167,7 +167,7 @@ void EntryWorker::WriteSound(const ArchiveEntry& entry, EntryBytes& bytes) {
     case SoundWriteOutcome::kWritten:
       ++counts_->sound_files_written;
       counts_->bytes_written += write.bytes;
-      if (write.audio_cut_short || write.damaged_blocks > 0) ++counts_->damaged;
+      if (write.Damaged()) ++counts_->damaged;
       return;
   }
 }

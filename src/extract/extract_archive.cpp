@@ -4,7 +4,7 @@
 
 #include "extract/entry_extractor.h"
 #include "extract/reporter.h"
-#include "zip/local_entry_walk.h"
+#include "zip/entry_source.h"
 
 namespace zarvok {
 namespace {

@@ -12,7 +12,7 @@ struct ExtractionCounts {
   std::uint64_t audio_bytes_listed = 0;
   double seconds_listed = 0;
   std::uint64_t unsafe_names = 0;
-  std::uint64_t unsupported = 0;  // other methods, encryption, ZIP64
+  std::uint64_t unsupported = 0;  // methods other than stored and deflate, encryption
   std::uint64_t damaged = 0;
   std::uint64_t crc_mismatches = 0;
   std::uint64_t write_failures = 0;

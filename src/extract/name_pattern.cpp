@@ -31,57 +31,46 @@ bool MatchSet(std::string_view pattern, char c, std::size_t* length, bool* match
   return true;
 }
 
-// Whether pattern[p..] matches name[n..]; each (p, n) is worked out once, so
-// patterns with several stars stay linear in practice and never blow up.
-class Matcher {
- public:
-  Matcher(std::string_view pattern, std::string_view name)
-      : pattern_(pattern),
-        name_(name),
-        known_((pattern.size() + 1) * (name.size() + 1), kUnknown) {}
-
-  bool Match(std::size_t p, std::size_t n) {
-    signed char& known = known_[p * (name_.size() + 1) + n];
-    if (known == kUnknown) known = Work(p, n) ? 1 : 0;
-    return known == 1;
-  }
-
- private:
-  static constexpr signed char kUnknown = -1;
-
-  bool Work(std::size_t p, std::size_t n) {
-    if (p == pattern_.size()) return n == name_.size();
-    if (pattern_[p] == '*') {
-      // A run of stars is one star.
-      std::size_t rest = p + 1;
-      while (rest < pattern_.size() && pattern_[rest] == '*') ++rest;
-      for (std::size_t k = n;; ++k) {
-        if (Match(rest, k)) return true;
-        if (k == name_.size()) return false;
-      }
-    }
-    if (n == name_.size()) return false;
-    std::size_t length = 1;
-    bool matched = false;
-    if (pattern_[p] == '[' && MatchSet(pattern_.substr(p), name_[n], &length, &matched)) {
-      // matched as a set
-    } else if (pattern_[p] == '?') {
-      matched = true;
-    } else {
-      matched = pattern_[p] == name_[n];
-    }
-    return matched && Match(p + length, n + 1);
-  }
-
-  std::string_view pattern_;
-  std::string_view name_;
-  std::vector<signed char> known_;
-};
+// Whether the one-character element at pattern[p] (a literal, '?' or a set)
+// takes `c`; `length` gets the element's length in the pattern.
+bool MatchOne(std::string_view pattern, std::size_t p, char c, std::size_t* length) {
+  bool matched = false;
+  if (pattern[p] == '[' && MatchSet(pattern.substr(p), c, length, &matched)) return matched;
+  *length = 1;
+  return pattern[p] == '?' || pattern[p] == c;
+}
 
 }  // namespace
 
+// Every element but '*' takes exactly one character and '*' any run, so only
+// the last star need ever take more: on a mismatch it takes one character
+// more and the pattern after it starts again. Constant memory, and at most
+// pattern length times name length steps.
 bool MatchesPattern(std::string_view pattern, std::string_view name) {
-  return Matcher(pattern, name).Match(0, 0);
+  constexpr std::size_t kNoStar = std::string_view::npos;
+  std::size_t p = 0;
+  std::size_t n = 0;
+  std::size_t after_star = kNoStar;  // the pattern after the last star met
+  std::size_t star_taken = 0;        // where the name after that star begins
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      while (p < pattern.size() && pattern[p] == '*') ++p;  // a run of stars is one
+      after_star = p;
+      star_taken = n;
+      continue;
+    }
+    std::size_t length = 1;
+    if (p < pattern.size() && MatchOne(pattern, p, name[n], &length)) {
+      p += length;
+      ++n;
+      continue;
+    }
+    if (after_star == kNoStar) return false;
+    p = after_star;
+    n = ++star_taken;
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
 }
 
 EntryFilter::EntryFilter(std::vector<std::string> includes, std::vector<std::string> excludes)

@@ -9,6 +9,8 @@
 
 namespace zarvok {
 
+// Whether `name` matches `pattern` whole. Takes constant memory, and at most
+// pattern length times name length steps.
 bool MatchesPattern(std::string_view pattern, std::string_view name);
 
 // The -i and -x patterns of a run: which entries they take, and which

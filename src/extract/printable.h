@@ -7,8 +7,11 @@
 
 namespace zarvok {
 
-// `text` with tab and newline shown as "\t" and "\n", and every other control
-// byte and DEL as "\xHH"; all other bytes as they are.
+// `text` with a backslash shown as "\\", tab and newline as "\t" and "\n",
+// and every other control character (C0, DEL and C1) and every byte that is
+// not part of a UTF-8 character by the value of each of its bytes, "\xhh";
+// the rest as it is. Every backslash shown therefore starts an escape, and
+// what is shown is valid UTF-8.
 std::string Printable(std::string_view text);
 
 }  // namespace zarvok

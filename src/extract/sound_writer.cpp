@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "wave/adpcm_decoder.h"
+#include "wave/audio_sink.h"
 #include "wave/pcm_wave_header.h"
 
 namespace zarvok {
@@ -30,88 +31,34 @@ std::string DescribeWriteFailure(std::string_view path, const DiskStatus& status
 namespace {
 
 constexpr unsigned kPcmBytesPerSample = 2;
-// Decoded output is written in pieces of this size: memory stays the same
-// whatever the length of the sound.
-constexpr std::size_t kPcmChunkSize = std::size_t{256} << 10;
 
-// Where the audio goes: into the file as it is, or decoded to PCM. A piece
-// may end inside an ADPCM block; that part waits for the next piece.
-class AudioSink {
+// The sound's file as the audio's output: the disk's answer is kept, and a
+// block decoded as silence is counted and named.
+class FileAudioOutput : public AudioOutput {
  public:
-  AudioSink(OutputFile* out, bool pcm, unsigned channels, const Reporter& reporter,
-            std::string_view entry, SoundWrite* write)
-      : out_(out),
-        pcm_(pcm),
-        decoder_(channels),
-        block_size_(AdpcmBlockSize(channels)),
-        reporter_(reporter),
-        entry_(entry),
-        write_(write) {
-    if (pcm_) decoded_.resize(kPcmChunkSize);
+  FileAudioOutput(OutputFile* file, const Reporter& reporter, std::string_view entry,
+                  SoundWrite* write)
+      : file_(file), reporter_(reporter), entry_(entry), write_(write) {}
+
+  bool Write(std::span<const ByteSpan> pieces) override {
+    status_ = file_->Append(pieces);
+    return status_.ok;
   }
 
-  // The file's header goes out with the first audio piece, in one call.
-  void SetHeader(ByteSpan header) { header_ = header; }
-
-  DiskStatus Put(ByteSpan audio) {
-    if (!pcm_) return Append(audio);
-    // Finish the block that the last piece began.
-    if (!carry_.empty()) {
-      const std::size_t take = std::min(block_size_ - carry_.size(), audio.size());
-      carry_.insert(carry_.end(), audio.begin(), audio.begin() + static_cast<long>(take));
-      audio = audio.subspan(take);
-      if (carry_.size() < block_size_) return DiskStatus::Ok();
-      DiskStatus status = Decode(carry_, false);
-      carry_.clear();
-      if (!status.ok) return status;
-    }
-    const std::size_t whole = audio.size() / block_size_ * block_size_;
-    DiskStatus status = Decode(audio.first(whole), false);
-    carry_.assign(audio.begin() + static_cast<long>(whole), audio.end());
-    return status;
+  void DamagedBlock(const AdpcmFault& fault) override {
+    ++write_->damaged_blocks;
+    reporter_.Report(entry_, "block " + std::to_string(fault.block) + ": predictor index " +
+                                 std::to_string(fault.predictor) + " is not valid");
   }
 
-  // The audio's end: a short last block decodes as far as its bytes go.
-  DiskStatus Finish() {
-    DiskStatus status = pcm_ ? Decode(carry_, true) : DiskStatus::Ok();
-    if (status.ok && !header_.empty()) status = Append({});
-    return status;
-  }
+  const DiskStatus& status() const { return status_; }
 
  private:
-  DiskStatus Append(ByteSpan piece) {
-    const ByteSpan pieces[2] = {header_, piece};
-    header_ = {};
-    return out_->Append(pieces);
-  }
-
-  DiskStatus Decode(ByteSpan input, bool ends) {
-    while (!input.empty()) {
-      const AdpcmDecodeResult decoded = decoder_.Decode(input, ends, decoded_);
-      input = input.subspan(decoded.consumed);
-      if (decoded.fault) {
-        ++write_->damaged_blocks;
-        reporter_.Report(entry_, "block " + std::to_string(decoded.fault->block) +
-                                     ": predictor index " +
-                                     std::to_string(decoded.fault->predictor) + " is not valid");
-      }
-      if (decoded.produced == 0 && decoded.consumed == 0) break;
-      DiskStatus status = Append({decoded_.data(), decoded.produced});
-      if (!status.ok) return status;
-    }
-    return DiskStatus::Ok();
-  }
-
-  OutputFile* out_;
-  bool pcm_;
-  AdpcmDecoder decoder_;
-  std::size_t block_size_;
+  OutputFile* file_;
   const Reporter& reporter_;
   std::string_view entry_;
   SoundWrite* write_;
-  ByteSpan header_;
-  std::vector<std::uint8_t> carry_;
-  std::vector<std::uint8_t> decoded_;
+  DiskStatus status_;
 };
 
 }  // namespace
@@ -143,20 +90,23 @@ SoundWrite WriteSoundStream(EntryBytes& bytes, const SoundTarget& target, const 
   DiskStatus status;
   std::unique_ptr<OutputFile> out = target.directory.CreateFile(target.file_name, &status);
   if (out) {
-    AudioSink sink(out.get(), pcm, channels, reporter, entry, &write);
+    FileAudioOutput output(out.get(), reporter, entry, &write);
+    AudioSink sink(&output, pcm, channels);
     if (pcm) {
       sink.SetHeader(pcm_header);
     } else if (layout.has_header) {
       sink.SetHeader(layout.header);
     }
+    bool ok = true;
     std::uint64_t remaining = layout.audio_length;
-    for (ByteSpan piece = bytes.Next(); !piece.empty() && status.ok; piece = bytes.Next()) {
+    for (ByteSpan piece = bytes.Next(); !piece.empty() && ok; piece = bytes.Next()) {
       const std::size_t take =
           static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), remaining));
       remaining -= take;
-      if (take > 0) status = sink.Put(piece.first(take));
+      if (take > 0) ok = sink.Put(piece.first(take));
     }
-    if (status.ok) status = sink.Finish();
+    if (ok) sink.Finish();
+    status = output.status();
   }
   bytes.Drain();
   // Inflated bytes that were not the whole entry: the file is not kept.
@@ -172,6 +122,12 @@ SoundWrite WriteSoundStream(EntryBytes& bytes, const SoundTarget& target, const 
   }
   write.bytes = pcm ? kPcmWaveHeaderSize + pcm_size
                     : (layout.has_header ? kWaveHeaderSize : 0) + layout.audio_length;
+  if (pcm && !PcmSampleRateFits(static_cast<std::uint16_t>(channels), layout.fields.sample_rate)) {
+    write.sample_rate_unfit = true;
+    reporter.Report(entry, "sample rate " + std::to_string(layout.fields.sample_rate) +
+                               " does not fit a 16-bit PCM header; the samples are written "
+                               "all the same");
+  }
   if (layout.fault == SoundFileFault::kAudioCutShort) {
     write.audio_cut_short = true;
     reporter.Report(entry, Describe(layout, bytes.size()) + "; wrote those");

@@ -26,6 +26,10 @@ struct SoundWrite {
   std::uint64_t bytes = 0;  // header and audio, when written
   bool audio_cut_short = false;
   std::uint64_t damaged_blocks = 0;  // decoded as silence (16-bit PCM only)
+  bool sample_rate_unfit = false;    // a PCM header that readers refuse, written all the same
+
+  // Written, but with damage that was named.
+  bool Damaged() const { return audio_cut_short || damaged_blocks > 0 || sample_rate_unfit; }
 };
 
 enum class SoundFormat {

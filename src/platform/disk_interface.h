@@ -111,18 +111,6 @@ class MemoryFileImage : public FileImage {
   std::vector<std::uint8_t> bytes_;
 };
 
-// Writes a whole file at once through `directory`.
-inline DiskStatus WriteWholeFile(OutputDirectory& directory, std::string_view name,
-                                 std::span<const ByteSpan> pieces,
-                                 std::optional<std::int64_t> modification_time) {
-  DiskStatus status;
-  std::unique_ptr<OutputFile> file = directory.CreateFile(name, &status);
-  if (!file) return status;
-  status = file->Append(pieces);
-  if (!status.ok) return status;
-  return file->Commit(modification_time);
-}
-
 // The disk of the machine the tool runs on.
 DiskInterface& RealDisk();
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "wave/adpcm_coefficients.h"
+
 // SSE2 is part of every x86-64 processor, so both builds have it; elsewhere
 // the blocks are decoded one at a time.
 #if defined(__SSE2__)
@@ -20,11 +22,8 @@ constexpr std::size_t kBlockSizePerChannel = kHeaderBytesPerChannel + kCodeBytes
 constexpr std::size_t kBytesPerSample = 2;
 constexpr unsigned kMaxChannels = 2;
 
-constexpr std::uint8_t kPredictorCount = 7;
-constexpr std::array<int, kPredictorCount> kCoefficient1{256, 512, 0, 192, 240, 460, 392};
-constexpr std::array<int, kPredictorCount> kCoefficient2{0, -256, 0, 64, 0, -208, -232};
-constexpr int kCoefficientShift = 8;
-constexpr int kCoefficientScale = 1 << kCoefficientShift;
+constexpr std::size_t kPredictorCount = kAdpcmCoefficients.size();
+constexpr int kCoefficientScale = 1 << kAdpcmCoefficientShift;
 
 constexpr std::array<int, 16> kAdaptation{230, 230, 230, 230, 307, 409, 512, 614,
                                           768, 614, 512, 409, 307, 230, 230, 230};
@@ -61,8 +60,8 @@ ChannelState ReadChannelHeader(const std::uint8_t* block, unsigned channel, unsi
   state.delta = ReadSample(block + channels + 2 * channel);
   state.sample1 = ReadSample(block + 3 * channels + 2 * channel);
   state.sample2 = ReadSample(block + 5 * channels + 2 * channel);
-  state.coefficient1 = kCoefficient1[predictor];
-  state.coefficient2 = kCoefficient2[predictor];
+  state.coefficient1 = kAdpcmCoefficients[predictor].first;
+  state.coefficient2 = kAdpcmCoefficients[predictor].second;
   return state;
 }
 
@@ -231,8 +230,8 @@ __m128i ClampDelta(__m128i delta) {
 inline __m128i Step(StreamGroup& group, __m128i codes, __m128i factors) {
   const __m128i sum = _mm_madd_epi16(group.history, group.coefficients);
   // Truncation toward zero: negative sums take a bias of 255 first.
-  const __m128i bias = _mm_srli_epi32(_mm_srai_epi32(sum, 31), 32 - kCoefficientShift);
-  const __m128i prediction = _mm_srai_epi32(_mm_add_epi32(sum, bias), kCoefficientShift);
+  const __m128i bias = _mm_srli_epi32(_mm_srai_epi32(sum, 31), 32 - kAdpcmCoefficientShift);
+  const __m128i prediction = _mm_srai_epi32(_mm_add_epi32(sum, bias), kAdpcmCoefficientShift);
   const __m128i split =
       _mm_or_si128(_mm_and_si128(group.delta, _mm_set1_epi32((1 << kDeltaSplitShift) - 1)),
                    _mm_slli_epi32(_mm_srai_epi32(group.delta, kDeltaSplitShift), 16));

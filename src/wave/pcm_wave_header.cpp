@@ -61,4 +61,9 @@ PcmWaveHeader BuildPcmWaveHeader(std::uint16_t channels, std::uint32_t sample_ra
   return header;
 }
 
+bool PcmSampleRateFits(std::uint16_t channels, std::uint32_t sample_rate) {
+  const std::uint64_t byte_rate = std::uint64_t{sample_rate} * channels * kBytesPerSample;
+  return sample_rate > 0 && byte_rate <= std::numeric_limits<std::uint32_t>::max();
+}
+
 }  // namespace zarvok

@@ -19,4 +19,9 @@ using PcmWaveHeader = std::array<std::uint8_t, kPcmWaveHeaderSize>;
 PcmWaveHeader BuildPcmWaveHeader(std::uint16_t channels, std::uint32_t sample_rate,
                                  std::uint64_t data_size);
 
+// True when readers take `sample_rate` in such a header: it is not 0, and
+// the byte rate (rate times 2 bytes times `channels`) fits its 32-bit field.
+// The header of another rate is written all the same, its byte rate capped.
+bool PcmSampleRateFits(std::uint16_t channels, std::uint32_t sample_rate);
+
 }  // namespace zarvok

@@ -12,11 +12,6 @@ constexpr std::uint32_t kRiffPreambleSize = 8;  // "RIFF" and the size field
 
 }  // namespace
 
-std::array<ByteSpan, 2> SoundFile::Pieces() const {
-  ByteSpan header_bytes = has_header ? ByteSpan(header) : ByteSpan();
-  return {header_bytes, audio};
-}
-
 SoundLayout PlanSoundFile(ByteSpan head, std::uint64_t entry_size) {
   SoundLayout layout;
   std::optional<SoundEntryHeader> fields = ReadSoundEntryHeader(head);
@@ -39,19 +34,6 @@ SoundLayout PlanSoundFile(ByteSpan head, std::uint64_t entry_size) {
   layout.header = BuildWaveHeader(*profile, fields->sample_rate, length32, riff_size);
   layout.has_header = true;
   return layout;
-}
-
-SoundFile ComposeSoundFile(ByteSpan entry_data) {
-  const SoundLayout layout = PlanSoundFile(entry_data, entry_data.size());
-  SoundFile file;
-  file.header = layout.header;
-  file.has_header = layout.has_header;
-  file.fault = layout.fault;
-  file.fields = layout.fields;
-  if (layout.fault != SoundFileFault::kShorterThanHeader) {
-    file.audio = entry_data.subspan(kSoundEntryHeaderSize, layout.audio_length);
-  }
-  return file;
 }
 
 }  // namespace zarvok

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "util/coding.h"
+#include "wave/adpcm_coefficients.h"
 
 namespace zarvok {
 namespace {
@@ -13,20 +14,6 @@ constexpr std::uint16_t kFormatTagMicrosoftAdpcm = 2;
 constexpr std::uint16_t kBitsPerSample = 4;
 constexpr std::uint16_t kFormatExtensionSize = 32;
 constexpr std::uint16_t kSamplesPerBlock = 512;
-
-struct CoefficientPair {
-  std::int16_t first;
-  std::int16_t second;
-};
-constexpr std::array<CoefficientPair, 7> kAdpcmCoefficients{{
-    {256, 0},
-    {512, -256},
-    {0, 0},
-    {192, 64},
-    {240, 0},
-    {460, -208},
-    {392, -232},
-}};
 
 constexpr std::uint32_t kPrivateChunkSize = 2010;
 constexpr std::uint32_t kPrivateConstant = 5;
@@ -84,7 +71,7 @@ WaveHeader BuildWaveHeader(const ChannelProfile& profile, std::uint32_t sample_r
   out.U16(kFormatExtensionSize);
   out.U16(kSamplesPerBlock);
   out.U16(static_cast<std::uint16_t>(kAdpcmCoefficients.size()));
-  for (const CoefficientPair& pair : kAdpcmCoefficients) {
+  for (const AdpcmCoefficientPair& pair : kAdpcmCoefficients) {
     out.U16(static_cast<std::uint16_t>(pair.first));
     out.U16(static_cast<std::uint16_t>(pair.second));
   }

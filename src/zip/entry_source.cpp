@@ -1,6 +1,16 @@
 #include "zip/entry_source.h"
 
 namespace zarvok {
+namespace {
+
+constexpr std::uint8_t kZipSignature[] = {0x50, 0x4B};
+
+}  // namespace
+
+bool HasZipSignature(ByteSpan archive) {
+  return archive.size() >= sizeof(kZipSignature) && archive[0] == kZipSignature[0] &&
+         archive[1] == kZipSignature[1];
+}
 
 EntrySource::EntrySource(ByteSpan archive)
     : archive_(archive), walk_(archive), overlaps_(archive.size()) {

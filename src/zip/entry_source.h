@@ -39,4 +39,7 @@ class EntrySource {
   OverlapGuard overlaps_;
 };
 
+// True when the archive starts with "PK", the only test made before reading it.
+bool HasZipSignature(ByteSpan archive);
+
 }  // namespace zarvok

@@ -7,16 +7,6 @@
 #include "zip/zip_format.h"
 
 namespace zarvok {
-namespace {
-
-constexpr std::uint8_t kZipSignature[] = {0x50, 0x4B};
-
-}  // namespace
-
-bool HasZipSignature(ByteSpan archive) {
-  return archive.size() >= sizeof(kZipSignature) && archive[0] == kZipSignature[0] &&
-         archive[1] == kZipSignature[1];
-}
 
 bool LocalEntryWalk::EndWith(ArchiveEntry* entry, EntryProblem problem) {
   entry->problem = problem;

@@ -29,7 +29,4 @@ class LocalEntryWalk {
   bool ended_ = false;
 };
 
-// True when the archive starts with "PK", the only test made before the walk.
-bool HasZipSignature(ByteSpan archive);
-
 }  // namespace zarvok

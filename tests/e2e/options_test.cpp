@@ -177,6 +177,22 @@ TEST_F(OptionsTest, ConvertWritesLooseEntriesAndNeverOverAnInput) {
   EXPECT_EQ(Run({"-c", "-o", "fresh", "loose/tone.wav"}).status, 0);
 }
 
+// What is there is written, and the damage shows in the status as it does
+// for an archive's entry.
+TEST_F(OptionsTest, ConvertedEntryWithItsAudioCutShortIsWrittenAndShowsInTheStatus) {
+  samplekit::SoundEntryRecipe recipe;
+  recipe.channel_count = 1;
+  recipe.audio_length = 500;
+  recipe.audio.assign(200, 0x5A);
+  const std::vector<std::uint8_t> cut = samplekit::MakeSoundEntry(recipe);
+  WriteBytes(work() / "loose/cut.wav", cut);
+  RunResult run = Run({"-c", "-o", "out", "loose/cut.wav"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "zarvok: loose/cut.wav: audio cut short: 200 of 500 bytes present; wrote those\n");
+  EXPECT_EQ(ReadBytes(work() / "out/cut.wav"), testing::ExpectedFileFor(cut));
+}
+
 TEST_F(OptionsTest, TwoConvertedInputsNeverShareAnOutput) {
   const std::vector<std::uint8_t> first = Sound(1, 100, 0x11);
   WriteBytes(work() / "a/shot.wav", first);

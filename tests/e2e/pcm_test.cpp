@@ -2,6 +2,7 @@
 // decodes the ADPCM file that the tool writes without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -143,6 +144,51 @@ TEST(PcmTest, ADamagedBlockIsNamedAndWrittenAsSilence) {
   };
   EXPECT_EQ(block(2), std::vector<std::uint8_t>(1024, 0));
   EXPECT_NE(block(1), std::vector<std::uint8_t>(1024, 0));
+}
+
+// Rate 0, or one whose byte rate overflows its field, makes a header that
+// readers refuse (ffmpeg: "Invalid sample rate"): damage, named, and the
+// samples are there all the same.
+TEST(PcmTest, ASampleRateThatNoPcmHeaderHoldsIsDamageAndTheSamplesAreWritten) {
+  BinarySandbox sandbox;
+  std::mt19937 random(11);
+  const std::vector<std::uint8_t> audio = RandomBlocks(2, 3, 0, &random);
+  ZipWriter zip;
+  zip.Add("sound/fine.wav", Entry(2, 44100, audio));
+  zip.Add("sound/zero.wav", Entry(2, 0, audio));
+  zip.Add("sound/huge.wav", Entry(2, 0xFFFFFFFF, audio));
+  zip.Add("sound/past.wav", Entry(2, 1U << 30, audio));  // 4 bytes a frame: 2^32 a second
+  WriteBytes(sandbox.root() / "rates.iwd", zip.Finish());
+  RunResult run = sandbox.Run({"-n", "-q", "--pcm", "rates.iwd"});
+  EXPECT_EQ(run.status, 1);
+  for (const char* line :
+       {"zarvok: rates.iwd: sound/zero.wav: sample rate 0 does not fit a 16-bit PCM header; the "
+        "samples are written all the same\n",
+        "zarvok: rates.iwd: sound/huge.wav: sample rate 4294967295 does not fit a 16-bit PCM "
+        "header; the samples are written all the same\n",
+        "zarvok: rates.iwd: sound/past.wav: sample rate 1073741824 does not fit a 16-bit PCM "
+        "header; the samples are written all the same\n"}) {
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
+  }
+  EXPECT_EQ(run.err.find("sound/fine.wav"), std::string::npos) << run.err;
+
+  const std::vector<std::uint8_t> fine = ReadBytes(sandbox.root() / "sound/fine.wav");
+  ASSERT_EQ(fine.size(), kPcmHeaderSize + 3 * 512 * 4);
+  for (const char* name : {"sound/zero.wav", "sound/huge.wav", "sound/past.wav"}) {
+    const std::vector<std::uint8_t> file = ReadBytes(sandbox.root() / name);
+    ASSERT_EQ(file.size(), fine.size()) << name;
+    EXPECT_TRUE(
+        std::equal(file.begin() + kPcmHeaderSize, file.end(), fine.begin() + kPcmHeaderSize))
+        << name;
+  }
+
+  WriteBytes(sandbox.root() / "loose/zero.wav", Entry(1, 0, RandomBlocks(1, 2, 0, &random)));
+  RunResult converted = sandbox.Run({"-c", "-p", "-o", "out", "loose/zero.wav"});
+  EXPECT_EQ(converted.status, 1);
+  EXPECT_EQ(converted.err,
+            "zarvok: loose/zero.wav: sample rate 0 does not fit a 16-bit PCM header; the samples "
+            "are written all the same\n");
+  EXPECT_EQ(ReadBytes(sandbox.root() / "out/zero.wav").size(), kPcmHeaderSize + 2 * 512 * 2);
 }
 
 TEST(PcmTest, LooseEntriesAndOtherChannelCounts) {

@@ -118,7 +118,10 @@ std::vector<NamedBytes> FuzzSeeds() {
   {
     // Flag bit 3 and no descriptor, the sizes in the headers: every search fails.
     ZipWriter zip;
-    for (int i = 0; i < 150; ++i) zip.Add("n" + std::to_string(i), Text("x"), {.flags = 1U << 3});
+    // The name is appended to, not "n" + ...: GCC 12 warns of an overlap there.
+    for (int i = 0; i < 150; ++i) {
+      zip.Add(std::string("n").append(std::to_string(i)), Text("x"), {.flags = 1U << 3});
+    }
     seeds.push_back({"descriptors-missing-no-directory", zip.LocalPart()});
   }
   {

@@ -24,22 +24,24 @@ constexpr std::uint16_t kVersion = 20;
 constexpr std::uint16_t kDosTime = 0x6000;  // 12:00:00
 constexpr std::uint16_t kDosDate = 0x5A21;  // 2025-01-01
 
+// Each field is encoded in place at the end: GCC 12 takes an insert of a
+// small array into a fresh vector for an overflow and warns.
 void Put16(std::vector<std::uint8_t>* out, std::uint16_t value) {
-  std::uint8_t bytes[2];
-  EncodeFixed16(bytes, value);
-  out->insert(out->end(), bytes, bytes + 2);
+  const std::size_t at = out->size();
+  out->resize(at + 2);
+  EncodeFixed16(out->data() + at, value);
 }
 
 void Put32(std::vector<std::uint8_t>* out, std::uint32_t value) {
-  std::uint8_t bytes[4];
-  EncodeFixed32(bytes, value);
-  out->insert(out->end(), bytes, bytes + 4);
+  const std::size_t at = out->size();
+  out->resize(at + 4);
+  EncodeFixed32(out->data() + at, value);
 }
 
 void Put64(std::vector<std::uint8_t>* out, std::uint64_t value) {
-  std::uint8_t bytes[8];
-  EncodeFixed64(bytes, value);
-  out->insert(out->end(), bytes, bytes + 8);
+  const std::size_t at = out->size();
+  out->resize(at + 8);
+  EncodeFixed64(out->data() + at, value);
 }
 
 // The 32-bit field: the value, or the marker when a ZIP64 block holds it.

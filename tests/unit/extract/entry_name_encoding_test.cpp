@@ -6,6 +6,7 @@
 #include <string>
 
 #include "extract/entry_name.h"
+#include "extract/printable.h"
 #include "zip/zip_format.h"
 
 namespace zarvok {
@@ -30,7 +31,7 @@ TEST(EntryNameEncodingTest, NamesAreUtf8ByTheFlagAndCodePage437Without) {
       {"sound/\xf0\x9d\x84\x9e.wav", kUtf8, true, "sound/\xf0\x9d\x84\x9e.wav"},
       // The same UTF-8 bytes without the flag are code page 437 characters.
       {"\xc3\xa9", 0, true, "├⌐"},
-      // Flagged and not UTF-8: named with the bytes escaped, never passed on.
+      // Flagged and not UTF-8: refused, and shown with the bytes escaped.
       {"sound/\x82.wav", kUtf8, false, "sound/\\x82.wav"},
       {"sound/\xc0\xaf..\xc0\xafx.wav", kUtf8, false, "sound/\\xc0\\xaf..\\xc0\\xafx.wav"},
       {"\xe0\x80\xaf", kUtf8, false, "\\xe0\\x80\\xaf"},
@@ -42,7 +43,11 @@ TEST(EntryNameEncodingTest, NamesAreUtf8ByTheFlagAndCodePage437Without) {
   for (const DecodeCase& c : cases) {
     std::string name = "left from the entry before";
     EXPECT_EQ(DecodeEntryName(c.stored, c.flags, &name), c.decoded) << c.name;
-    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(Printable(name), c.name);
+    // The verdict on a refused name is made on its own bytes.
+    if (!c.decoded) {
+      EXPECT_EQ(name, c.stored);
+    }
   }
 }
 

@@ -34,6 +34,7 @@ TEST(EntryNameTest, NamesThatWouldLeaveTheOutputRootArePassedOver) {
       {"/x.wav", V::kAbsolute, V::kAbsolute},
       {"\\x.wav", V::kAbsolute, V::kAbsolute},
       {"C:x.wav", V::kDriveLetter, V::kDriveLetter},
+      {"C:", V::kDriveLetter, V::kDriveLetter},  // a bare drive is the drive's current directory
       {"z:/x.wav", V::kDriveLetter, V::kDriveLetter},
       {"../x.wav", V::kParentComponent, V::kParentComponent},
       {"sound/../../x.wav", V::kParentComponent, V::kParentComponent},

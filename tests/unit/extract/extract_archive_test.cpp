@@ -137,8 +137,9 @@ TEST_F(ExtractArchiveTest, UnsafeNamesArePassedOverWithTheirReasonAndTheWalkGoes
                 "zarvok: a.iwd: sound/../../x.wav: unsafe name (parent directory); passed over",
                 "zarvok: a.iwd: C:x.wav: unsafe name (drive letter); passed over",
                 "zarvok: a.iwd: /x.wav: unsafe name (absolute path); passed over",
-                "zarvok: a.iwd: \\x.wav: unsafe name (absolute path); passed over",
-                "zarvok: a.iwd: sound\\..\\x.wav: unsafe name (parent directory); passed over",
+                // A backslash is shown doubled: "\\x.wav" is no byte escape.
+                "zarvok: a.iwd: \\\\x.wav: unsafe name (absolute path); passed over",
+                "zarvok: a.iwd: sound\\\\..\\\\x.wav: unsafe name (parent directory); passed over",
                 // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split
                 "zarvok: a.iwd: sound/a\\x00b.wav: unsafe name (zero byte in the name); "
                 "passed over",
@@ -411,6 +412,18 @@ TEST_F(ExtractArchiveTest, EveryUseOfANameTakesItInUtf8) {
   EXPECT_EQ(console_.listing.front(), "sound/ünïcødé/ドラム.wav\t2\t22050\t64\t0.00");
   EXPECT_EQ(console_.listing[3],
             "sound/bad\\xc0\\xaf.wav\tpassed over: unsafe name (not valid UTF-8)");
+}
+
+// A tab and a backslash before a 't' are two names and are listed as two.
+TEST_F(ExtractArchiveTest, ANameWithATabAndOneWithABackslashAreShownApart) {
+  ZipWriter zip;
+  zip.Add("sound/a\tb.wav", Sound());
+  zip.Add("sound/a\\tb.wav", Sound());
+  setup_mode_ = ExtractionMode::kList;
+  Extract(zip.Finish());
+  ASSERT_EQ(console_.listing.size(), 3U);
+  EXPECT_EQ(console_.listing[0], "sound/a\\tb.wav\t2\t22050\t64\t0.00");
+  EXPECT_EQ(console_.listing[1], "sound/a\\\\tb.wav\t2\t22050\t64\t0.00");
 }
 
 TEST_F(ExtractArchiveTest, ProgressCountsEntriesOutOfTheTotal) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 namespace zarvok {
 namespace {
 
@@ -50,6 +55,17 @@ TEST(NamePatternTest, ShellPatternsMatchAcrossDirectories) {
       {"sound/vox/*", "sound/vox/a/b.wav", true},
       {"sound/vox/*", "sound/voxx/a", false},
       {"s*a*b*c", "s/a/b/c", true},
+      // The last star gives back what it took when what follows fails later.
+      {"*ab", "aab", true},
+      {"*a?c", "abcabc", true},
+      {"*[ab]c", "xacbc", true},
+      {"*[!/]x", "a/x/yx", true},
+      {"*[!/]x", "a/x//x", false},
+      {"a*[b-c]", "a", false},
+      {"*[x", "a[x", true},
+      {"**?", "", false},
+      {"?**", "a", true},
+      {"a**b**", "ab", true},
   };
   for (const PatternCase& c : cases) {
     EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
@@ -69,6 +85,54 @@ TEST(NamePatternTest, FilterTakesIncludesLessExcludesAndNamesUnusedPatterns) {
   };
   for (const auto& [name, taken] : names) EXPECT_EQ(filter.Takes(name), taken) << name;
   EXPECT_EQ(filter.Unmatched(), (std::vector<std::string>{"x/*", "nothing*"}));
+}
+
+// What the matcher must agree with: the pattern's meaning, written out
+// recursively (exponential, so only for short strings).
+bool Meaning(std::string_view pattern, std::string_view name) {
+  if (pattern.empty()) return name.empty();
+  if (pattern[0] == '*') {
+    for (std::size_t k = 0; k <= name.size(); ++k) {
+      if (Meaning(pattern.substr(1), name.substr(k))) return true;
+    }
+    return false;
+  }
+  if (name.empty()) return false;
+  if (pattern.starts_with("[!a]"))
+    return name[0] != 'a' && Meaning(pattern.substr(4), name.substr(1));
+  if (pattern.starts_with("[ab]")) {
+    return (name[0] == 'a' || name[0] == 'b') && Meaning(pattern.substr(4), name.substr(1));
+  }
+  return (pattern[0] == '?' || pattern[0] == name[0]) && Meaning(pattern.substr(1), name.substr(1));
+}
+
+TEST(NamePatternTest, AgreesWithThePatternsMeaningOnEveryShortCase) {
+  const std::string_view pieces[] = {"a", "b", "/", "*", "?", "[ab]", "[!a]"};
+  std::uint32_t state = 12345;
+  const auto next = [&state](std::uint32_t below) {
+    state = state * 1103515245U + 12345U;
+    return (state >> 16) % below;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::string pattern;
+    for (std::uint32_t i = next(7); i > 0; --i) pattern += pieces[next(7)];
+    std::string name;
+    for (std::uint32_t i = next(9); i > 0; --i) name += "ab/"[next(3)];
+    ASSERT_EQ(MatchesPattern(pattern, name), Meaning(pattern, name)) << pattern << " ~ " << name;
+  }
+}
+
+// A pattern of 120,000 characters and a name near the longest ZIP allows
+// (65,535 bytes): a table of pattern by name positions would take 7.8 GB.
+TEST(NamePatternTest, LongPatternsAgainstLongNamesNeedNoTableOfPositions) {
+  std::string pattern;
+  for (int i = 0; i < 60000; ++i) pattern += "?*";
+  const std::string name(65000, 'a');
+  EXPECT_TRUE(MatchesPattern(pattern, name));
+  EXPECT_FALSE(MatchesPattern(pattern, name.substr(0, 59999)));
+  const std::string ending = std::string(5000, 'b') + std::string(60000, 'a');
+  EXPECT_TRUE(MatchesPattern("*" + std::string(60000, 'a'), ending));
+  EXPECT_FALSE(MatchesPattern(std::string(60000, 'a') + "b*", name));
 }
 
 }  // namespace

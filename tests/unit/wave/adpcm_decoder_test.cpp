@@ -411,6 +411,23 @@ TEST(PcmWaveHeaderTest, FieldsByOffsetWithSizesCappedAt32Bits) {
   }
 }
 
+TEST(PcmWaveHeaderTest, SampleRateFitsWhenItAndItsByteRateAreFieldsReadersTake) {
+  struct RateCase {
+    std::uint16_t channels;
+    std::uint32_t sample_rate;
+    bool fits;
+  };
+  const RateCase cases[] = {
+      {1, 22050, true},       {2, 44100, true},       {1, 1, true},           {1, 0, false},
+      {2, 0, false},          {1, 0xFFFFFFFF, false}, {2, 0xFFFFFFFF, false}, {1, 0x7FFFFFFF, true},
+      {1, 0x80000000, false}, {2, 0x3FFFFFFF, true},  {2, 0x40000000, false},
+  };
+  for (const RateCase& c : cases) {
+    EXPECT_EQ(PcmSampleRateFits(c.channels, c.sample_rate), c.fits)
+        << c.channels << " ch, " << c.sample_rate;
+  }
+}
+
 // Decoded audio behind the PCM header is a file that ffmpeg reads back as it
 // was written, with the channels, rate and length it was made with.
 TEST(PcmWaveHeaderTest, DecodedSoundAsPcmFileReadsBackInFfmpeg) {

@@ -13,6 +13,8 @@ namespace {
 
 using samplekit::MakeSoundEntry;
 using samplekit::SoundEntryRecipe;
+using testing::ComposeSoundFile;
+using testing::SoundFile;
 
 std::vector<std::uint8_t> Audio(std::size_t length) {
   std::vector<std::uint8_t> audio(length);

@@ -325,6 +325,13 @@ TEST(CentralDirectoryTest, Zip64EndRecordsAreTrustedOnlyWhenTheyHoldTogether) {
          EncodeFixed64(&(*a)[Zip64EndOffset(*a) + end64::kTotalEntries], 1ULL << 40);
        },
        DirectoryState::kDamaged},
+      // More than any vector can hold: where the system promises memory it
+      // does not have, a trillion is reserved, and only this fails everywhere.
+      {"2^62 entries counted",
+       [](std::vector<std::uint8_t>* a) {
+         EncodeFixed64(&(*a)[Zip64EndOffset(*a) + end64::kTotalEntries], 1ULL << 62);
+       },
+       DirectoryState::kDamaged},
   };
   for (const EndCase& c : cases) {
     ZipWriter zip;

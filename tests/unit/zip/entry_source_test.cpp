@@ -147,5 +147,13 @@ TEST(EntrySourceTest, DirectoryPointingAtOneEntryManyTimesGivesItsDataOnce) {
   EXPECT_EQ(sourced.with_data, 1U);
 }
 
+TEST(EntrySourceTest, ZipSignatureIsTheFirstTwoBytes) {
+  EXPECT_TRUE(HasZipSignature(Bytes("PK")));
+  EXPECT_TRUE(HasZipSignature(Bytes("PKanything")));
+  EXPECT_FALSE(HasZipSignature(Bytes("P")));
+  EXPECT_FALSE(HasZipSignature(Bytes("")));
+  EXPECT_FALSE(HasZipSignature(Bytes("pk\x03\x04")));
+}
+
 }  // namespace
 }  // namespace zarvok

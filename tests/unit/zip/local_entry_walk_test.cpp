@@ -219,13 +219,5 @@ TEST(LocalEntryWalkTest, EncryptedEntriesAreMarkedAndTheWalkGoesOn) {
             (std::vector<EntryProblem>{EntryProblem::kEncrypted, EntryProblem::kNone}));
 }
 
-TEST(LocalEntryWalkTest, ZipSignatureIsTheFirstTwoBytes) {
-  EXPECT_TRUE(HasZipSignature(Bytes("PK")));
-  EXPECT_TRUE(HasZipSignature(Bytes("PKanything")));
-  EXPECT_FALSE(HasZipSignature(Bytes("P")));
-  EXPECT_FALSE(HasZipSignature(Bytes("")));
-  EXPECT_FALSE(HasZipSignature(Bytes("pk\x03\x04")));
-}
-
 }  // namespace
 }  // namespace zarvok
