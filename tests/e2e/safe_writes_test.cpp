@@ -135,15 +135,16 @@ TEST(SafeWritesTest, AnInterruptedRunLeavesTheEarlierFileOrTheWholeNewOne) {
   const std::vector<std::uint8_t> whole = testing::ExpectedFileFor(large);
   for (int delay_ms : {5, 20, 60}) {
     WriteBytes(sandbox.root() / "sound/large.wav", earlier);
-    // The shell starts the tool and interrupts it after the delay.
+    // The shell starts the tool and ends it after the delay (a background
+    // job ignores SIGINT, and so does the tool then).
     const std::string script =
-        "\"$0\" \"$@\" & sleep " + std::to_string(delay_ms / 1000.0) + "; kill -INT $!; wait $!";
+        "\"$0\" \"$@\" & sleep " + std::to_string(delay_ms / 1000.0) + "; kill -TERM $!; wait $!";
     RunResult run = sandbox.RunWrapped({"/bin/sh", "-c", script}, {"-n", "-q", "big.iwd"});
     const std::vector<std::uint8_t> now = ReadBytes(sandbox.root() / "sound/large.wav");
     EXPECT_TRUE(now == earlier || now == whole) << delay_ms << " ms: " << now.size() << " bytes";
     EXPECT_EQ(FilesBelow(sandbox.root() / "sound"), std::vector<std::string>{"large.wav"});
     if (now == earlier) {
-      EXPECT_EQ(run.status, 130) << delay_ms << " ms";
+      EXPECT_EQ(run.status, 143) << delay_ms << " ms";
     }
   }
 }
