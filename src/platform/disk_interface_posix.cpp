@@ -99,7 +99,7 @@ class MappedFileImage : public FileImage {
 
   ByteSpan Bytes() const override { return {base_, size_}; }
 
-  bool Changed() const override { return MappingChanged(guard_) || AnyMappingChanged(); }
+  bool Changed() const override { return changed_.load() || MappingChanged(guard_); }
 
   void Read(std::size_t offset, std::span<std::uint8_t> into) const override {
     std::size_t have = 0;
@@ -113,7 +113,8 @@ class MappedFileImage : public FileImage {
     if (have < into.size()) {
       // Cut short since it was mapped: as through the mapping, zeros.
       std::fill(into.begin() + static_cast<std::ptrdiff_t>(have), into.end(), 0);
-      NoteMappingChanged();
+      changed_.store(true);
+      NoteMappingChanged(guard_);
     }
   }
 
@@ -135,6 +136,7 @@ class MappedFileImage : public FileImage {
   FileIdentity identity_;
   PosixDisk* disk_;
   GuardedMapping guard_;
+  mutable std::atomic<bool> changed_{false};  // a read found the file cut short
 };
 
 // A directory handle that the files made in it share.
@@ -173,7 +175,9 @@ class PosixOutputFile : public OutputFile {
     if (fd_ < 0) return DiskStatus::Failed("the file is closed");
     if (!WriteAll(fd_, pieces, &error)) {
       // Only a mapping cut short makes our own bytes unreadable to the kernel.
-      if (error == EFAULT) NoteMappingChanged();
+      if (error == EFAULT) {
+        for (const ByteSpan& piece : pieces) NoteMappingChangedAt(piece.data());
+      }
       return FromErrno(error);
     }
     return DiskStatus::Ok();

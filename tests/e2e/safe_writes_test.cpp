@@ -237,6 +237,43 @@ TEST(SafeWritesTest, AnArchiveThatShrinksWhileReadStopsCleanly) {
   }
 }
 
+// One archive cut short under the run says nothing of the next one on the
+// command line: that one is read and written whole.
+TEST(SafeWritesTest, AnArchiveThatShrinksLeavesTheNextOneAlone) {
+  BinarySandbox sandbox;
+  ZipWriter zip;
+  for (int i = 0; i < 100; ++i) {
+    zip.Add("../" + std::to_string(i) + std::string(1000, 'a'), Sound(10, 0));
+  }
+  for (int i = 0; i < 100; ++i) {
+    zip.Add("sound/" + std::to_string(i) + ".wav", Sound(1 << 20, static_cast<std::uint8_t>(i)));
+  }
+  WriteBytes(sandbox.root() / "shrinking.iwd", zip.Finish());
+  ZipWriter next;
+  std::vector<std::vector<std::uint8_t>> sounds;
+  for (int i = 0; i < 20; ++i) {
+    sounds.push_back(Sound(1000, static_cast<std::uint8_t>(i)));
+    next.Add("next/" + std::to_string(i) + ".wav", sounds.back());
+  }
+  WriteBytes(sandbox.root() / "next.iwd", next.Finish());
+  const std::string script =
+      "mkfifo errors; \"$0\" \"$@\" 2>errors & tool=$!; exec 3<errors; "
+      "IFS= read -r first <&3; truncate -s 40000000 shrinking.iwd; "
+      "printf '%s\\n' \"$first\" >&2; cat <&3 >&2; wait $tool";
+  RunResult run = sandbox.RunWrapped({"/bin/sh", "-c", script},
+                                     {"-n", "-q", "-j", "4", "shrinking.iwd", "next.iwd"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("zarvok: shrinking.iwd: changed while being read; stopped\n"),
+            std::string::npos);
+  EXPECT_EQ(run.err.find("zarvok: next.iwd:"), std::string::npos)
+      << run.err.substr(run.err.find("next.iwd"), 300);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(ReadBytes(sandbox.root() / ("next/" + std::to_string(i) + ".wav")),
+              testing::ExpectedFileFor(sounds[i]))
+        << i;
+  }
+}
+
 // Deflate bombs: a non-sound entry is inflated only as far as its first
 // bytes, and a sound entry through a bounded buffer, both far below a memory
 // limit that the whole entry would break.
