@@ -68,8 +68,9 @@ struct Streams {
 
 // Starts the sandbox's binary with `args` from the sandbox root, standard
 // input from /dev/null, and the signals at their defaults, as a shell's
-// foreground job has them.
-pid_t Start(const BinarySandbox& sandbox, const std::vector<std::string>& args, Streams streams) {
+// foreground job has them, but for those `ignored`, as nohup leaves them.
+pid_t Start(const BinarySandbox& sandbox, const std::vector<std::string>& args, Streams streams,
+            const std::vector<int>& ignored = {}) {
   const std::string binary = (sandbox.bin_dir() / sandbox.binary_name()).string();
   const std::string out_file = (sandbox.root() / ".stdout").string();
   const std::string err_file = (sandbox.root() / ".stderr").string();
@@ -99,6 +100,14 @@ pid_t Start(const BinarySandbox& sandbox, const std::vector<std::string>& args, 
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
     sigaddset(&defaults, signal_number);
   }
+  // A disposition to ignore is handed down only from this process itself.
+  std::vector<struct sigaction> kept(ignored.size());
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  for (std::size_t i = 0; i < ignored.size(); ++i) {
+    sigdelset(&defaults, ignored[i]);
+    sigaction(ignored[i], &ignore, &kept[i]);
+  }
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
@@ -106,6 +115,7 @@ pid_t Start(const BinarySandbox& sandbox, const std::vector<std::string>& args, 
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+  for (std::size_t i = 0; i < ignored.size(); ++i) sigaction(ignored[i], &kept[i], nullptr);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
@@ -197,6 +207,22 @@ TEST(SignalsTest, AnEndingSignalRemovesTheFileBeingWritten) {
     EXPECT_EQ(Wait(pid), signal.status) << signal.number;
     EXPECT_EQ(FilesBelow(sandbox.root() / "out"), std::vector<std::string>{}) << signal.number;
   }
+}
+
+// Started with SIGINT and SIGHUP ignored (nohup, a background job), the run
+// keeps them ignored and goes on to its end.
+TEST(SignalsTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  BinarySandbox sandbox;
+  WriteHeldInput(sandbox);
+  Pipe errors;
+  const pid_t pid = Start(sandbox, kHeldArgs, {-1, errors.write_end}, {SIGINT, SIGHUP});
+  errors.CloseWrite();
+  EXPECT_NE(ReadLine(errors.read_end), "");
+  kill(pid, SIGINT);
+  kill(pid, SIGHUP);
+  Drain(errors.read_end);
+  EXPECT_EQ(Wait(pid), 1);  // the blocks that could not be decoded
+  EXPECT_EQ(FilesBelow(sandbox.root() / "out"), std::vector<std::string>{kHeldOutput});
 }
 
 // Many writers at once, ended while they create and commit their files:
