@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/pending_files.h"
+
 namespace zarvok {
 namespace {
 
@@ -85,6 +87,7 @@ void SetMode(CommandLine* line, RunMode mode) {
 }
 
 constexpr unsigned kMaxJobs = 256;
+static_assert(kMaxJobs <= unsigned{kPendingFileSlots}, "each job may have a file pending");
 
 // A count of worker threads, digits only.
 std::optional<unsigned> ParseJobs(const std::string& value) {

@@ -30,13 +30,15 @@ constexpr int kExitStatusNotZipOrUsage = 64;
 constexpr int kExitStatusCannotCreate = 73;
 constexpr const char* kVersionText = "zarvok " ZARVOK_VERSION "\n";
 
-// Ends the run; standard output that could not be written is a problem too.
+// Ends the run; standard output or error that could not be written is a
+// problem too.
 [[noreturn]] void ExitWith(Console& console, int status) {
   const std::string lost = console.FinishOutput();
   if (!lost.empty()) {
     Reporter(console, {}).Report("cannot write to standard output: " + lost);
     if (status == kExitStatusSuccess) status = kExitStatusProblems;
   }
+  if (console.ErrorOutputLost() && status == kExitStatusSuccess) status = kExitStatusProblems;
   std::exit(status);
 }
 

@@ -18,7 +18,13 @@ namespace {
 constexpr std::chrono::milliseconds kStatusInterval{100};
 constexpr std::size_t kStatusWidth = 79;
 
-void Write(std::FILE* stream, std::string_view text) { WriteText(stream, text); }
+// Standard error that failed once (its reader gone, its disk full) is not
+// written again: nothing more could be seen there.
+bool ErrorOutputFailed() { return std::ferror(stderr) != 0; }
+
+void WriteError(std::string_view text) {
+  if (!ErrorOutputFailed()) WriteText(stderr, text);
+}
 
 // The last `width` bytes of `line`, starting on a whole UTF-8 character.
 std::string_view Tail(std::string_view line, std::size_t width) {
@@ -35,7 +41,9 @@ std::string_view Tail(std::string_view line, std::size_t width) {
 
 class StandardStreamsConsole : public Console {
  public:
-  StandardStreamsConsole() : shared_output_(StandardOutputAndErrorShareAFile()) {}
+  StandardStreamsConsole() : shared_output_(StandardOutputAndErrorShareAFile()) {
+    IgnoreWriteSignals();
+  }
 
   void Progress(std::string_view text) override {
     WriteOut(text);
@@ -46,8 +54,8 @@ class StandardStreamsConsole : public Console {
   void Report(std::string_view line) override {
     ClearStatus();
     StartOwnLine();
-    Write(stderr, line);
-    Write(stderr, "\n");
+    WriteError(line);
+    WriteError("\n");
   }
 
   void Listing(std::string_view line) override {
@@ -66,7 +74,7 @@ class StandardStreamsConsole : public Console {
     std::string text = "\r";
     text += line;
     if (line.size() < shown_) text.append(shown_ - line.size(), ' ');
-    Write(stderr, text);
+    WriteError(text);
     std::fflush(stderr);
     shown_ = std::max<std::size_t>(line.size(), 1);
   }
@@ -76,7 +84,7 @@ class StandardStreamsConsole : public Console {
     std::string text = "\r";
     text.append(shown_, ' ');
     text += '\r';
-    Write(stderr, text);
+    WriteError(text);
     std::fflush(stderr);
     shown_ = 0;
   }
@@ -91,23 +99,24 @@ class StandardStreamsConsole : public Console {
     return output_error_ == 0 ? std::string() : std::strerror(output_error_);
   }
 
+  bool ErrorOutputLost() const override { return ErrorOutputFailed(); }
+
  private:
-  // The first failure to write standard output is kept to be reported.
+  // The first failure to write standard output is kept to be reported, and
+  // nothing more is written there (a reader that is gone stays gone).
   void WriteOut(std::string_view text) {
-    if (!WriteText(stdout, text) && output_error_ == 0) {
-      output_error_ = errno != 0 ? errno : EIO;
-    }
+    if (output_error_ == 0 && !WriteText(stdout, text)) output_error_ = errno != 0 ? errno : EIO;
   }
 
   void Flush() {
-    if (std::fflush(stdout) != 0 && output_error_ == 0) output_error_ = errno != 0 ? errno : EIO;
+    if (output_error_ == 0 && std::fflush(stdout) != 0) output_error_ = errno != 0 ? errno : EIO;
   }
 
   // Standard output's texts end mid-line; where standard error goes to the
   // same place, its lines start on a line of their own instead of joining them.
   void StartOwnLine() {
     if (!shared_output_ || !mid_line_) return;
-    Write(stderr, "\n");
+    WriteError("\n");
     mid_line_ = false;
   }
 

@@ -25,6 +25,8 @@ class Console {
   // Flushes standard output; the system's reason when anything written to it
   // was lost, "" when all of it went out.
   virtual std::string FinishOutput() = 0;
+  // True once a write to standard error failed; nothing more is written there.
+  virtual bool ErrorOutputLost() const { return false; }
 };
 
 // Standard output, standard error and the platform's message box.

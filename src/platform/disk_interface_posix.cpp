@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "platform/disk_interface.h"
 #include "platform/mapping_guard.h"
 #include "platform/pending_files.h"
+#include "platform/temporary_name_posix.h"
 #include "util/path.h"
 
 namespace zarvok {
@@ -99,7 +99,7 @@ class MappedFileImage : public FileImage {
 
   ByteSpan Bytes() const override { return {base_, size_}; }
 
-  bool Changed() const override { return MappingChanged(guard_) || AnyMappingChanged(); }
+  bool Changed() const override { return changed_.load() || MappingChanged(guard_); }
 
   void Read(std::size_t offset, std::span<std::uint8_t> into) const override {
     std::size_t have = 0;
@@ -113,7 +113,8 @@ class MappedFileImage : public FileImage {
     if (have < into.size()) {
       // Cut short since it was mapped: as through the mapping, zeros.
       std::fill(into.begin() + static_cast<std::ptrdiff_t>(have), into.end(), 0);
-      NoteMappingChanged();
+      changed_.store(true);
+      NoteMappingChanged(guard_);
     }
   }
 
@@ -135,6 +136,7 @@ class MappedFileImage : public FileImage {
   FileIdentity identity_;
   PosixDisk* disk_;
   GuardedMapping guard_;
+  mutable std::atomic<bool> changed_{false};  // a read found the file cut short
 };
 
 // A directory handle that the files made in it share.
@@ -150,26 +152,15 @@ class DirectoryHandle {
   int fd_;
 };
 
-// A name no other writer picks: the process, a counter and random bits.
-std::string TemporaryName() {
-  static std::atomic<std::uint64_t> counter{0};
-  static const std::uint64_t seed = std::random_device{}();
-  const std::uint64_t n =
-      counter.fetch_add(1) ^ (seed << 20) ^ (static_cast<std::uint64_t>(getpid()) << 40);
-  char name[40];
-  std::snprintf(name, sizeof(name), ".zarvok-%016llx.part", static_cast<unsigned long long>(n));
-  return name;
-}
-
 class PosixOutputFile : public OutputFile {
  public:
   PosixOutputFile(std::shared_ptr<DirectoryHandle> directory, std::string name,
-                  std::string temporary, int fd, PosixDisk* disk)
+                  std::string temporary, int fd, PendingSlot slot, PosixDisk* disk)
       : directory_(std::move(directory)),
         name_(std::move(name)),
         temporary_(std::move(temporary)),
         fd_(fd),
-        slot_(AddPendingFile(temporary_.c_str(), directory_->fd())),
+        slot_(slot),
         disk_(disk) {}
   ~PosixOutputFile() override {
     if (fd_ >= 0) close(fd_);
@@ -184,7 +175,9 @@ class PosixOutputFile : public OutputFile {
     if (fd_ < 0) return DiskStatus::Failed("the file is closed");
     if (!WriteAll(fd_, pieces, &error)) {
       // Only a mapping cut short makes our own bytes unreadable to the kernel.
-      if (error == EFAULT) NoteMappingChanged();
+      if (error == EFAULT) {
+        for (const ByteSpan& piece : pieces) NoteMappingChangedAt(piece.data());
+      }
       return FromErrno(error);
     }
     return DiskStatus::Ok();
@@ -212,6 +205,7 @@ class PosixOutputDirectory : public OutputDirectory {
  private:
   std::shared_ptr<DirectoryHandle> handle_;
   PosixDisk* disk_;
+  std::once_flag looked_for_leftovers_;
 };
 
 class PosixDisk : public DiskInterface {
@@ -353,12 +347,14 @@ std::unique_ptr<OutputFile> PosixOutputDirectory::CreateFile(std::string_view na
   const std::string file_name(name);
   // Written under a name of its own in the same directory, then renamed:
   // the old file stays whole until the new one is.
+  std::call_once(looked_for_leftovers_, [this] { RemoveStaleTemporaries(handle_->fd()); });
   for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string temporary = TemporaryName();
-    const int fd = openat(handle_->fd(), temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::string temporary = NextTemporaryName();
+    PendingSlot slot = -1;
+    const int fd = CreatePendingFile(handle_->fd(), temporary, &slot);
     if (fd >= 0) {
-      return std::make_unique<PosixOutputFile>(handle_, file_name, std::move(temporary), fd, disk_);
+      return std::make_unique<PosixOutputFile>(handle_, file_name, std::move(temporary), fd, slot,
+                                               disk_);
     }
     if (errno != EEXIST) break;
   }

@@ -122,11 +122,12 @@ class Win32Disk;
 
 class Win32OutputFile : public OutputFile {
  public:
-  Win32OutputFile(HANDLE file, std::wstring temporary, std::wstring target, Win32Disk* disk)
+  Win32OutputFile(HANDLE file, std::wstring temporary, std::wstring target, PendingSlot slot,
+                  Win32Disk* disk)
       : file_(file),
         temporary_(std::move(temporary)),
         target_(std::move(target)),
-        slot_(AddPendingFile(WideToUtf8(temporary_).c_str(), -1)),
+        slot_(slot),
         disk_(disk) {}
   ~Win32OutputFile() override {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
@@ -296,14 +297,13 @@ std::unique_ptr<OutputFile> Win32OutputDirectory::CreateFile(std::string_view na
   *status = CheckReplaceable(target, disk_);
   if (!status->ok) return nullptr;
   // Written under a name of its own in the same folder, then moved over the
-  // target: the old file stays whole until the new one is. Deleting stays
-  // allowed, so that Ctrl+C can remove it while it is open.
+  // target: the old file stays whole until the new one is.
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::wstring temporary = NativePath(JoinPath(path_, TemporaryName()));
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    PendingSlot slot = -1;
+    HANDLE file = CreatePendingFile(temporary, &slot);
     if (file != INVALID_HANDLE_VALUE) {
-      return std::make_unique<Win32OutputFile>(file, std::move(temporary), target, disk_);
+      return std::make_unique<Win32OutputFile>(file, std::move(temporary), target, slot, disk_);
     }
     if (GetLastError() != ERROR_FILE_EXISTS) break;
   }

@@ -18,11 +18,15 @@ void ForgetMapping(GuardedMapping mapping);
 // Whether a read of that mapping ran past the file's end.
 bool MappingChanged(GuardedMapping mapping);
 
-// Whether any guarded mapping has changed in this run.
+// Whether a mapping guarded now has changed: the bytes read from it meanwhile
+// may be zeros. A mapping forgotten (its archive done) counts no longer.
 bool AnyMappingChanged();
 
-// A write from a mapping failed because its file was cut short (the kernel
-// reports that without a fault).
-void NoteMappingChanged();
+// A read of that mapping's file found it cut short.
+void NoteMappingChanged(GuardedMapping mapping);
+
+// A write from `address` failed because its file was cut short (the kernel
+// reports that without a fault): the guarded mapping holding it has changed.
+void NoteMappingChangedAt(const void* address);
 
 }  // namespace zarvok

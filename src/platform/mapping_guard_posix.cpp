@@ -21,7 +21,6 @@ struct Guarded {
   std::atomic<bool> changed{false};
 };
 Guarded guarded[kSlots];
-std::atomic<bool> any_changed{false};
 struct sigaction previous_action {};
 
 void OnBusError(int signal_number, siginfo_t* info, void* context) {
@@ -37,7 +36,6 @@ void OnBusError(int signal_number, siginfo_t* info, void* context) {
       break;
     }
     slot.changed.store(true);
-    any_changed.store(true);
     return;
   }
   // Not a file of ours: the fault is what it is.
@@ -83,8 +81,23 @@ bool MappingChanged(GuardedMapping mapping) {
   return mapping >= 0 && guarded[mapping].changed.load();
 }
 
-bool AnyMappingChanged() { return any_changed.load(); }
+bool AnyMappingChanged() {
+  for (const Guarded& slot : guarded) {
+    if (slot.end.load(std::memory_order_acquire) != 0 && slot.changed.load()) return true;
+  }
+  return false;
+}
 
-void NoteMappingChanged() { any_changed.store(true); }
+void NoteMappingChanged(GuardedMapping mapping) {
+  if (mapping >= 0) guarded[mapping].changed.store(true);
+}
+
+void NoteMappingChangedAt(const void* address) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  for (Guarded& slot : guarded) {
+    const std::uintptr_t end = slot.end.load(std::memory_order_acquire);
+    if (end != 0 && at >= slot.begin.load() && at < end) slot.changed.store(true);
+  }
+}
 
 }  // namespace zarvok

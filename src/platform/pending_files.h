@@ -2,24 +2,40 @@
 // that an interrupted run leaves no half-written file behind.
 #pragma once
 
-#include <cstddef>
+#include <string>
 
 namespace zarvok {
 
-// A place in the table of files being written; -1 when there was none free.
+// A place in the table of files being written; -1 when the file has none.
 using PendingSlot = int;
 
-// Notes that the file `name` is being written: relative to the directory
-// handle `directory` where the platform has them (POSIX), else a whole path
-// in UTF-8 (Windows, `directory` unused). Safe to call from any thread.
-PendingSlot AddPendingFile(const char* name, long directory);
+// Files that can be pending at once. Each job writes one file at a time, so
+// the job limit of the command line stays at or below it.
+constexpr int kPendingFileSlots = 256;
+
+#ifdef _WIN32
+// Creates the new file at the native path `path` for writing (deleting stays
+// shared, so that the handler can remove it while it is open) and notes it,
+// as one step: a console event that ends the run either comes before the
+// file exists or removes it. Returns the file's handle, or
+// INVALID_HANDLE_VALUE with GetLastError() telling why.
+void* CreatePendingFile(const std::wstring& path, PendingSlot* slot);
+#else
+// Creates the new file `name` (one path component, never through a link) in
+// the directory `directory` for writing and notes it, as one step: a signal
+// that ends the run either comes before the file exists or removes it.
+// Returns the descriptor, or -1 with errno telling why.
+int CreatePendingFile(int directory, const std::string& name, PendingSlot* slot);
+#endif
 
 // The file is finished or gone: it is no longer removed on interruption.
 void RemovePendingFile(PendingSlot slot);
 
 // Installs, once, the handlers that remove every pending file and end the
-// run with 128 + the signal's number (130 for Ctrl+C; on Windows, 129 when
-// the console is closed).
+// run with 128 + the signal's number: on POSIX SIGINT (130), SIGTERM, SIGHUP
+// and SIGQUIT, each unless the run was started with it ignored (as nohup and
+// a shell's background jobs do); on Windows Ctrl+C and Ctrl+Break (130) and
+// the console being closed (129).
 void RemovePendingFilesOnInterrupt();
 
 }  // namespace zarvok

@@ -1,48 +1,117 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
 #include "platform/pending_files.h"
+#include "platform/process.h"
 
 namespace zarvok {
 namespace {
 
-constexpr int kSlots = 256;
-constexpr std::size_t kNameSize = 64;
+constexpr std::size_t kNameSize = 96;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// Read by the signal handler: plain atomics and fixed buffers only.
+// Read by the signal handler: plain atomics and fixed buffers only. A slot
+// is taken, and its name written, only while `creating` counts its creation.
 struct Pending {
   std::atomic<bool> taken{false};
   std::atomic<int> directory{-1};  // published after the name is written
   char name[kNameSize] = {};
 };
-Pending pending[kSlots];
+Pending pending[kPendingFileSlots];
 
+// Creations under way, each with the ending signals blocked on its thread:
+// the handler waits until none is left, and none starts once it runs, so
+// that no file comes to exist unnoted behind its back.
+std::atomic<int> creating{0};
+std::atomic<bool> ending{false};
+
+sigset_t EndingSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kEndingSignals) sigaddset(&set, signal_number);
+  return set;
+}
+
+[[noreturn]] void WaitForTheEnd() {
+  for (;;) pause();
+}
+
+// Async-signal-safe throughout.
 void RemoveAllAndExit(int signal_number) {
+  if (ending.exchange(true)) WaitForTheEnd();  // another thread ends the run
+  while (creating.load() != 0) poll(nullptr, 0, 1);
   for (Pending& slot : pending) {
     const int directory = slot.directory.load(std::memory_order_acquire);
     if (directory >= 0) unlinkat(directory, slot.name, 0);
   }
+  // A quit leaves no core behind: there is nothing in it to look at.
+  if (signal_number == SIGQUIT) _exit(128 + signal_number);
+  // Ended by the signal itself, so that a shell's loop stops too.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal_number, &fallback, nullptr);
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, signal_number);
+  raise(signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
   _exit(128 + signal_number);
+}
+
+PendingSlot TakeSlot() {
+  for (int i = 0; i < kPendingFileSlots; ++i) {
+    bool expected = false;
+    if (pending[i].taken.compare_exchange_strong(expected, true)) return i;
+  }
+  return -1;
 }
 
 }  // namespace
 
-PendingSlot AddPendingFile(const char* name, long directory) {
-  const std::size_t length = std::strlen(name);
-  if (length >= kNameSize) return -1;
-  for (int i = 0; i < kSlots; ++i) {
-    bool expected = false;
-    if (!pending[i].taken.compare_exchange_strong(expected, true)) continue;
-    std::memcpy(pending[i].name, name, length + 1);
-    pending[i].directory.store(static_cast<int>(directory), std::memory_order_release);
-    return i;
+int CreatePendingFile(int directory, const std::string& name, PendingSlot* slot) {
+  *slot = -1;
+  if (name.size() >= kNameSize) {
+    errno = ENAMETOOLONG;
+    return -1;
   }
-  return -1;
+  const sigset_t blocked = EndingSignalSet();
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  creating.fetch_add(1);
+  if (ending.load()) {
+    creating.fetch_sub(1);
+    WaitForTheEnd();
+  }
+  int fd = -1;
+  const PendingSlot taken = TakeSlot();
+  if (taken < 0) {
+    errno = EMFILE;  // more files at once than jobs: not reached
+  } else {
+    // Noted before it exists: the handler never finds a file it was not told of.
+    std::memcpy(pending[taken].name, name.c_str(), name.size() + 1);
+    pending[taken].directory.store(directory, std::memory_order_release);
+    fd =
+        openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      const int error = errno;
+      RemovePendingFile(taken);
+      errno = error;
+    }
+  }
+  creating.fetch_sub(1);
+  const int error = errno;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  if (fd >= 0) *slot = taken;
+  return fd;
 }
 
 void RemovePendingFile(PendingSlot slot) {
@@ -54,13 +123,18 @@ void RemovePendingFile(PendingSlot slot) {
 void RemovePendingFilesOnInterrupt() {
   static std::once_flag installed;
   std::call_once(installed, [] {
+    IgnoreWriteSignals();
     struct sigaction action {};
     action.sa_handler = RemoveAllAndExit;
-    sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-      sigaddset(&action.sa_mask, signal_number);
+    action.sa_mask = EndingSignalSet();
+    for (int signal_number : kEndingSignals) {
+      struct sigaction inherited {};
+      // Ignored from the start (nohup, a background job): it stays ignored.
+      if (sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+        continue;
+      }
+      sigaction(signal_number, &action, nullptr);
     }
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
   });
 }
 

@@ -2,12 +2,12 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
 
 #include "platform/pending_files.h"
-#include "platform/utf16_win32.h"
 
 namespace zarvok {
 namespace {
@@ -15,8 +15,11 @@ namespace {
 // The console's control handler runs on a thread of its own, so a lock is
 // allowed here, unlike in a POSIX signal handler.
 std::mutex pending_mutex;
+std::condition_variable creations_done;
 std::map<PendingSlot, std::wstring> pending;  // native paths
 PendingSlot next_slot = 0;
+int creating = 0;     // files noted whose creation is under way
+bool ending = false;  // no creation starts once the handler runs
 
 constexpr UINT kInterruptedStatus = 130;  // 128 + SIGINT, as on POSIX
 constexpr UINT kClosedStatus = 129;       // 128 + SIGHUP
@@ -27,7 +30,9 @@ BOOL WINAPI RemoveAllAndExit(DWORD event) {
     return FALSE;
   }
   {
-    std::lock_guard<std::mutex> lock(pending_mutex);
+    std::unique_lock<std::mutex> lock(pending_mutex);
+    ending = true;
+    creations_done.wait(lock, [] { return creating == 0; });
     for (const auto& [slot, path] : pending) DeleteFileW(path.c_str());
     pending.clear();
   }
@@ -37,15 +42,33 @@ BOOL WINAPI RemoveAllAndExit(DWORD event) {
 
 }  // namespace
 
-PendingSlot AddPendingFile(const char* name, long directory) {
-  static_cast<void>(directory);
-  std::lock_guard<std::mutex> lock(pending_mutex);
-  const PendingSlot slot = next_slot++;
-  pending.emplace(slot, Utf8ToWide(name));
-  return slot;
+void* CreatePendingFile(const std::wstring& path, PendingSlot* slot) {
+  PendingSlot taken = 0;
+  {
+    std::unique_lock<std::mutex> lock(pending_mutex);
+    // The run is ending: the handler exits the process meanwhile.
+    if (ending) creations_done.wait(lock, [] { return false; });
+    taken = next_slot++;
+    // Noted before it exists: the handler never misses a file.
+    pending.emplace(taken, path);
+    ++creating;
+  }
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD error = GetLastError();
+  {
+    std::lock_guard<std::mutex> lock(pending_mutex);
+    --creating;
+    if (file == INVALID_HANDLE_VALUE) pending.erase(taken);
+  }
+  creations_done.notify_all();
+  *slot = file == INVALID_HANDLE_VALUE ? -1 : taken;
+  SetLastError(error);
+  return file;
 }
 
 void RemovePendingFile(PendingSlot slot) {
+  if (slot < 0) return;
   std::lock_guard<std::mutex> lock(pending_mutex);
   pending.erase(slot);
 }

@@ -22,6 +22,11 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& paths);
 
 bool StandardErrorIsTerminal();
 
+// A write to a pipe whose reader is gone, or past the file size limit, fails
+// (EPIPE, EFBIG) instead of ending the run: the tool reports it and goes on.
+// Nothing to do on Windows.
+void IgnoreWriteSignals();
+
 // True when the process is the only one attached to its console: Windows made
 // the console for it (a double-click in Explorer) rather than it being started
 // from a console window. Always false on POSIX.

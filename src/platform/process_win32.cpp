@@ -53,6 +53,8 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 
 bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
+void IgnoreWriteSignals() {}
+
 // A console window started from has its shell attached too; none at all
 // (output to pipes, no console) gives 0.
 bool OwnsItsConsole() {

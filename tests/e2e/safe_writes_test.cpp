@@ -135,15 +135,16 @@ TEST(SafeWritesTest, AnInterruptedRunLeavesTheEarlierFileOrTheWholeNewOne) {
   const std::vector<std::uint8_t> whole = testing::ExpectedFileFor(large);
   for (int delay_ms : {5, 20, 60}) {
     WriteBytes(sandbox.root() / "sound/large.wav", earlier);
-    // The shell starts the tool and interrupts it after the delay.
+    // The shell starts the tool and ends it after the delay (a background
+    // job ignores SIGINT, and so does the tool then).
     const std::string script =
-        "\"$0\" \"$@\" & sleep " + std::to_string(delay_ms / 1000.0) + "; kill -INT $!; wait $!";
+        "\"$0\" \"$@\" & sleep " + std::to_string(delay_ms / 1000.0) + "; kill -TERM $!; wait $!";
     RunResult run = sandbox.RunWrapped({"/bin/sh", "-c", script}, {"-n", "-q", "big.iwd"});
     const std::vector<std::uint8_t> now = ReadBytes(sandbox.root() / "sound/large.wav");
     EXPECT_TRUE(now == earlier || now == whole) << delay_ms << " ms: " << now.size() << " bytes";
     EXPECT_EQ(FilesBelow(sandbox.root() / "sound"), std::vector<std::string>{"large.wav"});
     if (now == earlier) {
-      EXPECT_EQ(run.status, 130) << delay_ms << " ms";
+      EXPECT_EQ(run.status, 143) << delay_ms << " ms";
     }
   }
 }
@@ -233,6 +234,43 @@ TEST(SafeWritesTest, AnArchiveThatShrinksWhileReadStopsCleanly) {
         EXPECT_EQ(ReadBytes(file), testing::ExpectedFileFor(sounds[i])) << jobs << " jobs: " << i;
       }
     }
+  }
+}
+
+// One archive cut short under the run says nothing of the next one on the
+// command line: that one is read and written whole.
+TEST(SafeWritesTest, AnArchiveThatShrinksLeavesTheNextOneAlone) {
+  BinarySandbox sandbox;
+  ZipWriter zip;
+  for (int i = 0; i < 100; ++i) {
+    zip.Add("../" + std::to_string(i) + std::string(1000, 'a'), Sound(10, 0));
+  }
+  for (int i = 0; i < 100; ++i) {
+    zip.Add("sound/" + std::to_string(i) + ".wav", Sound(1 << 20, static_cast<std::uint8_t>(i)));
+  }
+  WriteBytes(sandbox.root() / "shrinking.iwd", zip.Finish());
+  ZipWriter next;
+  std::vector<std::vector<std::uint8_t>> sounds;
+  for (int i = 0; i < 20; ++i) {
+    sounds.push_back(Sound(1000, static_cast<std::uint8_t>(i)));
+    next.Add("next/" + std::to_string(i) + ".wav", sounds.back());
+  }
+  WriteBytes(sandbox.root() / "next.iwd", next.Finish());
+  const std::string script =
+      "mkfifo errors; \"$0\" \"$@\" 2>errors & tool=$!; exec 3<errors; "
+      "IFS= read -r first <&3; truncate -s 40000000 shrinking.iwd; "
+      "printf '%s\\n' \"$first\" >&2; cat <&3 >&2; wait $tool";
+  RunResult run = sandbox.RunWrapped({"/bin/sh", "-c", script},
+                                     {"-n", "-q", "-j", "4", "shrinking.iwd", "next.iwd"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("zarvok: shrinking.iwd: changed while being read; stopped\n"),
+            std::string::npos);
+  EXPECT_EQ(run.err.find("zarvok: next.iwd:"), std::string::npos)
+      << run.err.substr(run.err.find("next.iwd"), 300);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(ReadBytes(sandbox.root() / ("next/" + std::to_string(i) + ".wav")),
+              testing::ExpectedFileFor(sounds[i]))
+        << i;
   }
 }
 

@@ -1,0 +1,443 @@
+// A run ended by a signal leaves no temporary file behind; a closed pipe or
+// a file size limit is a write failure, not the end of the run; leftovers of
+// a run that was killed are removed by a later run. Runs are held at a known
+// point by a pipe that the test stops reading.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "samplekit/zip_writer.h"
+#include "support/binary_run.h"
+#include "support/expected_wave.h"
+#include "support/sample_files.h"
+
+extern char** environ;
+
+namespace zarvok {
+namespace {
+
+namespace fs = std::filesystem;
+using samplekit::ZipWriter;
+using testing::BinarySandbox;
+using testing::FilesBelow;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+// Both ends close when the test is done with them, and neither is handed to
+// a run but as its standard output or error.
+struct Pipe {
+  Pipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) std::abort();
+    read_end = ends[0];
+    write_end = ends[1];
+  }
+  ~Pipe() {
+    CloseRead();
+    CloseWrite();
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  void CloseRead() {
+    if (read_end >= 0) close(read_end);
+    read_end = -1;
+  }
+  void CloseWrite() {
+    if (write_end >= 0) close(write_end);
+    write_end = -1;
+  }
+  int read_end = -1;
+  int write_end = -1;
+};
+
+// Where a run's standard output or error goes: a descriptor, or a file of
+// the sandbox when it is -1.
+struct Streams {
+  int out = -1;
+  int err = -1;
+};
+
+// Starts the sandbox's binary with `args` from the sandbox root, standard
+// input from /dev/null, and the signals at their defaults, as a shell's
+// foreground job has them, but for those `ignored`, as nohup leaves them.
+pid_t Start(const BinarySandbox& sandbox, const std::vector<std::string>& args, Streams streams,
+            const std::vector<int>& ignored = {}) {
+  const std::string binary = (sandbox.bin_dir() / sandbox.binary_name()).string();
+  const std::string out_file = (sandbox.root() / ".stdout").string();
+  const std::string err_file = (sandbox.root() / ".stderr").string();
+  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (streams.out >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, streams.out, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
+  if (streams.err >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, streams.err, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
+  posix_spawn_file_actions_addchdir_np(&actions, sandbox.root().c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) {
+    sigaddset(&defaults, signal_number);
+  }
+  // A disposition to ignore is handed down only from this process itself.
+  std::vector<struct sigaction> kept(ignored.size());
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  for (std::size_t i = 0; i < ignored.size(); ++i) {
+    sigdelset(&defaults, ignored[i]);
+    sigaction(ignored[i], &ignore, &kept[i]);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+  for (std::size_t i = 0; i < ignored.size(); ++i) sigaction(ignored[i], &kept[i], nullptr);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The status as a shell gives it: 128 + the signal's number for a run that
+// a signal ended.
+int Wait(pid_t pid) {
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Reads up to and with the next line end; "" at the end of the stream.
+std::string ReadLine(int fd) {
+  std::string line;
+  char c = 0;
+  while (read(fd, &c, 1) == 1) {
+    line += c;
+    if (c == '\n') break;
+  }
+  return line;
+}
+
+// Reads what is left, so that a run held on the pipe goes on to its end.
+void Drain(int fd) {
+  char buffer[1 << 16];
+  while (read(fd, buffer, sizeof(buffer)) > 0) {
+  }
+}
+
+const std::vector<std::uint8_t> kVictimBytes = {'k', 'e', 'e', 'p'};
+
+bool IsTemporary(const std::string& path) {
+  const std::string name = fs::path(path).filename().string();
+  return name.rfind(".zarvok-", 0) == 0;
+}
+
+std::vector<std::string> TemporariesBelow(const fs::path& dir) {
+  std::vector<std::string> found;
+  for (const std::string& file : FilesBelow(dir)) {
+    if (IsTemporary(file)) found.push_back(file);
+  }
+  return found;
+}
+
+// A loose sound entry that --pcm decodes block by block, each block named on
+// standard error as not valid while its file is being written: far more
+// lines than a pipe holds, so a run whose error pipe is not read stops with
+// its temporary file open.
+constexpr std::uint32_t kHeldBlocks = 20000;
+constexpr std::uint32_t kMonoBlockBytes = 262;
+const std::string kHeldInput = std::string(200, 'h') + ".wa_";
+const std::string kHeldOutput = std::string(200, 'h') + ".wav";
+
+void WriteHeldInput(const BinarySandbox& sandbox) {
+  // Every byte 7: each block's predictor index is one past the last valid.
+  WriteBytes(sandbox.root() / kHeldInput,
+             testing::FilledSound(1, kHeldBlocks * kMonoBlockBytes, 7));
+}
+
+const std::vector<std::string> kHeldArgs = {"-n", "-c", "--pcm", "-o", "out", kHeldInput};
+
+// Starts a run held with its temporary file open in out/: it has said its
+// first line, and cannot commit before its error pipe is read.
+pid_t StartHeld(const BinarySandbox& sandbox, Pipe& errors) {
+  const pid_t pid = Start(sandbox, kHeldArgs, {-1, errors.write_end});
+  errors.CloseWrite();
+  EXPECT_NE(ReadLine(errors.read_end), "");
+  return pid;
+}
+
+struct EndingSignal {
+  int number;
+  int status;
+};
+
+// Each ending signal, sent while the file is half written: it is removed,
+// and the status tells which signal it was.
+TEST(SignalsTest, AnEndingSignalRemovesTheFileBeingWritten) {
+  BinarySandbox sandbox;
+  WriteHeldInput(sandbox);
+  for (const EndingSignal signal : {EndingSignal{SIGINT, 130}, EndingSignal{SIGTERM, 143},
+                                    EndingSignal{SIGHUP, 129}, EndingSignal{SIGQUIT, 131}}) {
+    Pipe errors;
+    const pid_t pid = StartHeld(sandbox, errors);
+    EXPECT_EQ(TemporariesBelow(sandbox.root() / "out").size(), 1U) << signal.number;
+    kill(pid, signal.number);
+    EXPECT_EQ(Wait(pid), signal.status) << signal.number;
+    EXPECT_EQ(FilesBelow(sandbox.root() / "out"), std::vector<std::string>{}) << signal.number;
+  }
+}
+
+// Started with SIGINT and SIGHUP ignored (nohup, a background job), the run
+// keeps them ignored and goes on to its end.
+TEST(SignalsTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  BinarySandbox sandbox;
+  WriteHeldInput(sandbox);
+  Pipe errors;
+  const pid_t pid = Start(sandbox, kHeldArgs, {-1, errors.write_end}, {SIGINT, SIGHUP});
+  errors.CloseWrite();
+  EXPECT_NE(ReadLine(errors.read_end), "");
+  kill(pid, SIGINT);
+  kill(pid, SIGHUP);
+  Drain(errors.read_end);
+  EXPECT_EQ(Wait(pid), 1);  // the blocks that could not be decoded
+  EXPECT_EQ(FilesBelow(sandbox.root() / "out"), std::vector<std::string>{kHeldOutput});
+}
+
+// Many writers at once, ended while they create and commit their files:
+// none of their temporary files escapes.
+TEST(SignalsTest, AnEndingSignalAmidManyWritersLeavesNoTemporaryFile) {
+  BinarySandbox sandbox;
+  ZipWriter zip;
+  zip.Add("../first", testing::FilledSound(1, 10, 0));  // said at once: the run has begun
+  const std::vector<std::uint8_t> sound = testing::FilledSound(1, 10, 0x11);
+  for (int i = 0; i < 40000; ++i) {
+    zip.Add("sound/" + std::to_string(i % 16) + "/" + std::to_string(i) + ".wav", sound);
+  }
+  WriteBytes(sandbox.root() / "many.iwd", zip.Finish());
+  for (const char* jobs : {"16", "1"}) {
+    for (const EndingSignal signal : {EndingSignal{SIGINT, 130}, EndingSignal{SIGTERM, 143},
+                                      EndingSignal{SIGHUP, 129}, EndingSignal{SIGQUIT, 131}}) {
+      for (int round = 0; round < 3; ++round) {
+        fs::remove_all(sandbox.root() / "out");
+        Pipe errors;
+        const pid_t pid =
+            Start(sandbox, {"-n", "-j", jobs, "-o", "out", "many.iwd"}, {-1, errors.write_end});
+        errors.CloseWrite();
+        EXPECT_NE(ReadLine(errors.read_end), "");
+        kill(pid, signal.number);
+        Drain(errors.read_end);
+        EXPECT_EQ(Wait(pid), signal.status) << jobs << " jobs, signal " << signal.number;
+        EXPECT_EQ(TemporariesBelow(sandbox.root() / "out"), std::vector<std::string>{})
+            << jobs << " jobs, signal " << signal.number << ", round " << round;
+      }
+    }
+  }
+}
+
+// An archive whose first entries fill any pipe with lines about unsafe
+// names, and whose sound entries come after them.
+void WriteTalkativeArchive(const BinarySandbox& sandbox,
+                           std::vector<std::vector<std::uint8_t>>* sounds) {
+  ZipWriter zip;
+  for (int i = 0; i < 300; ++i) {
+    zip.Add("../" + std::to_string(i) + std::string(1000, 'a'), testing::FilledSound(1, 10, 0));
+  }
+  for (int i = 0; i < 100; ++i) {
+    sounds->push_back(testing::FilledSound(1, 1000, static_cast<std::uint8_t>(i)));
+    zip.Add("sound/" + std::to_string(i) + ".wav", sounds->back());
+  }
+  WriteBytes(sandbox.root() / "talk.iwd", zip.Finish());
+}
+
+std::string ReadText(const fs::path& path) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+// A reader that goes away (`| head`, quitting a pager) ends nothing: the run
+// stops writing there, writes every file, and ends with status 1.
+TEST(SignalsTest, AReaderThatGoesAwayEndsNoRun) {
+  BinarySandbox sandbox;
+  std::vector<std::vector<std::uint8_t>> sounds;
+  WriteTalkativeArchive(sandbox, &sounds);
+  ZipWriter listed;
+  for (int i = 0; i < 3000; ++i) {
+    listed.Add("sound/" + std::to_string(i) + std::string(100, 'l') + ".wav",
+               testing::FilledSound(1, 10, 0));
+  }
+  WriteBytes(sandbox.root() / "listed.iwd", listed.Finish());
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool out_to_pipe;
+    bool err_to_pipe;
+    const char* err_says;  // on standard error when it is not the pipe
+  };
+  const Case cases[] = {
+      {"standard error", {"-n", "-o", "out", "talk.iwd"}, false, true, nullptr},
+      {"both", {"-n", "-o", "out", "talk.iwd"}, true, true, nullptr},
+      {"standard output",
+       {"-l", "listed.iwd"},
+       true,
+       false,
+       "zarvok: cannot write to standard output: Broken pipe\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(sandbox.root() / "out");
+    Pipe pipe;
+    const pid_t pid =
+        Start(sandbox, c.args,
+              {c.out_to_pipe ? pipe.write_end : -1, c.err_to_pipe ? pipe.write_end : -1});
+    pipe.CloseWrite();
+    EXPECT_NE(ReadLine(pipe.read_end), "") << c.what;
+    pipe.CloseRead();
+    EXPECT_EQ(Wait(pid), 1) << c.what;
+    if (c.err_says != nullptr) {
+      EXPECT_NE(ReadText(sandbox.root() / ".stderr").find(c.err_says), std::string::npos) << c.what;
+    }
+    if (c.args.front() == "-l") continue;
+    EXPECT_EQ(TemporariesBelow(sandbox.root() / "out"), std::vector<std::string>{}) << c.what;
+    for (int i = 0; i < 100; ++i) {
+      EXPECT_EQ(ReadBytes(sandbox.root() / ("out/sound/" + std::to_string(i) + ".wav")),
+                testing::ExpectedFileFor(sounds[i]))
+          << c.what << ": " << i;
+    }
+  }
+}
+
+// Past the file size limit the file fails as on a full disk; the run goes on.
+TEST(SignalsTest, TheFileSizeLimitFailsOneFile) {
+  BinarySandbox sandbox;
+  ZipWriter zip;
+  zip.Add("sound/big.wav", testing::FilledSound(1, 20000, 0x66));
+  const std::vector<std::uint8_t> small = testing::FilledSound(1, 100, 0x11);
+  zip.Add("sound/small.wav", small);
+  WriteBytes(sandbox.root() / "a.iwd", zip.Finish());
+  const testing::RunResult run = sandbox.RunWrapped(
+      {"/bin/sh", "-c", "ulimit -f 16; exec \"$0\" \"$@\""}, {"-n", "-q", "-j", "1", "a.iwd"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("sound/big.wav: cannot write sound/big.wav: File too large"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(FilesBelow(sandbox.root() / "sound"), std::vector<std::string>{"small.wav"});
+  EXPECT_EQ(ReadBytes(sandbox.root() / "sound/small.wav"), testing::ExpectedFileFor(small));
+}
+
+// Field 22 of /proc/self/stat: this process's start time, as the tool
+// writes it into its temporary names.
+std::string OwnStartTime() {
+  const std::string stat = ReadText("/proc/self/stat");
+  std::size_t at = stat.rfind(')') + 2;
+  for (int field = 3; field < 22; ++field) at = stat.find(' ', at) + 1;
+  return stat.substr(at, stat.find(' ', at) - at);
+}
+
+// Leftovers of a killed run go with the next run that writes there, once no
+// live process can own them; a live run's file, and anything not named
+// exactly as the tool names them, stay.
+TEST(SignalsTest, LeftoversOfAKilledRunAreRemovedByTheNextRun) {
+  BinarySandbox sandbox;
+  WriteHeldInput(sandbox);
+  const fs::path out = sandbox.root() / "out";
+  // Killed with its file half written: nothing could remove it.
+  std::string leftover;
+  {
+    Pipe errors;
+    const pid_t pid = StartHeld(sandbox, errors);
+    kill(pid, SIGKILL);
+    EXPECT_EQ(Wait(pid), 128 + SIGKILL);
+    const std::vector<std::string> left = FilesBelow(out);
+    ASSERT_EQ(left.size(), 1U);
+    leftover = left.front();
+  }
+  // ".zarvok-PID-START-PLACE-N.part"
+  const std::size_t pid_end = leftover.find('-', 8);
+  const std::size_t start_end = leftover.find('-', pid_end + 1);
+  const std::size_t place_end = leftover.find('-', start_end + 1);
+  ASSERT_NE(place_end, std::string::npos) << leftover;
+  const std::string place = leftover.substr(start_end + 1, place_end - start_end - 1);
+  const std::string own = ".zarvok-" + std::to_string(getpid()) + "-" + OwnStartTime() + "-";
+  const std::string reused =
+      ".zarvok-" + std::to_string(getpid()) + "-" + OwnStartTime() + "1-" + place + "-1.part";
+  const std::vector<std::string> kept = {
+      own + place + "-1.part",                 // a live process's
+      own + std::string(16, '0') + "-1.part",  // another boot or namespace
+      own + place + "-01.part",                // not as the tool spells it
+      leftover + ".x",
+      ".zarvok-0123456789abcdef.part",
+      ".zarvok-" + std::to_string(getpid()) + "-" + OwnStartTime() + "1-" + place + "-1.PART",
+  };
+  for (const std::string& name : kept) WriteBytes(out / name, kVictimBytes);
+  WriteBytes(out / reused, kVictimBytes);
+  const fs::path outside = sandbox.root() / "outside";
+  WriteBytes(outside, kVictimBytes);
+  const std::string linked = leftover.substr(0, place_end + 1) + "7.part";
+  fs::create_symlink(outside, out / linked);
+  const std::string directory = leftover.substr(0, place_end + 1) + "8.part";
+  fs::create_directory(out / directory);
+
+  // A live run holds its own temporary file there meanwhile.
+  const std::string live_input = "live.wa_";
+  fs::copy_file(sandbox.root() / kHeldInput, sandbox.root() / live_input);
+  Pipe live_errors;
+  const pid_t live =
+      Start(sandbox, {"-n", "-c", "--pcm", "-o", "out", live_input}, {-1, live_errors.write_end});
+  live_errors.CloseWrite();
+  EXPECT_NE(ReadLine(live_errors.read_end), "");
+  std::vector<std::string> live_files;
+  for (const std::string& file : TemporariesBelow(out)) {
+    if (file.rfind(".zarvok-" + std::to_string(live) + "-", 0) == 0) live_files.push_back(file);
+  }
+  ASSERT_EQ(live_files.size(), 1U);
+
+  const std::vector<std::uint8_t> good = testing::FilledSound(1, 100, 0x11);
+  WriteBytes(sandbox.root() / "good.wa_", good);
+  const testing::RunResult next = sandbox.Run({"-n", "-c", "-o", "out", "good.wa_"});
+  EXPECT_EQ(next.status, 0) << next.err;
+
+  std::vector<std::string> expected = kept;
+  for (const std::string& name : {live_files.front(), linked, directory, std::string("good.wav")}) {
+    expected.push_back(name);
+  }
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, expected);
+  EXPECT_TRUE(fs::is_symlink(out / linked));
+  EXPECT_TRUE(fs::is_directory(out / directory));
+  EXPECT_EQ(ReadBytes(outside), kVictimBytes);
+
+  // The live run was not disturbed: it goes on to its end.
+  Drain(live_errors.read_end);
+  EXPECT_EQ(Wait(live), 1);
+  EXPECT_TRUE(fs::exists(out / "live.wav"));
+  EXPECT_FALSE(fs::exists(out / live_files.front()));
+}
+
+}  // namespace
+}  // namespace zarvok
