@@ -41,7 +41,7 @@ std::string PassedOverLine(std::string_view name, std::string_view reason) {
 
 std::string TotalLine(std::string_view archive, std::uint64_t sounds, std::uint64_t audio_bytes,
                       double seconds) {
-  std::string line = Printable(archive);
+  std::string line = PrintablePath(archive);
   line += '\t' + std::to_string(sounds) + " sound entries\t" + std::to_string(audio_bytes) +
           " audio bytes\t" + Seconds(seconds) + " s";
   return line;

@@ -1,6 +1,7 @@
 #include "extract/printable.h"
 
 #include "extract/entry_name_encoding.h"
+#include "util/path.h"
 
 namespace zarvok {
 namespace {
@@ -62,6 +63,18 @@ std::string Printable(std::string_view text) {
     ++i;
   }
   return shown;
+}
+
+std::string PrintablePath(std::string_view path) {
+  if (!kWindowsFileNames) return Printable(path);
+  std::string shown;
+  for (std::size_t start = 0;;) {
+    const std::size_t separator = path.find('\\', start);
+    shown += Printable(path.substr(start, separator - start));
+    if (separator == std::string_view::npos) return shown;
+    shown += '\\';
+    start = separator + 1;
+  }
 }
 
 }  // namespace zarvok

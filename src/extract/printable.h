@@ -14,4 +14,10 @@ namespace zarvok {
 // what is shown is valid UTF-8.
 std::string Printable(std::string_view text);
 
+// A path that the system gave (an archive named on the command line) as
+// Printable shows it, except that on Windows its backslashes, the separators
+// there, stay single: no Windows file name holds a backslash or a control
+// character, so none can be taken for an escape.
+std::string PrintablePath(std::string_view path);
+
 }  // namespace zarvok

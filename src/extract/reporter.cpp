@@ -6,11 +6,8 @@ namespace zarvok {
 
 std::string Reporter::Line(std::string_view entry, std::string_view what) const {
   std::string line = "zarvok: ";
-  for (std::string_view part : {subject_, entry}) {
-    if (part.empty()) continue;
-    line += Printable(part);
-    line += ": ";
-  }
+  if (!subject_.empty()) line += PrintablePath(subject_) + ": ";
+  if (!entry.empty()) line += Printable(entry) + ": ";
   line += Printable(what);
   return line;
 }

@@ -3,6 +3,7 @@
 
 #include "driver/base_directory.h"
 #include "extract/entry_name.h"
+#include "extract/printable.h"
 #include "util/path.h"
 
 namespace zarvok {
@@ -16,6 +17,8 @@ TEST(PlatformRulesTest, EachBuildUsesItsOwnNameRulesAndSeparator) {
   EXPECT_EQ(BaseDirectoryOf("C:\\Tools\\Rip\\x.exe", kPathSeparator), "C:\\Tools\\Rip");
   EXPECT_EQ(BaseDirectoryOf("C:\\x.exe", kPathSeparator), "C:");
   EXPECT_EQ(JoinPath("C:", "sound/a.wav"), "C:\\sound/a.wav");
+  // A path's separators stay as they are where they are separators.
+  EXPECT_EQ(PrintablePath("C:\\sub\\a\tb.iwd"), "C:\\sub\\a\\tb.iwd");
 #else
   EXPECT_EQ(PlatformNameRules(), NameRules::kPortable);
   EXPECT_EQ(JoinPath("out", "a.wav"), "out/a.wav");
@@ -24,6 +27,7 @@ TEST(PlatformRulesTest, EachBuildUsesItsOwnNameRulesAndSeparator) {
   EXPECT_EQ(BaseDirectoryOf("/opt/zarvok/zarvok", kPathSeparator), "/opt/zarvok");
   EXPECT_EQ(BaseDirectoryOf("/zarvok", kPathSeparator), "/");
   EXPECT_EQ(JoinPath("/", "sound/a.wav"), "/sound/a.wav");
+  EXPECT_EQ(PrintablePath("sub/a\\b\tc.iwd"), "sub/a\\\\b\\tc.iwd");
 #endif
   EXPECT_EQ(JoinPath("", "sound/a.wav"), "sound/a.wav");
 }
