@@ -120,8 +120,11 @@ int CreatePendingFile(int directory, const std::string& name, PendingSlot* slot)
   }
   creating.fetch_sub(1);
   creating_here.store(false);
-  // A signal that came meanwhile on this thread ends the run now.
+  // A signal that came meanwhile on this thread ends the run now, with the
+  // others blocked as in the handler, so that none stops it halfway.
   if (const int signal_number = deferred_signal.exchange(0); signal_number != 0) {
+    const sigset_t blocked = EndingSignalSet();
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     RemoveAllAndExit(signal_number);
   }
   if (fd >= 0) *slot = taken;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -100,6 +101,9 @@ Maker ComputeOwn() {
   struct stat pid_namespace {};
   if (!self || !by_pid || *self != *by_pid || !boot || boot->empty() ||
       stat("/proc/self/ns/pid", &pid_namespace) != 0) {
+    // Random in place of the start time keeps the names apart; place 0 says
+    // that they can never be judged stale.
+    own.start = (std::uint64_t{std::random_device{}()} << 32) | std::random_device{}();
     return own;
   }
   own.start = *self;
