@@ -18,7 +18,7 @@
 #include "platform/disk_interface.h"
 #include "platform/mapping_guard.h"
 #include "platform/pending_files.h"
-#include "platform/temporary_name_posix.h"
+#include "platform/temporary_name.h"
 #include "util/path.h"
 
 namespace zarvok {

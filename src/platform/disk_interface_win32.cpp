@@ -17,6 +17,7 @@
 #include "platform/disk_interface.h"
 #include "platform/native_path_win32.h"
 #include "platform/pending_files.h"
+#include "platform/temporary_name.h"
 #include "platform/utf16_win32.h"
 #include "util/path.h"
 
@@ -109,15 +110,6 @@ bool IsReparsePoint(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// A name no other writer picks: the process, a counter and the clock.
-std::string TemporaryName() {
-  static std::atomic<unsigned long long> counter{0};
-  char name[48];
-  std::snprintf(name, sizeof(name), ".zarvok-%08lx-%llx-%llx.part", GetCurrentProcessId(),
-                static_cast<unsigned long long>(GetTickCount64()), counter.fetch_add(1));
-  return name;
-}
-
 class Win32Disk;
 
 class Win32OutputFile : public OutputFile {
@@ -173,6 +165,7 @@ class Win32OutputDirectory : public OutputDirectory {
  private:
   std::string path_;
   Win32Disk* disk_;
+  std::once_flag looked_for_leftovers_;
 };
 
 class Win32Disk : public DiskInterface {
@@ -298,8 +291,9 @@ std::unique_ptr<OutputFile> Win32OutputDirectory::CreateFile(std::string_view na
   if (!status->ok) return nullptr;
   // Written under a name of its own in the same folder, then moved over the
   // target: the old file stays whole until the new one is.
+  std::call_once(looked_for_leftovers_, [this] { RemoveStaleTemporaries(path_); });
   for (int attempt = 0; attempt < 16; ++attempt) {
-    std::wstring temporary = NativePath(JoinPath(path_, TemporaryName()));
+    std::wstring temporary = NativePath(JoinPath(path_, NextTemporaryName()));
     PendingSlot slot = -1;
     HANDLE file = CreatePendingFile(temporary, &slot);
     if (file != INVALID_HANDLE_VALUE) {

@@ -26,11 +26,16 @@ struct Pending {
 };
 Pending pending[kPendingFileSlots];
 
-// Creations under way, each with the ending signals blocked on its thread:
-// the handler waits until none is left, and none starts once it runs, so
-// that no file comes to exist unnoted behind its back.
+// Creations under way: the handler waits until none is left, and none
+// starts once it runs, so that no file comes to exist unnoted behind its
+// back. A handler that interrupts a creation on its own thread cannot wait
+// for it: it leaves the signal to that creation's end instead. (This costs
+// no system call per file, unlike blocking the signals around each one.)
 std::atomic<int> creating{0};
 std::atomic<bool> ending{false};
+std::atomic<int> deferred_signal{0};
+// Static TLS: the handler's read never allocates.
+[[gnu::tls_model("initial-exec")]] thread_local std::atomic<bool> creating_here{false};
 
 sigset_t EndingSignalSet() {
   sigset_t set;
@@ -44,7 +49,7 @@ sigset_t EndingSignalSet() {
 }
 
 // Async-signal-safe throughout.
-void RemoveAllAndExit(int signal_number) {
+[[noreturn]] void RemoveAllAndExit(int signal_number) {
   if (ending.exchange(true)) WaitForTheEnd();  // another thread ends the run
   while (creating.load() != 0) poll(nullptr, 0, 1);
   for (Pending& slot : pending) {
@@ -66,6 +71,14 @@ void RemoveAllAndExit(int signal_number) {
   _exit(128 + signal_number);
 }
 
+void OnEndingSignal(int signal_number) {
+  if (creating_here.load()) {
+    deferred_signal.store(signal_number);
+    return;
+  }
+  RemoveAllAndExit(signal_number);
+}
+
 PendingSlot TakeSlot() {
   for (int i = 0; i < kPendingFileSlots; ++i) {
     bool expected = false;
@@ -82,12 +95,11 @@ int CreatePendingFile(int directory, const std::string& name, PendingSlot* slot)
     errno = ENAMETOOLONG;
     return -1;
   }
-  const sigset_t blocked = EndingSignalSet();
-  sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  creating_here.store(true);
   creating.fetch_add(1);
   if (ending.load()) {
     creating.fetch_sub(1);
+    creating_here.store(false);
     WaitForTheEnd();
   }
   int fd = -1;
@@ -107,9 +119,14 @@ int CreatePendingFile(int directory, const std::string& name, PendingSlot* slot)
     }
   }
   creating.fetch_sub(1);
-  const int error = errno;
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  errno = error;
+  creating_here.store(false);
+  // A signal that came meanwhile on this thread ends the run now, with the
+  // others blocked as in the handler, so that none stops it halfway.
+  if (const int signal_number = deferred_signal.exchange(0); signal_number != 0) {
+    const sigset_t blocked = EndingSignalSet();
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    RemoveAllAndExit(signal_number);
+  }
   if (fd >= 0) *slot = taken;
   return fd;
 }
@@ -125,7 +142,8 @@ void RemovePendingFilesOnInterrupt() {
   std::call_once(installed, [] {
     IgnoreWriteSignals();
     struct sigaction action {};
-    action.sa_handler = RemoveAllAndExit;
+    action.sa_handler = OnEndingSignal;
+    action.sa_flags = SA_RESTART;  // a creation that the signal waits for goes on
     action.sa_mask = EndingSignalSet();
     for (int signal_number : kEndingSignals) {
       struct sigaction inherited {};

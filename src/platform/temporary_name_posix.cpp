@@ -1,5 +1,3 @@
-#include "platform/temporary_name_posix.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,30 +13,15 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <string_view>
 #include <utility>
 
+#include "platform/temporary_name.h"
+
 namespace zarvok {
 namespace {
-
-constexpr std::string_view kPrefix = ".zarvok-";
-constexpr std::string_view kSuffix = ".part";
-
-// Who made a temporary file, as its name tells.
-struct Maker {
-  long pid = 0;
-  unsigned long long start = 0;  // clock ticks after boot
-  std::uint64_t place = 0;       // boot and namespace; 0 when unknown
-  bool operator==(const Maker&) const = default;
-};
-
-std::string NameOf(const Maker& maker, std::uint64_t counter) {
-  char name[96];
-  std::snprintf(name, sizeof(name), ".zarvok-%ld-%llu-%016" PRIx64 "-%" PRIx64 ".part", maker.pid,
-                maker.start, maker.place, counter);
-  return name;
-}
 
 // The whole of a small file below /proc; nullopt when it cannot be read.
 std::optional<std::string> ReadSmallFile(const char* path) {
@@ -74,9 +57,9 @@ std::optional<unsigned long long> StartTimeOf(const char* stat_path) {
   return start;
 }
 
-std::optional<unsigned long long> StartTimeOfPid(long pid) {
+std::optional<unsigned long long> StartTimeOfPid(std::uint64_t pid) {
   char path[48];
-  std::snprintf(path, sizeof(path), "/proc/%ld/stat", pid);
+  std::snprintf(path, sizeof(path), "/proc/%" PRIu64 "/stat", pid);
   return StartTimeOf(path);
 }
 
@@ -90,9 +73,9 @@ std::uint64_t Fnv1a(std::uint64_t hash, std::string_view bytes) {
 }
 
 // This process, worked out once: a system call per file is a cost that shows.
-Maker ComputeOwn() {
-  Maker own;
-  own.pid = static_cast<long>(getpid());
+TemporaryMaker ComputeOwn() {
+  TemporaryMaker own;
+  own.pid = static_cast<std::uint64_t>(getpid());
   const std::optional<unsigned long long> self = StartTimeOf("/proc/self/stat");
   // /proc must be this namespace's: the process finds itself under its own id.
   const std::optional<unsigned long long> by_pid = StartTimeOfPid(own.pid);
@@ -100,6 +83,9 @@ Maker ComputeOwn() {
   struct stat pid_namespace {};
   if (!self || !by_pid || *self != *by_pid || !boot || boot->empty() ||
       stat("/proc/self/ns/pid", &pid_namespace) != 0) {
+    // Random in place of the start time keeps the names apart; place 0 says
+    // that they can never be judged stale.
+    own.start = (std::uint64_t{std::random_device{}()} << 32) | std::random_device{}();
     return own;
   }
   own.start = *self;
@@ -111,55 +97,14 @@ Maker ComputeOwn() {
   return own;
 }
 
-const Maker& Own() {
-  static const Maker own = ComputeOwn();
+const TemporaryMaker& Own() {
+  static const TemporaryMaker own = ComputeOwn();
   return own;
 }
 
-// The digits of `text` from `*at` up to the next dash, as a number in
-// `base`; the one right spelling is checked afterwards, by spelling the name
-// again.
-bool ParseNumber(std::string_view text, std::size_t* at, int base, unsigned long long* value) {
-  const std::size_t end = text.find('-', *at);
-  if (end == std::string_view::npos || end == *at || end - *at > 20) return false;
-  const std::string digits(text.substr(*at, end - *at));
-  char* parsed_end = nullptr;
-  errno = 0;
-  *value = std::strtoull(digits.c_str(), &parsed_end, base);
-  if (errno != 0 || parsed_end != digits.c_str() + digits.size()) return false;
-  *at = end + 1;
-  return true;
-}
-
-// The maker of a name of exactly our form, and only of that form.
-std::optional<Maker> MakerOf(std::string_view name) {
-  constexpr std::size_t kLongest = 90;
-  if (name.size() > kLongest || name.size() < kPrefix.size() + kSuffix.size() ||
-      name.substr(0, kPrefix.size()) != kPrefix ||
-      name.substr(name.size() - kSuffix.size()) != kSuffix) {
-    return std::nullopt;
-  }
-  // "PID-START-PLACE-N-": each field ends at a dash.
-  std::string fields(name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size()));
-  fields += '-';
-  std::size_t at = 0;
-  unsigned long long pid = 0;
-  unsigned long long start = 0;
-  unsigned long long place = 0;
-  unsigned long long counter = 0;
-  if (!ParseNumber(fields, &at, 10, &pid) || !ParseNumber(fields, &at, 10, &start) ||
-      !ParseNumber(fields, &at, 16, &place) || !ParseNumber(fields, &at, 16, &counter) ||
-      at != fields.size() || pid == 0 || pid > 0x7fffffff) {
-    return std::nullopt;
-  }
-  const Maker maker{static_cast<long>(pid), start, place};
-  if (NameOf(maker, counter) != name) return std::nullopt;
-  return maker;
-}
-
 // True only when no live process can be the maker.
-bool MakerIsGone(const Maker& maker) {
-  const Maker& own = Own();
+bool MakerIsGone(const TemporaryMaker& maker) {
+  const TemporaryMaker& own = Own();
   if (own.place == 0 || maker.place != own.place) return false;
   if (maker.pid == own.pid) return maker.start != own.start;
   if (kill(static_cast<pid_t>(maker.pid), 0) != 0 && errno == ESRCH) return true;
@@ -171,7 +116,7 @@ bool MakerIsGone(const Maker& maker) {
 
 std::string NextTemporaryName() {
   static std::atomic<std::uint64_t> counter{0};
-  return NameOf(Own(), counter.fetch_add(1, std::memory_order_relaxed));
+  return TemporaryNameOf(Own(), counter.fetch_add(1, std::memory_order_relaxed));
 }
 
 void RemoveStaleTemporaries(int directory) {
@@ -194,8 +139,8 @@ void RemoveStaleTemporaries(int directory) {
   const uid_t user = geteuid();
   while (const dirent* entry = readdir(entries)) {
     const std::string_view name = entry->d_name;
-    if (name.substr(0, kPrefix.size()) != kPrefix) continue;
-    const std::optional<Maker> maker = MakerOf(name);
+    if (!LooksTemporary(name)) continue;
+    const std::optional<TemporaryMaker> maker = MakerOfTemporaryName(name);
     if (!maker || !MakerIsGone(*maker)) continue;
     struct stat file {};
     if (fstatat(directory, entry->d_name, &file, AT_SYMLINK_NOFOLLOW) != 0 ||

@@ -30,6 +30,7 @@ using samplekit::ZipWriter;
 using testing::BinarySandbox;
 using testing::FilesBelow;
 using testing::ReadBytes;
+using testing::Target;
 using testing::WriteBytes;
 
 // Both ends close when the test is done with them, and neither is handed to
@@ -74,7 +75,9 @@ pid_t Start(const BinarySandbox& sandbox, const std::vector<std::string>& args, 
   const std::string binary = (sandbox.bin_dir() / sandbox.binary_name()).string();
   const std::string out_file = (sandbox.root() / ".stdout").string();
   const std::string err_file = (sandbox.root() / ".stderr").string();
-  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+  std::vector<char*> argv;
+  if (!sandbox.launcher().empty()) argv.push_back(const_cast<char*>(sandbox.launcher().c_str()));
+  argv.push_back(const_cast<char*>(binary.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
@@ -114,7 +117,7 @@ pid_t Start(const BinarySandbox& sandbox, const std::vector<std::string>& args, 
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
   for (std::size_t i = 0; i < ignored.size(); ++i) sigaction(ignored[i], &kept[i], nullptr);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
@@ -438,6 +441,47 @@ TEST(SignalsTest, LeftoversOfAKilledRunAreRemovedByTheNextRun) {
   EXPECT_TRUE(fs::exists(out / "live.wav"));
   EXPECT_FALSE(fs::exists(out / live_files.front()));
 }
+
+// On each build: the leftover of a killed run goes with the next run, and a
+// live run's file stays while that run goes on to its end.
+class LeftoversTest : public ::testing::TestWithParam<Target> {};
+
+TEST_P(LeftoversTest, TheNextRunRemovesAKilledRunsFileAndLeavesALiveOne) {
+  BinarySandbox sandbox(GetParam());
+  WriteHeldInput(sandbox);
+  const fs::path out = sandbox.root() / "out";
+  {
+    Pipe errors;
+    const pid_t pid = StartHeld(sandbox, errors);
+    kill(pid, SIGKILL);
+    Wait(pid);
+  }
+  const std::vector<std::string> leftovers = TemporariesBelow(out);
+  ASSERT_EQ(leftovers.size(), 1U);
+  fs::copy_file(sandbox.root() / kHeldInput, sandbox.root() / "live.wa_");
+  Pipe live_errors;
+  const pid_t live =
+      Start(sandbox, {"-n", "-c", "--pcm", "-o", "out", "live.wa_"}, {-1, live_errors.write_end});
+  live_errors.CloseWrite();
+  EXPECT_NE(ReadLine(live_errors.read_end), "");
+  std::vector<std::string> live_files = TemporariesBelow(out);
+  live_files.erase(std::remove(live_files.begin(), live_files.end(), leftovers.front()),
+                   live_files.end());
+  ASSERT_EQ(live_files.size(), 1U);
+
+  WriteBytes(sandbox.root() / "good.wa_", testing::FilledSound(1, 100, 0x11));
+  EXPECT_EQ(sandbox.Run({"-n", "-c", "-o", "out", "good.wa_"}).status, 0);
+  EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{live_files.front(), "good.wav"}));
+
+  Drain(live_errors.read_end);
+  EXPECT_EQ(Wait(live), 1);
+  EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"good.wav", "live.wav"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, LeftoversTest, ::testing::ValuesIn(testing::AllTargets()),
+                         [](const ::testing::TestParamInfo<Target>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace zarvok

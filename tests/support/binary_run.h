@@ -52,6 +52,8 @@ class BinarySandbox {
   // The directory holding the copied binary, where output appears.
   std::filesystem::path bin_dir() const { return root_ / "bin"; }
   const std::string& binary_name() const { return target_.binary_name; }
+  // "" or the program that runs the binary ("wine").
+  const std::string& launcher() const { return target_.launcher; }
   // Where a run from the sandbox root writes without -o.
   std::filesystem::path out_dir() const { return target_.writes_beside_binary ? bin_dir() : root_; }
   // The same, relative to the sandbox root ("" or "bin/").
