@@ -84,7 +84,7 @@ void EntryExtractor::Admit(EntrySource& source) {
     }
     task->index = next_index_++;
     // Patterns, rules, output names and every line take the name in UTF-8.
-    task->name_decoded = DecodeEntryName(task->entry.name, task->entry.flags, &task->name);
+    task->name_decoded = DecodeEntryName(task->entry, &task->name);
     task->entry.name = task->name;
     // Patterns are matched here, in archive order: they count their matches.
     if (setup_.filter != nullptr && !setup_.filter->Takes(task->entry.name)) {

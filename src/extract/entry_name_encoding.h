@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "zip/archive_entry.h"
+
 namespace zarvok {
 
 // True when `text` is well-formed UTF-8: every character in its shortest
@@ -20,5 +22,9 @@ bool IsValidUtf8(std::string_view text);
 // passing the bytes on. Without the flag every byte from 0x80 up is its
 // code page 437 character and bytes below stay as they are; always true.
 bool DecodeEntryName(std::string_view stored, std::uint16_t flags, std::string* utf8);
+
+// The same for an entry's name: UTF-8 by flag bit 11 or by a Unicode Path
+// field, else code page 437.
+bool DecodeEntryName(const ArchiveEntry& entry, std::string* utf8);
 
 }  // namespace zarvok

@@ -108,19 +108,37 @@ TEST(EntrySourceTest, EntriesOverlappingEarlierBytesArePassedOverAndTheFirstKept
          zip.Add("a.wav", Bytes(s));
          zip.Add("b.wav", Bytes(s));
          std::vector<std::uint8_t> archive = zip.Finish();
+         // Both headers say so.
          const std::size_t second_record = DirectoryOffset(archive) + zip::central::kSize + 5;
-         EncodeFixed32(&archive[second_record + zip::central::kCompressedSize],
-                       static_cast<std::uint32_t>(s.size() + 1));
+         const std::size_t second_local = zip::local::kSize + 5 + s.size();
+         const auto longer = static_cast<std::uint32_t>(s.size() + 1);
+         for (std::size_t field : {second_record + zip::central::kCompressedSize,
+                                   second_record + zip::central::kUncompressedSize,
+                                   second_local + zip::local::kCompressedSize,
+                                   second_local + zip::local::kUncompressedSize}) {
+           EncodeFixed32(&archive[field], longer);
+         }
          return archive;
        },
        {"a.wav", "b.wav"},
        {EntryProblem::kNone, EntryProblem::kOverlap}},
-      {"a listing whose local header disagrees claims nothing",
+      {"a listing whose local header names another entry is read by it, once",
        [](const std::string& s) {
          ZipWriter zip;
          zip.ListAt(0, "other.wav", Bytes(s));
          zip.Add("a.wav", Bytes(s));
          return zip.Finish();
+       },
+       {"a.wav", "a.wav"},
+       {EntryProblem::kNone, EntryProblem::kOverlap}},
+      {"a listing whose local header disagrees and does not hold together claims nothing",
+       [](const std::string& s) {
+         ZipWriter zip;
+         zip.ListAt(0, "other.wav", Bytes(s + "longer"));
+         zip.Add("a.wav", Bytes(s));
+         std::vector<std::uint8_t> archive = zip.Finish();
+         EncodeFixed32(&archive[zip::local::kCompressedSize], 1);
+         return archive;
        },
        {"other.wav", "a.wav"},
        {EntryProblem::kLocalHeaderMismatch, EntryProblem::kNone}},
@@ -145,6 +163,32 @@ TEST(EntrySourceTest, DirectoryPointingAtOneEntryManyTimesGivesItsDataOnce) {
   EXPECT_EQ(std::count(sourced.problems.begin(), sourced.problems.end(), EntryProblem::kOverlap),
             static_cast<std::ptrdiff_t>(kListings - 1));
   EXPECT_EQ(sourced.with_data, 1U);
+}
+
+// Nothing is held per entry while the records come in the order of their
+// local headers, and 16 bytes per record when they must be sorted.
+TEST(EntrySourceTest, WhatIsHeldForTheDirectoryIsBounded) {
+  constexpr std::size_t kEntries = 20'000;
+  const std::string sound = "\x01s";
+  for (const bool shuffled : {false, true}) {
+    ZipWriter zip;
+    for (std::size_t i = 0; i < kEntries; ++i) zip.Add("s/" + std::to_string(i), Bytes(sound));
+    // A record listed once more, out of order: the whole directory is sorted.
+    if (shuffled) zip.ListAgain(0);
+    const std::vector<std::uint8_t> archive = zip.Finish();
+    EntrySource source(archive);
+    ASSERT_EQ(source.directory(), DirectoryState::kFound);
+    EXPECT_LE(source.held_bytes(), shuffled ? 16 * (kEntries + 1) : 0) << shuffled;
+    ArchiveEntry entry;
+    std::size_t given = 0;
+    std::size_t with_data = 0;
+    while (source.Next(&entry)) {
+      ++given;
+      if (!entry.stored.empty()) ++with_data;
+    }
+    EXPECT_EQ(given, kEntries + (shuffled ? 1 : 0));
+    EXPECT_EQ(with_data, kEntries);
+  }
 }
 
 }  // namespace
