@@ -207,7 +207,10 @@ void EntryExtractor::WorkerLoop(EntryWorker& worker) {
 
 ExtractionCounts EntryExtractor::Run(FileImage& image) {
   const ByteSpan archive = image.Bytes();
-  EntrySource source(archive);
+  // The directory's pages go once read, as the entries' do behind the reading.
+  EntrySource source(archive, [&image](std::uint64_t begin, std::uint64_t end) {
+    image.ReleaseRange(static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
+  });
   source_ = &source;
   image_ = &image;
   ReportDirectory(source.directory());

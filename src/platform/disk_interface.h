@@ -33,6 +33,12 @@ class FileImage {
   // The bytes before `end` are done with: a mapped image may drop them from
   // memory. They stay readable (from the file again) should anyone look.
   virtual void Release(std::size_t end) { static_cast<void>(end); }
+  // The same for the bytes in [begin, end) alone, wherever they lie (the
+  // central directory, read ahead of the entries).
+  virtual void ReleaseRange(std::size_t begin, std::size_t end) {
+    static_cast<void>(begin);
+    static_cast<void>(end);
+  }
   // True once the file was found cut short under a read: bytes past its new
   // end read as zeros, and files written from them are not kept.
   virtual bool Changed() const { return false; }

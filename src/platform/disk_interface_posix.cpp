@@ -119,6 +119,13 @@ class MappedFileImage : public FileImage {
 
   bool ReadsApart() const override { return true; }
 
+  void ReleaseRange(std::size_t begin, std::size_t end) override {
+    static const auto kPage = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    begin = (begin + kPage - 1) / kPage * kPage;
+    end = std::min(end, size_) / kPage * kPage;
+    if (begin < end) madvise(base_ + begin, end - begin, MADV_DONTNEED);
+  }
+
   void Release(std::size_t end) override {
     static const auto kPage = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     end = std::min(end, size_) / kPage * kPage;

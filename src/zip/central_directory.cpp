@@ -96,7 +96,7 @@ std::size_t RecordSize(ByteSpan archive, std::size_t p, std::size_t limit) {
 
 }  // namespace
 
-CentralDirectory FindCentralDirectory(ByteSpan archive) {
+CentralDirectory FindCentralDirectory(ByteSpan archive, const DirectoryRelease& release) {
   CentralDirectory directory;
   std::optional<std::size_t> end_offset = FindEndRecord(archive);
   if (!end_offset) return directory;
@@ -110,6 +110,7 @@ CentralDirectory FindCentralDirectory(ByteSpan archive) {
   const std::size_t limit = place->start + place->length;
   std::size_t p = place->start;
   std::uint64_t last_local_offset = 0;
+  std::size_t released = p;
   for (std::uint64_t i = 0; i < place->total; ++i) {
     const std::size_t size = RecordSize(archive, p, limit);
     if (size == 0) return directory;
@@ -118,7 +119,12 @@ CentralDirectory FindCentralDirectory(ByteSpan archive) {
     if (entry.local_offset < last_local_offset) directory.in_local_order = false;
     last_local_offset = entry.local_offset;
     p += size;
+    if (release && p - released >= kDirectoryReleaseStep) {
+      release(released, p);
+      released = p;
+    }
   }
+  if (release) release(released, p);
   // A record beyond those counted: the count is wrong, and so may be much
   // else; the local headers tell more.
   if (RecordSize(archive, p, limit) != 0) return directory;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "util/coding.h"
 #include "zip/archive_entry.h"
@@ -29,9 +30,17 @@ struct CentralDirectory {
   bool in_local_order = true;
 };
 
+// Told of directory bytes [begin, end) that were read and are not needed
+// again soon: a mapped archive may drop them from memory, as they stay
+// readable. The directory's pages thus take no more room than a window.
+using DirectoryRelease = std::function<void(std::uint64_t begin, std::uint64_t end)>;
+
+// The directory bytes read between two calls of a DirectoryRelease.
+inline constexpr std::uint64_t kDirectoryReleaseStep = std::uint64_t{4} << 20;
+
 // Reads the end records (ZIP64 ones too) and checks every record; touches
 // no local header.
-CentralDirectory FindCentralDirectory(ByteSpan archive);
+CentralDirectory FindCentralDirectory(ByteSpan archive, const DirectoryRelease& release = {});
 
 // Reads the record at `offset`, one that FindCentralDirectory checked, into
 // `entry` (its data not yet located), with the sizes and offset of its ZIP64

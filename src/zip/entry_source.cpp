@@ -1,12 +1,22 @@
 #include "zip/entry_source.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zarvok {
 
-EntrySource::EntrySource(ByteSpan archive)
+namespace {
+
+// Out of local order the records are read all over the directory: all of it
+// is released again after so many.
+constexpr std::uint64_t kRecordsBetweenReleases = 65536;
+
+}  // namespace
+
+EntrySource::EntrySource(ByteSpan archive, DirectoryRelease release)
     : archive_(archive),
-      directory_(FindCentralDirectory(archive)),
+      release_(std::move(release)),
+      directory_(FindCentralDirectory(archive, release_)),
       walk_(archive),
       overlaps_(archive.size()) {
   if (directory_.state != DirectoryState::kFound) {
@@ -14,7 +24,7 @@ EntrySource::EntrySource(ByteSpan archive)
     return;
   }
   overlaps_ = OverlapGuard(directory_.start);
-  next_record_ = directory_.start;
+  next_record_ = released_to_ = directory_.start;
   if (!directory_.in_local_order) {
     // Rare: records out of the order of their local headers, sorted by them;
     // the records themselves are read again as they come.
@@ -35,9 +45,18 @@ EntrySource::EntrySource(ByteSpan archive)
 bool EntrySource::NextListed(ArchiveEntry* entry) {
   if (listed_ == directory_.count) return false;
   if (directory_.in_local_order) {
-    next_record_ = ReadCentralRecord(archive_, next_record_, entry);
+    const std::uint64_t record = next_record_;
+    next_record_ = ReadCentralRecord(archive_, record, entry);
+    // Entries given earlier may look at their records again: the pages come back.
+    if (release_ && record - released_to_ >= kDirectoryReleaseStep) {
+      release_(released_to_, record);
+      released_to_ = record;
+    }
   } else {
     ReadCentralRecord(archive_, placed_[listed_].second, entry);
+    if (release_ && listed_ % kRecordsBetweenReleases == kRecordsBetweenReleases - 1) {
+      release_(directory_.start, directory_.end);
+    }
   }
   ++listed_;
   return true;

@@ -18,7 +18,8 @@ namespace zarvok {
 
 class EntrySource {
  public:
-  explicit EntrySource(ByteSpan archive);
+  // `release` (when given) is told of the directory's bytes once read.
+  explicit EntrySource(ByteSpan archive, DirectoryRelease release = {});
 
   // kFound when the entries come from the central directory; otherwise why
   // they come from the local headers, walked from offset 0.
@@ -45,6 +46,8 @@ class EntrySource {
   bool NextListed(ArchiveEntry* entry);
 
   ByteSpan archive_;
+  DirectoryRelease release_;
+  std::uint64_t released_to_ = 0;  // in local order: the directory's bytes told of
   CentralDirectory directory_;
   std::uint64_t next_record_ = 0;  // in local order: where the next record lies
   std::uint64_t listed_ = 0;       // records read so far

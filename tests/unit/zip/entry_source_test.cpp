@@ -191,5 +191,42 @@ TEST(EntrySourceTest, WhatIsHeldForTheDirectoryIsBounded) {
   }
 }
 
+// The directory's bytes are handed back as they are read, so that its pages
+// in memory stay within a window however many records it holds: all of them
+// once checked, then those behind the reading.
+TEST(EntrySourceTest, TheDirectorysBytesAreReleasedBehindTheReading) {
+  constexpr std::size_t kEntries = 200'000;  // some 10 MB of records
+  ZipWriter zip;
+  for (std::size_t i = 0; i < kEntries; ++i) zip.Add("s/" + std::to_string(i), Bytes("\x01"));
+  const std::vector<std::uint8_t> archive = zip.Finish(samplekit::EndRecords::kZip64);
+  const std::uint64_t start =
+      archive.size() - zip.CentralPart(samplekit::EndRecords::kZip64).size();
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> released;
+  EntrySource source(
+      archive, [&](std::uint64_t begin, std::uint64_t end) { released.emplace_back(begin, end); });
+  // Checked whole, in steps, before the first entry.
+  ASSERT_FALSE(released.empty());
+  EXPECT_EQ(released.front().first, start);
+  for (std::size_t i = 1; i < released.size(); ++i) {
+    EXPECT_EQ(released[i].first, released[i - 1].second);
+    EXPECT_LE(released[i].second - released[i].first, kDirectoryReleaseStep + 64);
+  }
+  EXPECT_GT(released.size(), 2U);
+  const std::size_t checking = released.size();
+  std::uint64_t released_to = start;
+  ArchiveEntry entry;
+  ASSERT_EQ(source.directory(), DirectoryState::kFound);
+  while (source.Next(&entry)) {
+    if (released.size() > checking) released_to = released.back().second;
+    // The record of the entry just given (its name lies in it) may be
+    // released already; the next one is being read.
+    const std::int64_t record =
+        reinterpret_cast<const std::uint8_t*>(entry.stored_name.data()) - archive.data();
+    EXPECT_LE(record - static_cast<std::int64_t>(released_to),
+              static_cast<std::int64_t>(kDirectoryReleaseStep) + 64);
+  }
+  EXPECT_GT(released.size(), checking + 1);
+}
+
 }  // namespace
 }  // namespace zarvok
