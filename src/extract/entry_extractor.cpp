@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -223,7 +224,13 @@ ExtractionCounts EntryExtractor::Run(FileImage& image) {
   }
   std::vector<std::thread> threads;
   for (unsigned i = 1; i < jobs; ++i) {
-    threads.emplace_back([this, worker = workers[i].get()] { WorkerLoop(*worker); });
+    // A thread the system cannot give (memory, limits) leaves the work to
+    // those there are; the standard library says so only by throwing.
+    try {
+      threads.emplace_back([this, worker = workers[i].get()] { WorkerLoop(*worker); });
+    } catch (const std::system_error&) {
+      break;
+    }
   }
   WorkerLoop(*workers.front());
   for (std::thread& thread : threads) thread.join();

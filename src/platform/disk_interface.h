@@ -87,6 +87,16 @@ class DiskInterface {
   // Loads the whole file; nullptr (with `status` set) when it cannot be read.
   virtual std::unique_ptr<FileImage> LoadFile(const std::string& path, DiskStatus* status) = 0;
 
+  // The same, except that a stream (a pipe, a device) whose first bytes are
+  // not `signature` is read no further: its image holds only what was read,
+  // which does not begin with it. A stream that does is held on the disk,
+  // not in memory, however long it is.
+  virtual std::unique_ptr<FileImage> LoadFileBeginningWith(const std::string& path,
+                                                           ByteSpan signature, DiskStatus* status) {
+    static_cast<void>(signature);
+    return LoadFile(path, status);
+  }
+
   // Creates one directory; succeeds too when the name exists already.
   virtual DiskStatus MakeDirectory(const std::string& path) = 0;
 

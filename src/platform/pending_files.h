@@ -19,7 +19,8 @@ void RemovePendingFile(PendingSlot slot);
 
 // Installs, once, the handlers that remove every pending file and end the
 // run with 128 + the signal's number (130 for Ctrl+C; on Windows, 129 when
-// the console is closed).
+// the console is closed); and, for an allocation that fails, with the line
+// "zarvok: out of memory; stopped" and status 1.
 void RemovePendingFilesOnInterrupt();
 
 }  // namespace zarvok

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "platform/pending_files.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int kSlots = 256;
 constexpr std::size_t kNameSize = 64;
+constexpr int kOutOfMemoryStatus = 1;  // the run did not go to its end
 
 // Read by the signal handler: plain atomics and fixed buffers only.
 struct Pending {
@@ -22,12 +24,26 @@ struct Pending {
 };
 Pending pending[kSlots];
 
-void RemoveAllAndExit(int signal_number) {
+void RemoveAll() {
   for (Pending& slot : pending) {
     const int directory = slot.directory.load(std::memory_order_acquire);
     if (directory >= 0) unlinkat(directory, slot.name, 0);
   }
+}
+
+void RemoveAllAndExit(int signal_number) {
+  RemoveAll();
   _exit(128 + signal_number);
+}
+
+// An allocation that fails ends the run with a line, not an abort; nothing
+// here allocates.
+void RemoveAllWhenOutOfMemory() {
+  static constexpr char kLine[] = "zarvok: out of memory; stopped\n";
+  RemoveAll();
+  ssize_t ignored = write(STDERR_FILENO, kLine, sizeof(kLine) - 1);
+  static_cast<void>(ignored);
+  _exit(kOutOfMemoryStatus);
 }
 
 }  // namespace
@@ -61,6 +77,7 @@ void RemovePendingFilesOnInterrupt() {
       sigaddset(&action.sa_mask, signal_number);
     }
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+    std::set_new_handler(RemoveAllWhenOutOfMemory);
   });
 }
 

@@ -14,6 +14,8 @@ constexpr std::uint8_t kZipSignature[] = {0x50, 0x4B};
 
 }  // namespace
 
+ByteSpan ZipSignature() { return kZipSignature; }
+
 bool HasZipSignature(ByteSpan archive) {
   return archive.size() >= sizeof(kZipSignature) && archive[0] == kZipSignature[0] &&
          archive[1] == kZipSignature[1];

@@ -32,4 +32,7 @@ class LocalEntryWalk {
 // True when the archive starts with "PK", the only test made before the walk.
 bool HasZipSignature(ByteSpan archive);
 
+// The bytes HasZipSignature looks for.
+ByteSpan ZipSignature();
+
 }  // namespace zarvok
