@@ -56,6 +56,10 @@ TEST(StreamInputTest, AStreamThatIsNoZipArchiveIsRefusedFromItsFirstBytes) {
   RunResult device = sandbox.Run({"-n", "-l", "/dev/zero"});
   EXPECT_EQ(device.status, 64) << device.err;
   EXPECT_EQ(device.err.find("zarvok: /dev/zero: not a ZIP archive"), 0U) << device.err;
+  // Nor is one that does not begin with the sound marker held to convert it.
+  RunResult converted = sandbox.Run({"-n", "-c", "/dev/zero"});
+  EXPECT_EQ(converted.status, 1) << converted.err;
+  EXPECT_EQ(converted.err, "zarvok: /dev/zero: does not begin with the sound marker; left alone\n");
 }
 
 TEST(StreamInputTest, AZipStreamIsHeldOnTheDiskAndLeavesNothingBehind) {
