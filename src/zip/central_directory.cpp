@@ -94,6 +94,29 @@ std::size_t RecordSize(ByteSpan archive, std::size_t p, std::size_t limit) {
   return FitsWithin(p, size, limit) ? size : 0;
 }
 
+// Whether a data descriptor stands at `p`, with or without its signature,
+// that gives `stored_size` as the compressed size, in 4 or 8 bytes.
+bool DescriptorAt(ByteSpan archive, std::uint64_t p, std::uint64_t stored_size) {
+  const std::size_t size = archive.size();
+  std::uint64_t starts[2] = {p, p};
+  if (FitsWithin(p, zip::descriptor::kSignatureSize, size) &&
+      DecodeFixed32(archive.data() + p) == zip::kDataDescriptorSignature) {
+    starts[1] = p + zip::descriptor::kSignatureSize;
+  }
+  for (const std::uint64_t fields : starts) {
+    if (FitsWithin(fields, zip::descriptor::kSizeWithoutSignature, size) &&
+        DecodeFixed32(archive.data() + fields + zip::descriptor::kCompressedSize) == stored_size) {
+      return true;
+    }
+    if (FitsWithin(fields, zip::descriptor64::kSizeWithoutSignature, size) &&
+        DecodeFixed64(archive.data() + fields + zip::descriptor64::kCompressedSize) ==
+            stored_size) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 CentralDirectory FindCentralDirectory(ByteSpan archive, const DirectoryRelease& release) {
@@ -168,7 +191,8 @@ std::uint64_t ReadCentralRecord(ByteSpan archive, std::uint64_t offset, ArchiveE
          DecodeFixed16(header + central::kCommentLength);
 }
 
-bool LocateEntryData(ByteSpan archive, ArchiveEntry* entry, std::uint64_t next_header) {
+bool LocateEntryData(ByteSpan archive, ArchiveEntry* entry, std::uint64_t next_header,
+                     DataDescriptorFinder* descriptors) {
   namespace local = zip::local;
   if (entry->problem != EntryProblem::kNone) return false;
   const std::size_t size = archive.size();
@@ -205,11 +229,28 @@ bool LocateEntryData(ByteSpan archive, ArchiveEntry* entry, std::uint64_t next_h
   const std::optional<std::uint64_t> wide_stored_size =
       zip64.Widen(DecodeFixed32(header + local::kCompressedSize));
   // Sizes left to a data descriptor are not the local header's to give.
-  const bool local_sizes = (by_local.flags & zip::kFlagDataDescriptor) == 0 &&
-                           wide_uncompressed_size && wide_stored_size;
+  const bool descriptor = (by_local.flags & zip::kFlagDataDescriptor) != 0;
+  bool local_sizes = !descriptor && wide_uncompressed_size && wide_stored_size;
   if (local_sizes) {
     by_local.uncompressed_size = *wide_uncompressed_size;
     by_local.stored_size = *wide_stored_size;
+  }
+  // Nor are they compared; but the descriptor must stand where the
+  // directory's sizes end the data, unless the header gives them after all.
+  bool descriptor_misplaced = false;
+  if (descriptor && !(wide_stored_size == entry->stored_size &&
+                      wide_uncompressed_size == entry->uncompressed_size)) {
+    descriptor_misplaced =
+        !DescriptorAt(archive, data_start + entry->stored_size, entry->stored_size);
+  }
+  if (descriptor_misplaced && descriptors != nullptr) {
+    const DescriptorWidth width = zip64.present() ? DescriptorWidth::k64 : DescriptorWidth::k32;
+    if (std::optional<DataDescriptor> found = descriptors->Find(data_start, width)) {
+      by_local.crc32 = found->crc32;
+      by_local.stored_size = found->compressed_size;
+      by_local.uncompressed_size = found->uncompressed_size;
+      local_sizes = true;
+    }
   }
 
   // Two spellings of a name that a Unicode Path field explains are one name.
@@ -218,8 +259,9 @@ bool LocateEntryData(ByteSpan archive, ArchiveEntry* entry, std::uint64_t next_h
     disagreement |= header_field::kName;
   }
   if (by_local.method != entry->method) disagreement |= header_field::kMethod;
-  if (local_sizes && (by_local.stored_size != entry->stored_size ||
-                      by_local.uncompressed_size != entry->uncompressed_size)) {
+  if (descriptor_misplaced ||
+      (local_sizes && (by_local.stored_size != entry->stored_size ||
+                       by_local.uncompressed_size != entry->uncompressed_size))) {
     disagreement |= header_field::kSizes;
   }
 

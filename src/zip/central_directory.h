@@ -8,6 +8,7 @@
 
 #include "util/coding.h"
 #include "zip/archive_entry.h"
+#include "zip/data_descriptor.h"
 
 namespace zarvok {
 
@@ -52,9 +53,14 @@ std::uint64_t ReadCentralRecord(ByteSpan archive, std::uint64_t offset, ArchiveE
 // disagree in name, method or sizes, the entry is read by the header that
 // holds together (the local one first; see ArchiveEntry::disagreement):
 // whose data end by `next_header`, where the next entry's local header or
-// the directory begins, and whose stored sizes are one. Marks the entry when
-// neither does, or when its header or data do not fit in the archive. True
-// when its data were found (`stored` is set), encrypted or not.
-bool LocateEntryData(ByteSpan archive, ArchiveEntry* entry, std::uint64_t next_header);
+// the directory begins, and whose stored sizes are one. A local header that
+// leaves its sizes to a data descriptor disagrees when the descriptor is not
+// where the directory's sizes end the data; its sizes are then those of the
+// descriptor that `descriptors` (when given) finds behind the data. Marks
+// the entry when neither header holds together, or when its header or data
+// do not fit in the archive. True when its data were found (`stored` is
+// set), encrypted or not.
+bool LocateEntryData(ByteSpan archive, ArchiveEntry* entry, std::uint64_t next_header,
+                     DataDescriptorFinder* descriptors = nullptr);
 
 }  // namespace zarvok

@@ -17,6 +17,7 @@ EntrySource::EntrySource(ByteSpan archive, DirectoryRelease release)
     : archive_(archive),
       release_(std::move(release)),
       directory_(FindCentralDirectory(archive, release_)),
+      descriptors_(archive),
       walk_(archive),
       overlaps_(archive.size()) {
   if (directory_.state != DirectoryState::kFound) {
@@ -72,7 +73,7 @@ bool EntrySource::Next(ArchiveEntry* entry) {
   const std::uint64_t next_header = has_ahead_ && ahead_.local_offset > entry->local_offset
                                         ? ahead_.local_offset
                                         : directory_.start;
-  if (!LocateEntryData(archive_, entry, next_header)) return true;
+  if (!LocateEntryData(archive_, entry, next_header, &descriptors_)) return true;
   // The entries come in order of their local headers, as the guard needs.
   const auto data_end =
       static_cast<std::uint64_t>(entry->stored.data() - archive_.data()) + entry->stored.size();

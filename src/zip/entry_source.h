@@ -54,6 +54,7 @@ class EntrySource {
   std::vector<Placed> placed_;     // out of local order: every record, sorted
   ArchiveEntry ahead_;             // the next listed entry, read ahead for its offset
   bool has_ahead_ = false;
+  DataDescriptorFinder descriptors_;  // for entries whose descriptor is misplaced
   LocalEntryWalk walk_;
   OverlapGuard overlaps_;
 };

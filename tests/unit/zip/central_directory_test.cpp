@@ -200,15 +200,43 @@ TEST(CentralDirectoryTest, HeadersThatDisagreeAreReadByTheOneThatHoldsTogether) 
   }
 }
 
-// Sizes left to a data descriptor are not compared: the local header's are 0.
-TEST(CentralDirectoryTest, LocalSizesLeftToADescriptorAreNoDisagreement) {
-  std::vector<std::uint8_t> archive = ThreeEntries();
-  ListedEntries directory = ReadCentralDirectory(archive);
-  ASSERT_EQ(directory.entries.size(), 3U);
-  EXPECT_TRUE(
-      zarvok::LocateEntryData(archive, &directory.entries[1], directory.entries[2].local_offset));
-  EXPECT_EQ(directory.entries[1].disagreement, 0);
-  EXPECT_EQ(directory.entries[1].stored_size, directory.entries[1].stored.size());
+// Sizes left to a data descriptor are not compared, the local header's being
+// 0; but the descriptor must stand where the directory's sizes end the data,
+// else the entry is read by the descriptor behind them.
+TEST(CentralDirectoryTest, LocalSizesLeftToADescriptorAreCheckedByTheDescriptor) {
+  struct DescriptorCase {
+    const char* what;
+    std::uint32_t central_stored_size;  // 0: as written
+    std::uint8_t disagreement;
+    bool read_by_local_header;
+  };
+  const DescriptorCase cases[] = {
+      {"as written", 0, 0, false},
+      {"the directory's compressed size 1", 1, header_field::kSizes, true},
+      {"the directory's compressed size one too many", 0xFFFFFFFF, header_field::kSizes, true},
+  };
+  for (const DescriptorCase& c : cases) {
+    std::vector<std::uint8_t> archive = ThreeEntries();
+    const std::size_t record = DirectoryOffset(archive) + zip::central::kSize + 5;
+    std::uint8_t* field = &archive[record + zip::central::kCompressedSize];
+    const std::uint32_t true_size = DecodeFixed32(field);
+    if (c.central_stored_size == 0xFFFFFFFF) {
+      EncodeFixed32(field, true_size + 1);
+    } else if (c.central_stored_size != 0) {
+      EncodeFixed32(field, c.central_stored_size);
+    }
+    ListedEntries directory = ReadCentralDirectory(archive);
+    ASSERT_EQ(directory.entries.size(), 3U);
+    DataDescriptorFinder descriptors(archive);
+    ArchiveEntry& entry = directory.entries[1];
+    EXPECT_TRUE(
+        zarvok::LocateEntryData(archive, &entry, directory.entries[2].local_offset, &descriptors))
+        << c.what;
+    EXPECT_EQ(entry.disagreement, c.disagreement) << c.what;
+    EXPECT_EQ(entry.read_by_local_header, c.read_by_local_header) << c.what;
+    EXPECT_EQ(entry.stored.size(), true_size) << c.what;
+    EXPECT_EQ(entry.uncompressed_size, 17U) << c.what;
+  }
 }
 
 TEST(CentralDirectoryTest, EntriesWhoseLocalHeaderIsWrongAreMarked) {
