@@ -23,8 +23,10 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::str
   for (const std::string& path : paths) {
     const Reporter reporter(console, path);
     DiskStatus status;
-    // One input at a time: each is released once it is converted.
-    const std::unique_ptr<FileImage> input = disk.LoadFile(path, &status);
+    // One input at a time: each is released once it is converted. A stream
+    // without the marker is read no further than its first bytes.
+    const std::unique_ptr<FileImage> input =
+        disk.LoadFileBeginningWith(path, ByteSpan(&kSoundMarker, 1), &status);
     if (!input) {
       ++counts.failed;
       reporter.Report("cannot be read: " + status.error);

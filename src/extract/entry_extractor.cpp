@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -63,7 +64,7 @@ void EntryExtractor::Admit(EntrySource& source) {
     }
     task->index = next_index_++;
     // Patterns, rules, output names and every line take the name in UTF-8.
-    task->name_decoded = DecodeEntryName(task->entry.name, task->entry.flags, &task->name);
+    task->name_decoded = DecodeEntryName(task->entry, &task->name);
     task->entry.name = task->name;
     // Patterns are matched here, in archive order: they count their matches.
     if (setup_.filter != nullptr && !setup_.filter->Takes(task->entry.name)) {
@@ -184,7 +185,10 @@ void EntryExtractor::WorkerLoop(EntryWorker& worker) {
 
 ExtractionCounts EntryExtractor::Run(FileImage& image) {
   const ByteSpan archive = image.Bytes();
-  EntrySource source(archive);
+  // The directory's pages go once read, as the entries' do behind the reading.
+  EntrySource source(archive, [&image](std::uint64_t begin, std::uint64_t end) {
+    image.ReleaseRange(static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
+  });
   source_ = &source;
   image_ = &image;
   ReportDirectory(source.directory());
@@ -197,7 +201,13 @@ ExtractionCounts EntryExtractor::Run(FileImage& image) {
   }
   std::vector<std::thread> threads;
   for (unsigned i = 1; i < jobs; ++i) {
-    threads.emplace_back([this, worker = workers[i].get()] { WorkerLoop(*worker); });
+    // A thread the system cannot give (memory, limits) leaves the work to
+    // those there are; the standard library says so only by throwing.
+    try {
+      threads.emplace_back([this, worker = workers[i].get()] { WorkerLoop(*worker); });
+    } catch (const std::system_error&) {
+      break;
+    }
   }
   WorkerLoop(*workers.front());
   for (std::thread& thread : threads) thread.join();

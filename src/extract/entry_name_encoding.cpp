@@ -98,4 +98,8 @@ bool DecodeEntryName(std::string_view stored, std::uint16_t flags, std::string* 
   return true;
 }
 
+bool DecodeEntryName(const ArchiveEntry& entry, std::string* utf8) {
+  return DecodeEntryName(entry.name, entry.name_utf8 ? zip::kFlagUtf8Name : 0, utf8);
+}
+
 }  // namespace zarvok

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "zip/archive_entry.h"
+
 namespace zarvok {
 
 // True when `text` is well-formed UTF-8: every character in its shortest
@@ -24,5 +26,9 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
 // those bytes as "\xNN"). Without the flag every byte from 0x80 up is its
 // code page 437 character and bytes below stay as they are; always true.
 bool DecodeEntryName(std::string_view stored, std::uint16_t flags, std::string* utf8);
+
+// The same for an entry's name: UTF-8 by flag bit 11 or by a Unicode Path
+// field, else code page 437.
+bool DecodeEntryName(const ArchiveEntry& entry, std::string* utf8);
 
 }  // namespace zarvok

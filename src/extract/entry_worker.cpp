@@ -55,6 +55,12 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, Console* o
     ReportProblem(entry);
     return;
   }
+  if (entry.disagreement != 0) {
+    // Damage, though the entry could be read: it goes on, and counts.
+    ++counts_->damaged;
+    reporter().ReportDisagreement(entry.name, entry.local_offset, entry.disagreement,
+                                  entry.read_by_local_header);
+  }
   const EntryDataFault fault = CheckEntryData(entry);
   if (fault != EntryDataFault::kNone) {
     ReportDataFault(entry, fault);

@@ -40,7 +40,9 @@ ArchiveResult ExtractArchive(const std::string& path, const ExtractionSetup& set
   ArchiveResult result;
   Console& console = *setup.console;
   DiskStatus status;
-  std::unique_ptr<FileImage> image = setup.disk->LoadFile(path, &status);
+  // A stream that is no ZIP archive is read no further than its first bytes.
+  std::unique_ptr<FileImage> image =
+      setup.disk->LoadFileBeginningWith(path, ZipSignature(), &status);
   if (!image) {
     Reporter(console, path).Report("cannot be opened: " + status.error + "; skipped");
     console.Message(WithPath(kCannotOpenMessage, path), kCannotOpenCaption, MessageStyle::kWarning);

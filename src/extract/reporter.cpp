@@ -1,6 +1,9 @@
 #include "extract/reporter.h"
 
+#include <utility>
+
 #include "extract/printable.h"
+#include "zip/archive_entry.h"
 
 namespace zarvok {
 
@@ -14,6 +17,23 @@ std::string Reporter::Line(std::string_view entry, std::string_view what) const 
 
 void Reporter::Report(std::string_view entry, std::string_view what) const {
   console_.Report(Line(entry, what));
+}
+
+void Reporter::ReportDisagreement(std::string_view entry, std::uint64_t offset, std::uint8_t fields,
+                                  bool read_by_local_header) const {
+  std::string what = "at offset " + std::to_string(offset) +
+                     ": local header disagrees with the central directory (";
+  const char* separator = "";
+  for (const auto& [bit, word] :
+       {std::pair{header_field::kName, "name"}, std::pair{header_field::kMethod, "method"},
+        std::pair{header_field::kSizes, "sizes"}}) {
+    if ((fields & bit) == 0) continue;
+    what += separator;
+    what += word;
+    separator = ", ";
+  }
+  what += read_by_local_header ? "); read by the local header" : "); read by the central directory";
+  Report(entry, what);
 }
 
 void Reporter::Summary(const ExtractionCounts& counts) const {

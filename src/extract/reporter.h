@@ -2,6 +2,7 @@
 // "zarvok: SUBJECT: ENTRY: what happened".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,12 @@ class Reporter {
 
   // The line that closes an archive's extraction, with its counts.
   void Summary(const ExtractionCounts& counts) const;
+
+  // "zarvok: SUBJECT: ENTRY: at offset N: local header disagrees with the
+  // central directory (FIELDS); read by the local header": damage that the
+  // entry was read through. `fields` are header_field bits.
+  void ReportDisagreement(std::string_view entry, std::uint64_t offset, std::uint8_t fields,
+                          bool read_by_local_header) const;
 
   // The line as Report would print it.
   std::string Line(std::string_view entry, std::string_view what) const;

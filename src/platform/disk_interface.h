@@ -33,6 +33,12 @@ class FileImage {
   // The bytes before `end` are done with: a mapped image may drop them from
   // memory. They stay readable (from the file again) should anyone look.
   virtual void Release(std::size_t end) { static_cast<void>(end); }
+  // The same for the bytes in [begin, end) alone, wherever they lie (the
+  // central directory, read ahead of the entries).
+  virtual void ReleaseRange(std::size_t begin, std::size_t end) {
+    static_cast<void>(begin);
+    static_cast<void>(end);
+  }
   // True once the file was found cut short under a read: bytes past its new
   // end read as zeros, and files written from them are not kept.
   virtual bool Changed() const { return false; }
@@ -80,6 +86,16 @@ class DiskInterface {
 
   // Loads the whole file; nullptr (with `status` set) when it cannot be read.
   virtual std::unique_ptr<FileImage> LoadFile(const std::string& path, DiskStatus* status) = 0;
+
+  // The same, except that a stream (a pipe, a device) whose first bytes are
+  // not `signature` is read no further: its image holds only what was read,
+  // which does not begin with it. A stream that does is held on the disk,
+  // not in memory, however long it is.
+  virtual std::unique_ptr<FileImage> LoadFileBeginningWith(const std::string& path,
+                                                           ByteSpan signature, DiskStatus* status) {
+    static_cast<void>(signature);
+    return LoadFile(path, status);
+  }
 
   // Creates one directory; succeeds too when the name exists already.
   virtual DiskStatus MakeDirectory(const std::string& path) = 0;

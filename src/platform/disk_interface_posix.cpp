@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -29,6 +30,9 @@ using FileIdentity = std::pair<dev_t, ino_t>;
 // Mapped pages that the walk has passed are handed back in steps of this size,
 // which keeps the resident set small without a system call per entry.
 constexpr std::size_t kReleaseStep = std::size_t{4} << 20;
+
+// A stream is held in memory up to this size, and on the disk beyond it.
+constexpr std::size_t kStreamInMemory = std::size_t{1} << 20;
 
 DiskStatus FromErrno(int error) { return DiskStatus::Failed(std::strerror(error)); }
 
@@ -60,26 +64,6 @@ bool WriteAll(int fd, std::span<const ByteSpan> pieces, int* error) {
     }
   }
   return true;
-}
-
-// Reads what a stream gives until its end (pipes, devices).
-std::unique_ptr<FileImage> ReadStream(int fd, DiskStatus* status) {
-  std::vector<std::uint8_t> bytes(std::size_t{1} << 16);
-  std::size_t used = 0;
-  for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-    ssize_t got = read(fd, bytes.data() + used, bytes.size() - used);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      *status = FromErrno(errno);
-      return nullptr;
-    }
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
-  }
-  bytes.resize(used);
-  *status = DiskStatus::Ok();
-  return std::make_unique<MemoryFileImage>(std::move(bytes));
 }
 
 class PosixDisk;
@@ -120,6 +104,13 @@ class MappedFileImage : public FileImage {
 
   bool ReadsApart() const override { return true; }
 
+  void ReleaseRange(std::size_t begin, std::size_t end) override {
+    static const auto kPage = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    begin = (begin + kPage - 1) / kPage * kPage;
+    end = std::min(end, size_) / kPage * kPage;
+    if (begin < end) madvise(base_ + begin, end - begin, MADV_DONTNEED);
+  }
+
   void Release(std::size_t end) override {
     static const auto kPage = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     end = std::min(end, size_) / kPage * kPage;
@@ -151,6 +142,48 @@ class DirectoryHandle {
  private:
   int fd_;
 };
+
+// A file in $TMPDIR (or /tmp) to hold a stream, that no name leads to:
+// nothing of it outlives the run, however the run ends. -1 with errno set
+// when none can be made.
+int OpenSpool(const std::string& directory) {
+#ifdef O_TMPFILE
+  const int unnamed = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0) return unnamed;
+#endif
+  // A file system without unnamed files: a name, gone at once; a signal in
+  // between finds it among the pending files.
+  const int parent = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return -1;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    const std::string name = NextTemporaryName();
+    PendingSlot slot = -1;
+    const int writer = CreatePendingFile(parent, name, &slot);
+    if (writer < 0) {
+      if (errno != EEXIST) break;
+      continue;
+    }
+    // Made write-only, as every pending file is; the spool is read back too.
+    fd = openat(parent, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    close(writer);
+    unlinkat(parent, name.c_str(), 0);
+    RemovePendingFile(slot);
+    errno = error;
+    if (fd < 0) break;
+  }
+  const int error = errno;
+  close(parent);
+  errno = error;
+  return fd;
+}
+
+// Where spool files go.
+std::string SpoolDirectory() {
+  const char* directory = std::getenv("TMPDIR");
+  return directory != nullptr && *directory != '\0' ? directory : "/tmp";
+}
 
 class PosixOutputFile : public OutputFile {
  public:
@@ -213,31 +246,24 @@ class PosixDisk : public DiskInterface {
   PosixDisk() { RemovePendingFilesOnInterrupt(); }
 
   std::unique_ptr<FileImage> LoadFile(const std::string& path, DiskStatus* status) override {
+    return LoadFileBeginningWith(path, {}, status);
+  }
+
+  std::unique_ptr<FileImage> LoadFileBeginningWith(const std::string& path, ByteSpan signature,
+                                                   DiskStatus* status) override {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       *status = FromErrno(errno);
       return nullptr;
     }
     struct stat info {};
-    std::unique_ptr<FileImage> image;
     if (fstat(fd, &info) != 0) {
       *status = FromErrno(errno);
-    } else if (!S_ISREG(info.st_mode) || info.st_size == 0) {
-      image = ReadStream(fd, status);
-    } else {
-      // A private read-only mapping: the walk reads the file in place.
-      const auto size = static_cast<std::size_t>(info.st_size);
-      void* base = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-      if (base == MAP_FAILED) {
-        *status = FromErrno(errno);
-      } else {
-        const FileIdentity identity{info.st_dev, info.st_ino};
-        AddProtected(identity);
-        image = std::make_unique<MappedFileImage>(fd, base, size, identity, this);
-        *status = DiskStatus::Ok();
-        return image;
-      }
+      close(fd);
+      return nullptr;
     }
+    if (S_ISREG(info.st_mode) && info.st_size > 0) return Map(fd, info, status);
+    std::unique_ptr<FileImage> image = ReadStream(fd, signature, status);
     close(fd);
     return image;
   }
@@ -298,6 +324,81 @@ class PosixDisk : public DiskInterface {
   }
 
  private:
+  // A private read-only mapping of the regular file `fd`, which it takes:
+  // the walk reads the file in place.
+  std::unique_ptr<FileImage> Map(int fd, const struct stat& info, DiskStatus* status) {
+    const auto size = static_cast<std::size_t>(info.st_size);
+    void* base = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (base == MAP_FAILED) {
+      *status = FromErrno(errno);
+      close(fd);
+      return nullptr;
+    }
+    const FileIdentity identity{info.st_dev, info.st_ino};
+    AddProtected(identity);
+    *status = DiskStatus::Ok();
+    return std::make_unique<MappedFileImage>(fd, base, size, identity, this);
+  }
+
+  // What a stream gives until its end: in memory while it is short, else
+  // copied to a spool file and mapped from there. One that does not begin
+  // with `signature` is read no further than its first bytes.
+  std::unique_ptr<FileImage> ReadStream(int in, ByteSpan signature, DiskStatus* status) {
+    std::vector<std::uint8_t> bytes(kStreamInMemory);
+    std::size_t used = 0;
+    bool ended = false;
+    bool checked = signature.empty();
+    while (!ended && used < bytes.size()) {
+      const ssize_t got = read(in, bytes.data() + used, bytes.size() - used);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        *status = FromErrno(errno);
+        return nullptr;
+      }
+      used += static_cast<std::size_t>(got);
+      ended = got == 0;
+      if (!checked && used >= signature.size()) {
+        checked = true;
+        ended = ended || !std::equal(signature.begin(), signature.end(), bytes.begin());
+      }
+    }
+    if (ended) {
+      bytes.resize(used);
+      *status = DiskStatus::Ok();
+      return std::make_unique<MemoryFileImage>(std::move(bytes));
+    }
+    const std::string directory = SpoolDirectory();
+    const int spool = OpenSpool(directory);
+    if (spool < 0) {
+      *status = DiskStatus::Failed("cannot hold the stream in " + directory + ": " +
+                                   std::strerror(errno));
+      return nullptr;
+    }
+    int error = 0;
+    while (used > 0) {
+      const ByteSpan piece(bytes.data(), used);
+      if (!WriteAll(spool, {&piece, 1}, &error)) break;
+      used = 0;
+      for (;;) {
+        const ssize_t got = read(in, bytes.data(), bytes.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = errno;
+        if (got > 0) used = static_cast<std::size_t>(got);
+        break;
+      }
+      if (error != 0) break;
+    }
+    struct stat info {};
+    if (error == 0 && fstat(spool, &info) != 0) error = errno;
+    if (error != 0) {
+      *status = DiskStatus::Failed("cannot hold the stream in " + directory + ": " +
+                                   std::strerror(error));
+      close(spool);
+      return nullptr;
+    }
+    return Map(spool, info, status);
+  }
+
   void AddProtected(FileIdentity identity) {
     std::lock_guard<std::mutex> lock(mutex_);
     protected_.insert(identity);

@@ -73,6 +73,11 @@ class MappedFileImage : public FileImage {
 
   ByteSpan Bytes() const override { return {view_, size_}; }
 
+  void ReleaseRange(std::size_t begin, std::size_t end) override {
+    end = std::min(end, size_);
+    if (begin < end) VirtualUnlock(const_cast<std::uint8_t*>(view_) + begin, end - begin);
+  }
+
   void Release(std::size_t end) override {
     end = std::min(end, size_);
     if (end < released_ + kReleaseStep) return;

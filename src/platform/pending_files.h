@@ -35,7 +35,8 @@ void RemovePendingFile(PendingSlot slot);
 // run with 128 + the signal's number: on POSIX SIGINT (130), SIGTERM, SIGHUP
 // and SIGQUIT, each unless the run was started with it ignored (as nohup and
 // a shell's background jobs do); on Windows Ctrl+C and Ctrl+Break (130) and
-// the console being closed (129).
+// the console being closed (129); and, for an allocation that fails, with
+// the line "zarvok: out of memory; stopped" and status 1.
 void RemovePendingFilesOnInterrupt();
 
 }  // namespace zarvok

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "platform/pending_files.h"
 #include "platform/process.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::size_t kNameSize = 96;
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kOutOfMemoryStatus = 1;  // the run did not go to its end
 
 // Read by the signal handler: plain atomics and fixed buffers only. A slot
 // is taken, and its name written, only while `creating` counts its creation.
@@ -48,14 +50,19 @@ sigset_t EndingSignalSet() {
   for (;;) pause();
 }
 
-// Async-signal-safe throughout.
-[[noreturn]] void RemoveAllAndExit(int signal_number) {
-  if (ending.exchange(true)) WaitForTheEnd();  // another thread ends the run
-  while (creating.load() != 0) poll(nullptr, 0, 1);
+// Async-signal-safe: the caller has made sure that no creation is under way.
+void RemoveAll() {
   for (Pending& slot : pending) {
     const int directory = slot.directory.load(std::memory_order_acquire);
     if (directory >= 0) unlinkat(directory, slot.name, 0);
   }
+}
+
+// Async-signal-safe throughout.
+[[noreturn]] void RemoveAllAndExit(int signal_number) {
+  if (ending.exchange(true)) WaitForTheEnd();  // another thread ends the run
+  while (creating.load() != 0) poll(nullptr, 0, 1);
+  RemoveAll();
   // A quit leaves no core behind: there is nothing in it to look at.
   if (signal_number == SIGQUIT) _exit(128 + signal_number);
   // Ended by the signal itself, so that a shell's loop stops too.
@@ -69,6 +76,18 @@ sigset_t EndingSignalSet() {
   raise(signal_number);
   pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
   _exit(128 + signal_number);
+}
+
+// An allocation that fails ends the run with a line, not an abort; nothing
+// here allocates.
+void RemoveAllWhenOutOfMemory() {
+  static constexpr char kLine[] = "zarvok: out of memory; stopped\n";
+  if (ending.exchange(true)) WaitForTheEnd();
+  while (creating.load() != 0) poll(nullptr, 0, 1);
+  RemoveAll();
+  ssize_t ignored = write(STDERR_FILENO, kLine, sizeof(kLine) - 1);
+  static_cast<void>(ignored);
+  _exit(kOutOfMemoryStatus);
 }
 
 void OnEndingSignal(int signal_number) {
@@ -153,6 +172,7 @@ void RemovePendingFilesOnInterrupt() {
       }
       sigaction(signal_number, &action, nullptr);
     }
+    std::set_new_handler(RemoveAllWhenOutOfMemory);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "platform/pending_files.h"
@@ -23,6 +24,7 @@ bool ending = false;  // no creation starts once the handler runs
 
 constexpr UINT kInterruptedStatus = 130;  // 128 + SIGINT, as on POSIX
 constexpr UINT kClosedStatus = 129;       // 128 + SIGHUP
+constexpr UINT kOutOfMemoryStatus = 1;    // the run did not go to its end
 
 BOOL WINAPI RemoveAllAndExit(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT &&
@@ -38,6 +40,19 @@ BOOL WINAPI RemoveAllAndExit(DWORD event) {
   }
   ExitProcess(event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? kInterruptedStatus
                                                                  : kClosedStatus);
+}
+
+// An allocation that fails ends the run with a line, not an abort. The lock
+// is only tried: the failure may have come while it was held.
+void RemoveAllWhenOutOfMemory() {
+  static constexpr char kLine[] = "zarvok: out of memory; stopped\r\n";
+  if (pending_mutex.try_lock()) {
+    for (const auto& [slot, path] : pending) DeleteFileW(path.c_str());
+    pending_mutex.unlock();
+  }
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), kLine, sizeof(kLine) - 1, &written, nullptr);
+  ExitProcess(kOutOfMemoryStatus);
 }
 
 }  // namespace
@@ -75,7 +90,10 @@ void RemovePendingFile(PendingSlot slot) {
 
 void RemovePendingFilesOnInterrupt() {
   static std::once_flag installed;
-  std::call_once(installed, [] { SetConsoleCtrlHandler(RemoveAllAndExit, TRUE); });
+  std::call_once(installed, [] {
+    SetConsoleCtrlHandler(RemoveAllAndExit, TRUE);
+    std::set_new_handler(RemoveAllWhenOutOfMemory);
+  });
 }
 
 }  // namespace zarvok

@@ -20,8 +20,19 @@ enum class EntryProblem {
   kEncrypted,
 };
 
+// The fields in which an entry's local header and its central record differ.
+namespace header_field {
+inline constexpr std::uint8_t kName = 1U << 0;
+inline constexpr std::uint8_t kMethod = 1U << 1;
+inline constexpr std::uint8_t kSizes = 1U << 2;
+}  // namespace header_field
+
 struct ArchiveEntry {
-  std::string_view name;  // the stored bytes, unconverted
+  // The stored bytes, unconverted; or the UTF-8 name of a Unicode Path field
+  // that matched them.
+  std::string_view name;
+  std::string_view stored_name;  // the header's bytes, whatever `name` is
+  bool name_utf8 = false;        // flag bit 11, or the name is a Unicode Path field's
   std::uint16_t flags = 0;
   std::uint16_t method = 0;
   std::uint32_t crc32 = 0;
@@ -33,6 +44,11 @@ struct ArchiveEntry {
   std::uint16_t dos_date = 0;
   std::uint64_t local_offset = 0;
   EntryProblem problem = EntryProblem::kNone;
+  // header_field bits in which the two headers disagree; the entry was read
+  // all the same, by the header that holds together (the local one when it
+  // does), and is damaged.
+  std::uint8_t disagreement = 0;
+  bool read_by_local_header = false;  // with a disagreement: which header it was read by
 };
 
 }  // namespace zarvok

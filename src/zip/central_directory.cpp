@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "zip/unicode_path.h"
 #include "zip/zip64_extra.h"
 #include "zip/zip_format.h"
 
@@ -78,97 +79,218 @@ std::optional<DirectoryPlace> ReadEndRecords(ByteSpan archive, std::size_t end_o
   return zip64;
 }
 
+// The size of the record at `p`, which lies in the directory ending at
+// `limit` with its signature; 0 when it is not there whole.
+std::size_t RecordSize(ByteSpan archive, std::size_t p, std::size_t limit) {
+  namespace central = zip::central;
+  if (!FitsWithin(p, central::kSize, limit) ||
+      DecodeFixed32(archive.data() + p) != zip::kCentralHeaderSignature) {
+    return 0;
+  }
+  const std::uint8_t* header = archive.data() + p;
+  const std::size_t size = central::kSize + DecodeFixed16(header + central::kNameLength) +
+                           DecodeFixed16(header + central::kExtraLength) +
+                           DecodeFixed16(header + central::kCommentLength);
+  return FitsWithin(p, size, limit) ? size : 0;
+}
+
+// Whether a data descriptor stands at `p`, with or without its signature,
+// that gives `stored_size` as the compressed size, in 4 or 8 bytes.
+bool DescriptorAt(ByteSpan archive, std::uint64_t p, std::uint64_t stored_size) {
+  const std::size_t size = archive.size();
+  std::uint64_t starts[2] = {p, p};
+  if (FitsWithin(p, zip::descriptor::kSignatureSize, size) &&
+      DecodeFixed32(archive.data() + p) == zip::kDataDescriptorSignature) {
+    starts[1] = p + zip::descriptor::kSignatureSize;
+  }
+  for (const std::uint64_t fields : starts) {
+    if (FitsWithin(fields, zip::descriptor::kSizeWithoutSignature, size) &&
+        DecodeFixed32(archive.data() + fields + zip::descriptor::kCompressedSize) == stored_size) {
+      return true;
+    }
+    if (FitsWithin(fields, zip::descriptor64::kSizeWithoutSignature, size) &&
+        DecodeFixed64(archive.data() + fields + zip::descriptor64::kCompressedSize) ==
+            stored_size) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-CentralDirectory ReadCentralDirectory(ByteSpan archive) {
-  namespace central = zip::central;
+CentralDirectory FindCentralDirectory(ByteSpan archive, const DirectoryRelease& release) {
   CentralDirectory directory;
   std::optional<std::size_t> end_offset = FindEndRecord(archive);
   if (!end_offset) return directory;
   directory.state = DirectoryState::kDamaged;
   const std::optional<DirectoryPlace> place = ReadEndRecords(archive, *end_offset);
-  // Each record takes at least its fixed part: a larger count is damage, and
-  // believing it would allocate without bound.
+  // Each record takes at least its fixed part: a larger count is damage.
   if (!place || !FitsWithin(place->start, place->length, place->limit) ||
-      place->total > place->length / central::kSize) {
+      place->total > place->length / zip::central::kSize) {
     return directory;
   }
-
-  std::vector<ArchiveEntry> entries;
-  entries.reserve(place->total);
   const std::size_t limit = place->start + place->length;
   std::size_t p = place->start;
+  std::uint64_t last_local_offset = 0;
+  std::size_t released = p;
   for (std::uint64_t i = 0; i < place->total; ++i) {
-    if (!FitsWithin(p, central::kSize, limit) ||
-        DecodeFixed32(archive.data() + p) != zip::kCentralHeaderSignature) {
-      return directory;
-    }
-    const std::uint8_t* header = archive.data() + p;
-    const std::uint16_t name_length = DecodeFixed16(header + central::kNameLength);
-    const std::uint16_t extra_length = DecodeFixed16(header + central::kExtraLength);
-    const std::size_t record_size = central::kSize + name_length + extra_length +
-                                    DecodeFixed16(header + central::kCommentLength);
-    if (!FitsWithin(p, record_size, limit)) return directory;
-
+    const std::size_t size = RecordSize(archive, p, limit);
+    if (size == 0) return directory;
     ArchiveEntry entry;
-    entry.name =
-        std::string_view(reinterpret_cast<const char*>(header + central::kSize), name_length);
-    entry.flags = DecodeFixed16(header + central::kFlags);
-    entry.method = DecodeFixed16(header + central::kMethod);
-    entry.dos_time = DecodeFixed16(header + central::kDosTime);
-    entry.dos_date = DecodeFixed16(header + central::kDosDate);
-    entry.extra = ByteSpan(header + central::kSize + name_length,
-                           DecodeFixed16(header + central::kExtraLength));
-    entry.crc32 = DecodeFixed32(header + central::kCrc32);
-    // The block gives its values in this order, so they are asked for in it.
-    Zip64Extra zip64(ByteSpan(header + central::kSize + name_length, extra_length));
-    const std::uint32_t uncompressed_size = DecodeFixed32(header + central::kUncompressedSize);
-    const std::uint32_t stored_size = DecodeFixed32(header + central::kCompressedSize);
-    const std::uint32_t local_offset = DecodeFixed32(header + central::kLocalHeaderOffset);
-    const std::optional<std::uint64_t> wide_uncompressed_size = zip64.Widen(uncompressed_size);
-    const std::optional<std::uint64_t> wide_stored_size = zip64.Widen(stored_size);
-    const std::optional<std::uint64_t> wide_local_offset = zip64.Widen(local_offset);
-    entry.uncompressed_size = wide_uncompressed_size.value_or(uncompressed_size);
-    entry.stored_size = wide_stored_size.value_or(stored_size);
-    entry.local_offset = wide_local_offset.value_or(local_offset);
-    if (!wide_uncompressed_size || !wide_stored_size || !wide_local_offset) {
-      entry.problem = EntryProblem::kZip64FieldMissing;
+    ReadCentralRecord(archive, p, &entry);
+    if (entry.local_offset < last_local_offset) directory.in_local_order = false;
+    last_local_offset = entry.local_offset;
+    p += size;
+    if (release && p - released >= kDirectoryReleaseStep) {
+      release(released, p);
+      released = p;
     }
-    entries.push_back(entry);
-    p += record_size;
   }
-  std::stable_sort(
-      entries.begin(), entries.end(),
-      [](const ArchiveEntry& a, const ArchiveEntry& b) { return a.local_offset < b.local_offset; });
-  directory.entries = std::move(entries);
+  if (release) release(released, p);
+  // A record beyond those counted: the count is wrong, and so may be much
+  // else; the local headers tell more.
+  if (RecordSize(archive, p, limit) != 0) return directory;
   directory.start = place->start;
+  directory.end = p;
+  directory.count = place->total;
   directory.state = DirectoryState::kFound;
   return directory;
 }
 
-bool LocateEntryData(ByteSpan archive, ArchiveEntry* entry) {
+std::uint64_t ReadCentralRecord(ByteSpan archive, std::uint64_t offset, ArchiveEntry* entry) {
+  namespace central = zip::central;
+  const std::uint8_t* header = archive.data() + offset;
+  const std::uint16_t name_length = DecodeFixed16(header + central::kNameLength);
+  const std::uint16_t extra_length = DecodeFixed16(header + central::kExtraLength);
+  *entry = ArchiveEntry{};
+  entry->flags = DecodeFixed16(header + central::kFlags);
+  entry->method = DecodeFixed16(header + central::kMethod);
+  entry->dos_time = DecodeFixed16(header + central::kDosTime);
+  entry->dos_date = DecodeFixed16(header + central::kDosDate);
+  entry->extra = ByteSpan(header + central::kSize + name_length, extra_length);
+  entry->crc32 = DecodeFixed32(header + central::kCrc32);
+  SetEntryName(
+      std::string_view(reinterpret_cast<const char*>(header + central::kSize), name_length),
+      entry->flags, entry->extra, entry);
+  // The block gives its values in this order, so they are asked for in it.
+  Zip64Extra zip64(entry->extra);
+  const std::uint32_t uncompressed_size = DecodeFixed32(header + central::kUncompressedSize);
+  const std::uint32_t stored_size = DecodeFixed32(header + central::kCompressedSize);
+  const std::uint32_t local_offset = DecodeFixed32(header + central::kLocalHeaderOffset);
+  const std::optional<std::uint64_t> wide_uncompressed_size = zip64.Widen(uncompressed_size);
+  const std::optional<std::uint64_t> wide_stored_size = zip64.Widen(stored_size);
+  const std::optional<std::uint64_t> wide_local_offset = zip64.Widen(local_offset);
+  entry->uncompressed_size = wide_uncompressed_size.value_or(uncompressed_size);
+  entry->stored_size = wide_stored_size.value_or(stored_size);
+  entry->local_offset = wide_local_offset.value_or(local_offset);
+  if (!wide_uncompressed_size || !wide_stored_size || !wide_local_offset) {
+    entry->problem = EntryProblem::kZip64FieldMissing;
+  }
+  return offset + central::kSize + name_length + extra_length +
+         DecodeFixed16(header + central::kCommentLength);
+}
+
+bool LocateEntryData(ByteSpan archive, ArchiveEntry* entry, std::uint64_t next_header,
+                     DataDescriptorFinder* descriptors) {
+  namespace local = zip::local;
   if (entry->problem != EntryProblem::kNone) return false;
   const std::size_t size = archive.size();
-  if (!FitsWithin(entry->local_offset, zip::local::kSize, size) ||
+  if (!FitsWithin(entry->local_offset, local::kSize, size) ||
       DecodeFixed32(archive.data() + entry->local_offset) != zip::kLocalHeaderSignature) {
     entry->problem = EntryProblem::kBadLocalHeader;
     return false;
   }
   const std::size_t offset = entry->local_offset;
   const std::uint8_t* header = archive.data() + offset;
-  const std::uint16_t name_length = DecodeFixed16(header + zip::local::kNameLength);
-  const std::uint16_t extra_length = DecodeFixed16(header + zip::local::kExtraLength);
-  const std::size_t name_start = offset + zip::local::kSize;
+  const std::uint16_t name_length = DecodeFixed16(header + local::kNameLength);
+  const std::uint16_t extra_length = DecodeFixed16(header + local::kExtraLength);
+  const std::size_t name_start = offset + local::kSize;
   const std::size_t data_start = name_start + name_length + extra_length;
-  if (!FitsWithin(data_start, entry->stored_size, size)) {
+  if (!FitsWithin(name_start, std::size_t{name_length} + extra_length, size)) {
     entry->problem = EntryProblem::kTruncated;
     return false;
   }
-  const std::string_view local_name(reinterpret_cast<const char*>(archive.data() + name_start),
-                                    name_length);
-  if (local_name != entry->name || DecodeFixed16(header + zip::local::kMethod) != entry->method) {
-    entry->problem = EntryProblem::kLocalHeaderMismatch;
-    return false;
+
+  // The entry as its local header alone gives it.
+  ArchiveEntry by_local = *entry;
+  by_local.flags = DecodeFixed16(header + local::kFlags);
+  by_local.method = DecodeFixed16(header + local::kMethod);
+  by_local.dos_time = DecodeFixed16(header + local::kDosTime);
+  by_local.dos_date = DecodeFixed16(header + local::kDosDate);
+  by_local.crc32 = DecodeFixed32(header + local::kCrc32);
+  by_local.extra = archive.subspan(name_start + name_length, extra_length);
+  SetEntryName(
+      std::string_view(reinterpret_cast<const char*>(archive.data() + name_start), name_length),
+      by_local.flags, by_local.extra, &by_local);
+  Zip64Extra zip64(by_local.extra);
+  const std::optional<std::uint64_t> wide_uncompressed_size =
+      zip64.Widen(DecodeFixed32(header + local::kUncompressedSize));
+  const std::optional<std::uint64_t> wide_stored_size =
+      zip64.Widen(DecodeFixed32(header + local::kCompressedSize));
+  // Sizes left to a data descriptor are not the local header's to give.
+  const bool descriptor = (by_local.flags & zip::kFlagDataDescriptor) != 0;
+  bool local_sizes = !descriptor && wide_uncompressed_size && wide_stored_size;
+  if (local_sizes) {
+    by_local.uncompressed_size = *wide_uncompressed_size;
+    by_local.stored_size = *wide_stored_size;
+  }
+  // Nor are they compared; but the descriptor must stand where the
+  // directory's sizes end the data, unless the header gives them after all.
+  bool descriptor_misplaced = false;
+  if (descriptor && !(wide_stored_size == entry->stored_size &&
+                      wide_uncompressed_size == entry->uncompressed_size)) {
+    descriptor_misplaced =
+        !DescriptorAt(archive, data_start + entry->stored_size, entry->stored_size);
+  }
+  if (descriptor_misplaced && descriptors != nullptr) {
+    const DescriptorWidth width = zip64.present() ? DescriptorWidth::k64 : DescriptorWidth::k32;
+    if (std::optional<DataDescriptor> found = descriptors->Find(data_start, width)) {
+      by_local.crc32 = found->crc32;
+      by_local.stored_size = found->compressed_size;
+      by_local.uncompressed_size = found->uncompressed_size;
+      local_sizes = true;
+    }
+  }
+
+  // Two spellings of a name that a Unicode Path field explains are one name.
+  std::uint8_t disagreement = 0;
+  if (by_local.stored_name != entry->stored_name && by_local.name != entry->name) {
+    disagreement |= header_field::kName;
+  }
+  if (by_local.method != entry->method) disagreement |= header_field::kMethod;
+  if (descriptor_misplaced ||
+      (local_sizes && (by_local.stored_size != entry->stored_size ||
+                       by_local.uncompressed_size != entry->uncompressed_size))) {
+    disagreement |= header_field::kSizes;
+  }
+
+  if (disagreement == 0) {
+    // A Unicode Path field in the local header alone still names the entry.
+    if (by_local.name_utf8 && !entry->name_utf8 && by_local.name != by_local.stored_name) {
+      entry->name = by_local.name;
+      entry->name_utf8 = true;
+    }
+    if (!FitsWithin(data_start, entry->stored_size, size)) {
+      entry->problem = EntryProblem::kTruncated;
+      return false;
+    }
+  } else {
+    // The header to believe is one whose data end before what follows them
+    // and whose stored sizes are one.
+    const std::size_t end = std::min<std::uint64_t>(next_header, size);
+    const auto holds_together = [&](const ArchiveEntry& e) {
+      return FitsWithin(data_start, e.stored_size, end) &&
+             (e.method != zip::kMethodStored || e.stored_size == e.uncompressed_size);
+    };
+    if (local_sizes && holds_together(by_local)) {
+      *entry = by_local;
+      entry->read_by_local_header = true;
+    } else if (!holds_together(*entry)) {
+      entry->problem = EntryProblem::kLocalHeaderMismatch;
+      return false;
+    }
+    entry->disagreement = disagreement;
   }
   entry->stored = archive.subspan(data_start, entry->stored_size);
   if ((entry->flags & zip::kFlagEncrypted) != 0) entry->problem = EntryProblem::kEncrypted;

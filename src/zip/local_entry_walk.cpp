@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "zip/data_descriptor.h"
+#include "zip/unicode_path.h"
 #include "zip/zip64_extra.h"
 #include "zip/zip_format.h"
 
@@ -43,14 +44,17 @@ bool LocalEntryWalk::Next(ArchiveEntry* entry) {
   if (!FitsWithin(name_start, name_length, size)) {
     return EndWith(entry, EntryProblem::kTruncated);
   }
-  entry->name =
-      std::string_view(reinterpret_cast<const char*>(archive_.data() + name_start), name_length);
+  const std::string_view name(reinterpret_cast<const char*>(archive_.data() + name_start),
+                              name_length);
+  entry->name = entry->stored_name = name;
+  entry->name_utf8 = (entry->flags & zip::kFlagUtf8Name) != 0;
   const std::size_t extra_start = name_start + name_length;
   if (!FitsWithin(extra_start, extra_length, size)) {
     return EndWith(entry, EntryProblem::kTruncated);
   }
   const std::size_t data_start = extra_start + extra_length;
   entry->extra = archive_.subspan(extra_start, extra_length);
+  SetEntryName(name, entry->flags, entry->extra, entry);
   // The block gives its values in this order, so they are asked for in it.
   Zip64Extra zip64(archive_.subspan(extra_start, extra_length));
   const std::optional<std::uint64_t> wide_uncompressed_size = zip64.Widen(uncompressed_size);

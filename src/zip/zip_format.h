@@ -93,6 +93,9 @@ inline constexpr std::size_t kZip64ValueSize = 8;
 // (modification time first), each a signed 32-bit count of seconds since 1970.
 inline constexpr std::uint16_t kExtendedTimestampId = 0x5455;
 inline constexpr std::uint8_t kHasModificationTime = 1U << 0;
+// Info-ZIP's Unicode Path: version 1, the CRC-32 of the header's name, the
+// name in UTF-8.
+inline constexpr std::uint16_t kUnicodePathId = 0x7075;
 }  // namespace extra_block
 
 namespace descriptor {

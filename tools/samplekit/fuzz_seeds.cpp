@@ -2,6 +2,7 @@
 
 #include "samplekit/sound_entry.h"
 #include "samplekit/zip_writer.h"
+#include "util/coding.h"
 
 namespace zarvok::samplekit {
 namespace {
@@ -47,6 +48,39 @@ std::vector<std::uint8_t> QuotedEntries(std::size_t levels) {
     offset += kLocalHeaderSize + name(level).size();
   }
   return zip.Finish();
+}
+
+// Where the end record and the directory of an archive without a comment lie.
+constexpr std::size_t kEndRecordSize = 22;
+std::size_t EndRecord(const std::vector<std::uint8_t>& archive) {
+  return archive.size() - kEndRecordSize;
+}
+std::size_t Directory(const std::vector<std::uint8_t>& archive) {
+  return DecodeFixed32(&archive[EndRecord(archive) + 16]);
+}
+
+// Damage that once lost a sound entry without a word: a stored entry's
+// compressed size 0 in the directory, an end record that counts no entries,
+// and a local extra length 4 too long in front of a descriptor.
+void AddLostSoundShapes(std::vector<NamedBytes>* seeds) {
+  constexpr std::size_t kCentralCompressedSize = 20;
+  constexpr std::size_t kEndTotalEntries = 10;
+  constexpr std::size_t kLocalExtraLength = 28;
+  ZipWriter zip;
+  zip.Add("sound/a.wav", Sound(1, 16, 16));
+  zip.Add("sound/b.wav", Sound(2, 16, 16), {.descriptor = Descriptor::kWithSignature});
+  const std::vector<std::uint8_t> whole = zip.Finish();
+  std::vector<std::uint8_t> archive = whole;
+  EncodeFixed32(&archive[Directory(archive) + kCentralCompressedSize], 0);
+  seeds->push_back({"directory-size-zero", archive});
+  archive = whole;
+  EncodeFixed16(&archive[EndRecord(archive) + kEndTotalEntries - 2], 0);
+  EncodeFixed16(&archive[EndRecord(archive) + kEndTotalEntries], 0);
+  seeds->push_back({"end-record-counts-none", archive});
+  archive = whole;
+  const std::size_t second = kLocalHeaderSize + 11 + Sound(1, 16, 16).size();
+  archive[second + kLocalExtraLength] += 4;
+  seeds->push_back({"local-extra-length-off", archive});
 }
 
 }  // namespace
@@ -133,6 +167,7 @@ std::vector<NamedBytes> FuzzSeeds() {
     zip.Add("sound/caf\x82.wav", Sound(1, 4, 4));
     seeds.push_back({"name-encodings", zip.Finish()});
   }
+  AddLostSoundShapes(&seeds);
   return seeds;
 }
 

@@ -65,6 +65,21 @@ void PutText(std::vector<std::uint8_t>* out, const std::string& text) {
 
 }  // namespace
 
+std::vector<std::uint8_t> UnicodePathField(const std::string& header_name,
+                                           const std::string& utf8_name,
+                                           std::optional<std::uint32_t> name_crc) {
+  constexpr std::uint16_t kUnicodePathId = 0x7075;
+  constexpr std::uint8_t kUnicodePathVersion = 1;
+  std::vector<std::uint8_t> block;
+  Put16(&block, kUnicodePathId);
+  Put16(&block, static_cast<std::uint16_t>(1 + 4 + utf8_name.size()));
+  block.push_back(kUnicodePathVersion);
+  const std::vector<std::uint8_t> name_bytes(header_name.begin(), header_name.end());
+  Put32(&block, name_crc.value_or(Crc32(name_bytes)));
+  PutText(&block, utf8_name);
+  return block;
+}
+
 std::uint64_t ZipWriter::Add(const std::string& name, ByteSpan data,
                              const ZipEntryOptions& options) {
   std::vector<std::uint8_t> compressed;
@@ -75,14 +90,15 @@ std::uint64_t ZipWriter::Add(const std::string& name, ByteSpan data,
   }
   const bool descriptor = options.descriptor != Descriptor::kNone;
   CentralRecord record{
-      name,
+      options.central_name.value_or(name),
       static_cast<std::uint16_t>(options.flags | (descriptor ? kFlagDescriptor : 0)),
       options.method,
       options.crc32.value_or(Crc32(data)),
       stored.size(),
       options.size.value_or(data.size()),
       taken_ + bytes_.size(),
-      options.zip64};
+      options.zip64,
+      options.central_extra};
   // The local header's sizes wait for the descriptor when there is one.
   const std::uint64_t local_size = descriptor ? 0 : record.size;
   const std::uint64_t local_compressed_size = descriptor ? 0 : record.compressed_size;
@@ -149,10 +165,12 @@ std::vector<std::uint8_t> ZipWriter::CentralPart(EndRecords end) const {
     if (record.zip64.uncompressed_size) zip64_values.push_back(record.size);
     if (record.zip64.compressed_size) zip64_values.push_back(record.compressed_size);
     if (record.zip64.local_offset) zip64_values.push_back(record.offset);
-    const std::vector<std::uint8_t> extra = Zip64Block(zip64_values);
+    std::vector<std::uint8_t> extra = Zip64Block(zip64_values);
+    const bool zip64_block = !extra.empty();
+    extra.insert(extra.end(), record.extra.begin(), record.extra.end());
     Put32(&out, kCentralSignature);
-    Put16(&out, extra.empty() ? kVersion : kZip64Version);
-    Put16(&out, extra.empty() ? kVersion : kZip64Version);
+    Put16(&out, zip64_block ? kZip64Version : kVersion);
+    Put16(&out, zip64_block ? kZip64Version : kVersion);
     Put16(&out, record.flags);
     Put16(&out, record.method);
     Put16(&out, kDosTime);

@@ -32,7 +32,9 @@ enum class EndRecords {
 };
 
 struct ZipEntryOptions {
-  std::vector<std::uint8_t> extra{};  // the local header's extra field
+  std::vector<std::uint8_t> extra{};          // the local header's extra field
+  std::vector<std::uint8_t> central_extra{};  // the central record's
+  std::optional<std::string> central_name{};  // the central record's name, when not the local one's
   std::uint16_t flags = 0;
   // Deflate compresses the data; any other value labels them as given.
   std::uint16_t method = 0;
@@ -46,6 +48,13 @@ struct ZipEntryOptions {
   // with one has 8-byte sizes.
   Zip64Fields zip64{};
 };
+
+// An Info-ZIP Unicode Path block (0x7075) that spells `header_name` as
+// `utf8_name`; `name_crc` stands in for the CRC-32 of `header_name` (a
+// stale block's).
+std::vector<std::uint8_t> UnicodePathField(const std::string& header_name,
+                                           const std::string& utf8_name,
+                                           std::optional<std::uint32_t> name_crc = {});
 
 class ZipWriter {
  public:
@@ -77,6 +86,7 @@ class ZipWriter {
     std::uint64_t size;
     std::uint64_t offset;
     Zip64Fields zip64;
+    std::vector<std::uint8_t> extra{};
   };
   std::vector<std::uint8_t> bytes_;
   std::size_t taken_ = 0;  // bytes handed over by TakeLocalPart()

@@ -234,7 +234,10 @@ TEST_F(ExtractArchiveTest, DamagedDeflateDataAndImpossibleSizesArePassedOver) {
   zip.Add("sound/finely.wav", Sound(1, 100), {.method = 8});
   std::vector<std::uint8_t> archive = zip.Finish();
   archive[30 + 16] ^= 0xFF;  // into the first entry's deflate stream
-  EncodeFixed32(&archive[CentralRecord(archive, 1, 16) + 24], 0x7FFFFFFF);
+  // An impossible size that both headers give.
+  const std::size_t bombed = CentralRecord(archive, 1, 16);
+  EncodeFixed32(&archive[bombed + 24], 0x7FFFFFFF);
+  EncodeFixed32(&archive[DecodeFixed32(&archive[bombed + 42]) + 22], 0x7FFFFFFF);
   ArchiveResult result = Extract(archive);
   EXPECT_EQ(WrittenFiles(), std::vector<std::string>{"/out/sound/finely.wav"});
   ASSERT_EQ(console_.reports.size(), 2U);
@@ -271,6 +274,56 @@ TEST_F(ExtractArchiveTest, DirectoryPointingOutsideTheFileFallsBackToTheWalk) {
       console_.reports,
       std::vector<std::string>{
           "zarvok: a.iwd: central directory damaged; reading the local headers from the start"});
+}
+
+// Sound entries that a damaged central directory would lose: each is
+// written, from the local header, and the damage named; status 1.
+TEST_F(ExtractArchiveTest, DamageInTheCentralDirectoryIsNamedAndTheSoundsStillWritten) {
+  struct DamageCase {
+    const char* what;
+    void (*damage)(std::vector<std::uint8_t>*);
+    std::vector<std::string> reports;
+  };
+  const DamageCase cases[] = {
+      {"a stored entry's compressed size 0 in the directory",
+       [](std::vector<std::uint8_t>* a) { EncodeFixed32(&(*a)[CentralRecord(*a, 1, 11) + 20], 0); },
+       {"zarvok: a.iwd: sound/b.wav: at offset 2201: local header disagrees with the central "
+        "directory (sizes); read by the local header"}},
+      {"a name and method the directory gives otherwise",
+       [](std::vector<std::uint8_t>* a) {
+         const std::size_t record = CentralRecord(*a, 1, 11);
+         (*a)[record + 46 + 6] = 'X';
+         EncodeFixed16(&(*a)[record + 10], 8);
+       },
+       {"zarvok: a.iwd: sound/b.wav: at offset 2201: local header disagrees with the central "
+        "directory (name, method); read by the local header"}},
+      {"an end record that counts no entries",
+       [](std::vector<std::uint8_t>* a) {
+         EncodeFixed16(&(*a)[testing::EndRecordOffset(*a) + 8], 0);
+         EncodeFixed16(&(*a)[testing::EndRecordOffset(*a) + 10], 0);
+       },
+       {"zarvok: a.iwd: central directory damaged; reading the local headers from the start"}},
+      {"an end record that counts one entry of two",
+       [](std::vector<std::uint8_t>* a) {
+         EncodeFixed16(&(*a)[testing::EndRecordOffset(*a) + 10], 1);
+       },
+       {"zarvok: a.iwd: central directory damaged; reading the local headers from the start"}},
+  };
+  for (const DamageCase& c : cases) {
+    disk_ = FakeDisk();
+    console_ = RecordingConsole();
+    ZipWriter zip;
+    zip.Add("sound/a.wav", Sound(1));
+    zip.Add("sound/b.wav", Sound(2));
+    std::vector<std::uint8_t> archive = zip.Finish();
+    c.damage(&archive);
+    ArchiveResult result = Extract(archive);
+    EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"/out/sound/a.wav", "/out/sound/b.wav"}))
+        << c.what;
+    EXPECT_EQ(disk_.files["/out/sound/b.wav"], testing::ExpectedFileFor(Sound(2))) << c.what;
+    EXPECT_EQ(console_.reports, c.reports) << c.what;
+    EXPECT_TRUE(result.counts.HasProblems()) << c.what;
+  }
 }
 
 TEST_F(ExtractArchiveTest, EncryptedEntriesAndMissingZip64FieldsAreNamedAndPassedOver) {

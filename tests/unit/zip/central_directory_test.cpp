@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,33 @@ using testing::Bytes;
 using testing::DirectoryOffset;
 using testing::EndRecordOffset;
 
+// Every record at once, in the order of their local headers.
+struct ListedEntries {
+  DirectoryState state;
+  std::vector<ArchiveEntry> entries;
+};
+
+ListedEntries ReadCentralDirectory(ByteSpan archive) {
+  const CentralDirectory directory = FindCentralDirectory(archive);
+  ListedEntries listed{directory.state, {}};
+  if (directory.state != DirectoryState::kFound) return listed;
+  std::uint64_t p = directory.start;
+  for (std::uint64_t i = 0; i < directory.count; ++i) {
+    listed.entries.emplace_back();
+    p = ReadCentralRecord(archive, p, &listed.entries.back());
+  }
+  EXPECT_EQ(p, directory.end);
+  std::stable_sort(
+      listed.entries.begin(), listed.entries.end(),
+      [](const ArchiveEntry& a, const ArchiveEntry& b) { return a.local_offset < b.local_offset; });
+  return listed;
+}
+
+// With no bound but the archive's end on where its data may end.
+bool LocateEntryData(ByteSpan archive, ArchiveEntry* entry) {
+  return zarvok::LocateEntryData(archive, entry, archive.size());
+}
+
 std::vector<std::uint8_t> ThreeEntries() {
   ZipWriter zip;
   zip.Add("a.wav", Bytes("\x01"
@@ -39,7 +67,7 @@ std::vector<std::uint8_t> ThreeEntries() {
 
 TEST(CentralDirectoryTest, GivesEveryEntryWithItsTrueSizesAndData) {
   std::vector<std::uint8_t> archive = ThreeEntries();
-  CentralDirectory directory = ReadCentralDirectory(archive);
+  ListedEntries directory = ReadCentralDirectory(archive);
   ASSERT_EQ(directory.state, DirectoryState::kFound);
   ASSERT_EQ(directory.entries.size(), 3U);
   for (ArchiveEntry& entry : directory.entries) LocateEntryData(archive, &entry);
@@ -109,25 +137,105 @@ TEST(CentralDirectoryTest, DirectoryThatCannotBeTrustedIsNotUsed) {
   }
 }
 
-TEST(CentralDirectoryTest, LocalHeaderThatNamesAnotherEntryOrMethodIsCaught) {
-  struct MismatchCase {
+// Where the two headers disagree, the entry is read by the one that holds
+// together, the local one first; by neither when neither does.
+TEST(CentralDirectoryTest, HeadersThatDisagreeAreReadByTheOneThatHoldsTogether) {
+  // The first of ThreeEntries: "a.wav", 6 bytes stored, at offset 0.
+  constexpr std::size_t kRecord = 0;  // from the directory's start
+  struct DisagreementCase {
     const char* what;
-    void (*damage)(std::vector<std::uint8_t>*);
+    void (*damage)(std::vector<std::uint8_t>* archive, std::size_t record);
+    std::uint8_t disagreement;
+    bool read_by_local_header;
+    EntryProblem problem;
+    const char* name;
+    std::uint64_t size;
   };
-  const MismatchCase cases[] = {
-      {"name", [](std::vector<std::uint8_t>* a) { (*a)[zip::local::kSize] = 'X'; }},
-      {"method",
-       [](std::vector<std::uint8_t>* a) {
+  const DisagreementCase cases[] = {
+      {"the directory's compressed size 0",
+       [](std::vector<std::uint8_t>* a, std::size_t r) {
+         EncodeFixed32(&(*a)[r + zip::central::kCompressedSize], 0);
+       },
+       header_field::kSizes, true, EntryProblem::kNone, "a.wav", 6},
+      {"the local header's name",
+       [](std::vector<std::uint8_t>* a, std::size_t) { (*a)[zip::local::kSize] = 'X'; },
+       header_field::kName, true, EntryProblem::kNone, "X.wav", 6},
+      {"the local header's method",
+       [](std::vector<std::uint8_t>* a, std::size_t) {
          EncodeFixed16(&(*a)[zip::local::kMethod], zip::kMethodDeflate);
-       }},
+       },
+       header_field::kMethod, true, EntryProblem::kNone, "a.wav", 6},
+      {"the local header's sizes, stored ones that differ",
+       [](std::vector<std::uint8_t>* a, std::size_t) {
+         EncodeFixed32(&(*a)[zip::local::kCompressedSize], 2);
+       },
+       header_field::kSizes, false, EntryProblem::kNone, "a.wav", 6},
+      {"the local header's sizes reaching into the next entry",
+       [](std::vector<std::uint8_t>* a, std::size_t) {
+         EncodeFixed32(&(*a)[zip::local::kCompressedSize], 7);
+         EncodeFixed32(&(*a)[zip::local::kUncompressedSize], 7);
+       },
+       header_field::kSizes, false, EntryProblem::kNone, "a.wav", 6},
+      {"neither header holds together",
+       [](std::vector<std::uint8_t>* a, std::size_t r) {
+         EncodeFixed32(&(*a)[zip::local::kCompressedSize], 2);
+         EncodeFixed32(&(*a)[r + zip::central::kCompressedSize], 0x00FFFFFF);
+       },
+       0, false, EntryProblem::kLocalHeaderMismatch, "a.wav", 6},
   };
-  for (const MismatchCase& c : cases) {
+  for (const DisagreementCase& c : cases) {
     std::vector<std::uint8_t> archive = ThreeEntries();
-    c.damage(&archive);
-    CentralDirectory directory = ReadCentralDirectory(archive);
+    c.damage(&archive, DirectoryOffset(archive) + kRecord);
+    ListedEntries directory = ReadCentralDirectory(archive);
     ASSERT_EQ(directory.state, DirectoryState::kFound) << c.what;
-    LocateEntryData(archive, &directory.entries[0]);
-    EXPECT_EQ(directory.entries[0].problem, EntryProblem::kLocalHeaderMismatch) << c.what;
+    ArchiveEntry& entry = directory.entries[0];
+    zarvok::LocateEntryData(archive, &entry, directory.entries[1].local_offset);
+    EXPECT_EQ(entry.problem, c.problem) << c.what;
+    EXPECT_EQ(entry.disagreement, c.disagreement) << c.what;
+    EXPECT_EQ(entry.read_by_local_header, c.read_by_local_header) << c.what;
+    if (c.problem != EntryProblem::kNone) continue;
+    EXPECT_EQ(entry.name, c.name) << c.what;
+    EXPECT_EQ(entry.stored.size(), c.size) << c.what;
+    EXPECT_EQ(entry.stored.data(), archive.data() + zip::local::kSize + 5) << c.what;
+  }
+}
+
+// Sizes left to a data descriptor are not compared, the local header's being
+// 0; but the descriptor must stand where the directory's sizes end the data,
+// else the entry is read by the descriptor behind them.
+TEST(CentralDirectoryTest, LocalSizesLeftToADescriptorAreCheckedByTheDescriptor) {
+  struct DescriptorCase {
+    const char* what;
+    std::uint32_t central_stored_size;  // 0: as written
+    std::uint8_t disagreement;
+    bool read_by_local_header;
+  };
+  const DescriptorCase cases[] = {
+      {"as written", 0, 0, false},
+      {"the directory's compressed size 1", 1, header_field::kSizes, true},
+      {"the directory's compressed size one too many", 0xFFFFFFFF, header_field::kSizes, true},
+  };
+  for (const DescriptorCase& c : cases) {
+    std::vector<std::uint8_t> archive = ThreeEntries();
+    const std::size_t record = DirectoryOffset(archive) + zip::central::kSize + 5;
+    std::uint8_t* field = &archive[record + zip::central::kCompressedSize];
+    const std::uint32_t true_size = DecodeFixed32(field);
+    if (c.central_stored_size == 0xFFFFFFFF) {
+      EncodeFixed32(field, true_size + 1);
+    } else if (c.central_stored_size != 0) {
+      EncodeFixed32(field, c.central_stored_size);
+    }
+    ListedEntries directory = ReadCentralDirectory(archive);
+    ASSERT_EQ(directory.entries.size(), 3U);
+    DataDescriptorFinder descriptors(archive);
+    ArchiveEntry& entry = directory.entries[1];
+    EXPECT_TRUE(
+        zarvok::LocateEntryData(archive, &entry, directory.entries[2].local_offset, &descriptors))
+        << c.what;
+    EXPECT_EQ(entry.disagreement, c.disagreement) << c.what;
+    EXPECT_EQ(entry.read_by_local_header, c.read_by_local_header) << c.what;
+    EXPECT_EQ(entry.stored.size(), true_size) << c.what;
+    EXPECT_EQ(entry.uncompressed_size, 17U) << c.what;
   }
 }
 
@@ -135,11 +243,20 @@ TEST(CentralDirectoryTest, EntriesWhoseLocalHeaderIsWrongAreMarked) {
   std::vector<std::uint8_t> archive = ThreeEntries();
   const std::size_t directory_start = DirectoryOffset(archive);
   const std::size_t second_record = directory_start + 46 + 5;
-  archive[30] = 'X';                                        // first local name differs
-  EncodeFixed32(&archive[second_record + 42], 0x00FFFFFF);  // second points outside
+  archive[30] = 'X';                                          // first local name differs,
+  EncodeFixed32(&archive[18], 0x00FFFFFF);                    // and its size runs past the end
+  EncodeFixed32(&archive[directory_start + 20], 0x00FFFFFF);  // as the directory's does
+  EncodeFixed32(&archive[second_record + 42], 0x00FFFFFF);    // second points outside
   const std::size_t third_record = second_record + 46 + 5;
-  EncodeFixed32(&archive[third_record + 20], 0x00FFFFFF);  // third's data run past the end
-  CentralDirectory directory = ReadCentralDirectory(archive);
+  // The third's data run past the end, by both headers.
+  const std::size_t third_local = DecodeFixed32(&archive[third_record + 42]);
+  for (std::size_t field : {third_record + 20, third_record + 24}) {
+    EncodeFixed32(&archive[field], 0x00FFFFFF);
+  }
+  for (std::size_t field : {third_local + 18, third_local + 22}) {
+    EncodeFixed32(&archive[field], 0x00FFFFFF);
+  }
+  ListedEntries directory = ReadCentralDirectory(archive);
   ASSERT_EQ(directory.state, DirectoryState::kFound);
   std::vector<EntryProblem> problems;
   for (ArchiveEntry& entry : directory.entries) {
@@ -196,7 +313,7 @@ TEST(CentralDirectoryTest, Zip64ArchivesAreReadWholeWhateverTheyLeaveToZip64Fiel
               {.method = c.method, .descriptor = c.descriptor, .zip64 = c.fields});
     }
     std::vector<std::uint8_t> archive = zip.Finish(c.end);
-    CentralDirectory directory = ReadCentralDirectory(archive);
+    ListedEntries directory = ReadCentralDirectory(archive);
     ASSERT_EQ(directory.state, DirectoryState::kFound) << c.what;
     ASSERT_EQ(directory.entries.size(), names.size()) << c.what;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -223,6 +340,7 @@ TEST(CentralDirectoryTest, Zip64FieldsThatAreMissingOrOutOfRangeAreCaught) {
     void (*damage)(std::vector<std::uint8_t>* archive, std::size_t record, std::size_t values);
     EntryProblem problem;
     std::uint64_t uncompressed_size;
+    bool sizes = false;  // the damage is to the sizes, which the local block holds too
   };
   const FieldCase cases[] = {
       {"a marked size without a ZIP64 block",
@@ -243,7 +361,7 @@ TEST(CentralDirectoryTest, Zip64FieldsThatAreMissingOrOutOfRangeAreCaught) {
        [](std::vector<std::uint8_t>* a, std::size_t, std::size_t v) {
          EncodeFixed64(&(*a)[v + 8], DecodeFixed64(&(*a)[v + 8]) + k4GiB);
        },
-       EntryProblem::kTruncated, 6},
+       EntryProblem::kTruncated, 6, true},
       {"an offset 4 GiB past the true one", kAllZip64,
        [](std::vector<std::uint8_t>* a, std::size_t, std::size_t v) {
          EncodeFixed64(&(*a)[v + 16], DecodeFixed64(&(*a)[v + 16]) + k4GiB);
@@ -253,7 +371,7 @@ TEST(CentralDirectoryTest, Zip64FieldsThatAreMissingOrOutOfRangeAreCaught) {
        [](std::vector<std::uint8_t>* a, std::size_t, std::size_t v) {
          EncodeFixed64(&(*a)[v], k4GiB + 6);
        },
-       EntryProblem::kNone, k4GiB + 6},
+       EntryProblem::kNone, k4GiB + 6, true},
   };
   for (const FieldCase& c : cases) {
     ZipWriter zip;
@@ -261,7 +379,9 @@ TEST(CentralDirectoryTest, Zip64FieldsThatAreMissingOrOutOfRangeAreCaught) {
     std::vector<std::uint8_t> archive = zip.Finish();
     const std::size_t record = DirectoryOffset(archive);
     c.damage(&archive, record, record + values);
-    CentralDirectory directory = ReadCentralDirectory(archive);
+    // The local header's block holds the two sizes, in the same order.
+    if (c.sizes) c.damage(&archive, 0, zip::local::kSize + name.size() + 4);
+    ListedEntries directory = ReadCentralDirectory(archive);
     ASSERT_EQ(directory.state, DirectoryState::kFound) << c.what;
     ArchiveEntry& entry = directory.entries[0];
     LocateEntryData(archive, &entry);
@@ -341,7 +461,7 @@ TEST(CentralDirectoryTest, Zip64EndRecordsAreTrustedOnlyWhenTheyHoldTogether) {
     zip.Add("c.wav", Bytes("\x01third"));
     std::vector<std::uint8_t> archive = zip.Finish(EndRecords::kZip64);
     c.damage(&archive);
-    CentralDirectory directory = ReadCentralDirectory(archive);
+    ListedEntries directory = ReadCentralDirectory(archive);
     EXPECT_EQ(directory.state, c.state) << c.what;
     if (c.state == DirectoryState::kFound) {
       EXPECT_EQ(directory.entries.size(), 3U) << c.what;
@@ -359,7 +479,7 @@ TEST(CentralDirectoryTest, CountOf65535WithoutLocatorIsPlainAndMoreNeedZip64) {
     ZipWriter zip;
     for (std::size_t i = 0; i < c.entries; ++i) zip.Add(std::to_string(i), Bytes("x"));
     std::vector<std::uint8_t> archive = zip.Finish(c.end);
-    CentralDirectory directory = ReadCentralDirectory(archive);
+    ListedEntries directory = ReadCentralDirectory(archive);
     ASSERT_EQ(directory.state, DirectoryState::kFound) << c.entries;
     ASSERT_EQ(directory.entries.size(), c.entries);
     EXPECT_EQ(directory.entries.back().name, std::to_string(c.entries - 1));

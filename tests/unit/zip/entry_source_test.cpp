@@ -108,19 +108,37 @@ TEST(EntrySourceTest, EntriesOverlappingEarlierBytesArePassedOverAndTheFirstKept
          zip.Add("a.wav", Bytes(s));
          zip.Add("b.wav", Bytes(s));
          std::vector<std::uint8_t> archive = zip.Finish();
+         // Both headers say so.
          const std::size_t second_record = DirectoryOffset(archive) + zip::central::kSize + 5;
-         EncodeFixed32(&archive[second_record + zip::central::kCompressedSize],
-                       static_cast<std::uint32_t>(s.size() + 1));
+         const std::size_t second_local = zip::local::kSize + 5 + s.size();
+         const auto longer = static_cast<std::uint32_t>(s.size() + 1);
+         for (std::size_t field : {second_record + zip::central::kCompressedSize,
+                                   second_record + zip::central::kUncompressedSize,
+                                   second_local + zip::local::kCompressedSize,
+                                   second_local + zip::local::kUncompressedSize}) {
+           EncodeFixed32(&archive[field], longer);
+         }
          return archive;
        },
        {"a.wav", "b.wav"},
        {EntryProblem::kNone, EntryProblem::kOverlap}},
-      {"a listing whose local header disagrees claims nothing",
+      {"a listing whose local header names another entry is read by it, once",
        [](const std::string& s) {
          ZipWriter zip;
          zip.ListAt(0, "other.wav", Bytes(s));
          zip.Add("a.wav", Bytes(s));
          return zip.Finish();
+       },
+       {"a.wav", "a.wav"},
+       {EntryProblem::kNone, EntryProblem::kOverlap}},
+      {"a listing whose local header disagrees and does not hold together claims nothing",
+       [](const std::string& s) {
+         ZipWriter zip;
+         zip.ListAt(0, "other.wav", Bytes(s + "longer"));
+         zip.Add("a.wav", Bytes(s));
+         std::vector<std::uint8_t> archive = zip.Finish();
+         EncodeFixed32(&archive[zip::local::kCompressedSize], 1);
+         return archive;
        },
        {"other.wav", "a.wav"},
        {EntryProblem::kLocalHeaderMismatch, EntryProblem::kNone}},
@@ -153,6 +171,69 @@ TEST(EntrySourceTest, ZipSignatureIsTheFirstTwoBytes) {
   EXPECT_FALSE(HasZipSignature(Bytes("P")));
   EXPECT_FALSE(HasZipSignature(Bytes("")));
   EXPECT_FALSE(HasZipSignature(Bytes("pk\x03\x04")));
+}
+
+// Nothing is held per entry while the records come in the order of their
+// local headers, and 16 bytes per record when they must be sorted.
+TEST(EntrySourceTest, WhatIsHeldForTheDirectoryIsBounded) {
+  constexpr std::size_t kEntries = 20'000;
+  const std::string sound = "\x01s";
+  for (const bool shuffled : {false, true}) {
+    ZipWriter zip;
+    for (std::size_t i = 0; i < kEntries; ++i) zip.Add("s/" + std::to_string(i), Bytes(sound));
+    // A record listed once more, out of order: the whole directory is sorted.
+    if (shuffled) zip.ListAgain(0);
+    const std::vector<std::uint8_t> archive = zip.Finish();
+    EntrySource source(archive);
+    ASSERT_EQ(source.directory(), DirectoryState::kFound);
+    EXPECT_LE(source.held_bytes(), shuffled ? 16 * (kEntries + 1) : 0) << shuffled;
+    ArchiveEntry entry;
+    std::size_t given = 0;
+    std::size_t with_data = 0;
+    while (source.Next(&entry)) {
+      ++given;
+      if (!entry.stored.empty()) ++with_data;
+    }
+    EXPECT_EQ(given, kEntries + (shuffled ? 1 : 0));
+    EXPECT_EQ(with_data, kEntries);
+  }
+}
+
+// The directory's bytes are handed back as they are read, so that its pages
+// in memory stay within a window however many records it holds: all of them
+// once checked, then those behind the reading.
+TEST(EntrySourceTest, TheDirectorysBytesAreReleasedBehindTheReading) {
+  constexpr std::size_t kEntries = 200'000;  // some 10 MB of records
+  ZipWriter zip;
+  for (std::size_t i = 0; i < kEntries; ++i) zip.Add("s/" + std::to_string(i), Bytes("\x01"));
+  const std::vector<std::uint8_t> archive = zip.Finish(samplekit::EndRecords::kZip64);
+  const std::uint64_t start =
+      archive.size() - zip.CentralPart(samplekit::EndRecords::kZip64).size();
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> released;
+  EntrySource source(
+      archive, [&](std::uint64_t begin, std::uint64_t end) { released.emplace_back(begin, end); });
+  // Checked whole, in steps, before the first entry.
+  ASSERT_FALSE(released.empty());
+  EXPECT_EQ(released.front().first, start);
+  for (std::size_t i = 1; i < released.size(); ++i) {
+    EXPECT_EQ(released[i].first, released[i - 1].second);
+    EXPECT_LE(released[i].second - released[i].first, kDirectoryReleaseStep + 64);
+  }
+  EXPECT_GT(released.size(), 2U);
+  const std::size_t checking = released.size();
+  std::uint64_t released_to = start;
+  ArchiveEntry entry;
+  ASSERT_EQ(source.directory(), DirectoryState::kFound);
+  while (source.Next(&entry)) {
+    if (released.size() > checking) released_to = released.back().second;
+    // The record of the entry just given (its name lies in it) may be
+    // released already; the next one is being read.
+    const std::int64_t record =
+        reinterpret_cast<const std::uint8_t*>(entry.stored_name.data()) - archive.data();
+    EXPECT_LE(record - static_cast<std::int64_t>(released_to),
+              static_cast<std::int64_t>(kDirectoryReleaseStep) + 64);
+  }
+  EXPECT_GT(released.size(), checking + 1);
 }
 
 }  // namespace
