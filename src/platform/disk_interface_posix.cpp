@@ -446,9 +446,10 @@ DiskStatus CheckReplaceable(int directory, const std::string& name, PosixDisk* d
 std::unique_ptr<OutputFile> PosixOutputDirectory::CreateFile(std::string_view name,
                                                              DiskStatus* status) {
   const std::string file_name(name);
+  // What killed runs left here goes first, once per directory.
+  std::call_once(looked_for_leftovers_, [this] { RemoveStaleTemporaries(handle_->fd()); });
   // Written under a name of its own in the same directory, then renamed:
   // the old file stays whole until the new one is.
-  std::call_once(looked_for_leftovers_, [this] { RemoveStaleTemporaries(handle_->fd()); });
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string temporary = NextTemporaryName();
     PendingSlot slot = -1;

@@ -294,9 +294,10 @@ std::unique_ptr<OutputFile> Win32OutputDirectory::CreateFile(std::string_view na
   const std::wstring target = NativePath(JoinPath(path_, name));
   *status = CheckReplaceable(target, disk_);
   if (!status->ok) return nullptr;
+  // What killed runs left here goes first, once per directory.
+  std::call_once(looked_for_leftovers_, [this] { RemoveStaleTemporaries(path_); });
   // Written under a name of its own in the same folder, then moved over the
   // target: the old file stays whole until the new one is.
-  std::call_once(looked_for_leftovers_, [this] { RemoveStaleTemporaries(path_); });
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::wstring temporary = NativePath(JoinPath(path_, NextTemporaryName()));
     PendingSlot slot = -1;
