@@ -1,21 +1,12 @@
-#include <unistd.h>
-
-#include <cstdio>
-
 #include "platform/message_box.h"
 #include "platform/message_text.h"
 
 namespace zarvok {
 
-// No window system here: the box becomes a block on standard error, and it
-// waits for Enter only when someone sits at a terminal to press it.
+// No window system here: the box becomes a block on standard error and the
+// run goes on; a command-line run never stops to wait for a key.
 void ShowMessageBox(std::string_view text, std::string_view caption, MessageStyle style) {
-  const bool interactive = MessageBoxesWait() && isatty(STDIN_FILENO) == 1;
-  WriteMessageBlock(text, caption, style, interactive ? "Press Enter to continue.\n" : "");
-  if (!interactive) return;
-  int c = 0;
-  while ((c = std::fgetc(stdin)) != EOF && c != '\n') {
-  }
+  WriteMessageBlock(text, caption, style);
 }
 
 }  // namespace zarvok

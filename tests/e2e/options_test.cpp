@@ -263,5 +263,29 @@ TEST_F(OptionsTest, ProgressOnATerminalAndTheSummaryAlways) {
       << text;
 }
 
+// In a terminal, with nothing ever typed, every run ends by itself: the boxes
+// are blocks on standard error that wait for no key, -n or not.
+TEST_F(OptionsTest, ARunInATerminalNeverWaitsForAKey) {
+  WriteBytes(work() / "text.iwd", {'h', 'i'});
+  struct TerminalCase {
+    std::vector<std::string> args;
+    int status;
+    std::string shown;  // a block the terminal shows
+  };
+  const TerminalCase cases[] = {
+      {{"sample.iwd"}, 0, "[Zarvok]\r\nDone!\r\n"},
+      {{"-n", "sample.iwd"}, 0, "[Zarvok]\r\nDone!\r\n"},
+      {{"missing.iwd", "sample.iwd"}, 1, "[Zarvok: error] (warning)\r\nThe file missing.iwd"},
+      {{"text.iwd", "sample.iwd"}, 64, "[Zarvok] (warning)\r\nThe file text.iwd"},
+  };
+  for (const TerminalCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = sandbox_.RunInTerminal(c.args, work());
+    EXPECT_EQ(run.status, c.status) << run.out;
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Press Enter"), std::string::npos) << run.out;
+  }
+}
+
 }  // namespace
 }  // namespace zarvok

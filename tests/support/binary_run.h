@@ -67,6 +67,13 @@ class BinarySandbox {
                        const std::vector<std::string>& args,
                        const std::filesystem::path& cwd = {}) const;
 
+  // Runs the copy with `args` from `cwd` in a pseudo-terminal of its own:
+  // standard input, output and error are the terminal, and nothing is ever
+  // typed into it. `out` gets what the terminal showed; a run still going
+  // after 20 seconds is killed and reported with status -1.
+  RunResult RunInTerminal(const std::vector<std::string>& args,
+                          const std::filesystem::path& cwd = {}) const;
+
  private:
   Target target_;
   std::filesystem::path root_;
