@@ -53,7 +53,7 @@ bool ReportUnmatchedPatterns(Console& console, const EntryFilter& filter) {
 [[noreturn]] void Extract(const std::vector<std::string>& archives, ExtractionSetup setup) {
   Console& console = *setup.console;
   if (!setup.quiet) console.Progress("Working");
-  setup.show_progress = StandardErrorIsTerminal();
+  setup.show_progress = !setup.quiet && StandardErrorIsTerminal();
   bool problems = false;
   for (const std::string& archive : archives) {
     if (!setup.quiet) console.Progress("\n\nOnto " + archive);
@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
     ExitWith(console, kExitStatusSuccess);
   }
   if (line.no_wait) SetMessageBoxesWait(false);
+  if (line.quiet) SetMessageBlocksQuiet(true);
   if (line.paths.empty()) {
     if (line.mode == RunMode::kExtract && !line.quiet) console.Progress("Working");
     ExplainWhenStartedAlone(console, arguments.empty(), OwnsItsConsole());

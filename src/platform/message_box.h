@@ -16,4 +16,8 @@ void ShowMessageBox(std::string_view text, std::string_view caption, MessageStyl
 // error and the call returns at once.
 void SetMessageBoxesWait(bool wait);
 
+// With true, a message that would be a block of text on standard error is
+// left out (-q); a window is still shown.
+void SetMessageBlocksQuiet(bool quiet);
+
 }  // namespace zarvok

@@ -12,7 +12,8 @@ namespace zarvok {
 // "\n[CAPTION]\nTEXT\n", with " (warning)" after the caption for warnings.
 std::string MessageBlock(std::string_view text, std::string_view caption, MessageStyle style);
 
-// Writes the block to standard error, followed by `after`, and flushes it.
+// Writes the block to standard error, followed by `after`, and flushes it;
+// nothing after SetMessageBlocksQuiet(true).
 void WriteMessageBlock(std::string_view text, std::string_view caption, MessageStyle style,
                        std::string_view after = {});
 

@@ -68,7 +68,7 @@ TEST_F(OptionsTest, OptionsMayFollowThePaths) {
   RunResult run = Run({"sample.iwd", "-o", "out", "-n", "-q"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");  // -q: no progress texts
-  EXPECT_EQ(run.err, kDoneBox);
+  EXPECT_EQ(run.err, "");  // and no "Done!" block
   ExpectSampleSoundsBelow(work() / "out");
 }
 
@@ -285,6 +285,41 @@ TEST_F(OptionsTest, ARunInATerminalNeverWaitsForAKey) {
     EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Press Enter"), std::string::npos) << run.out;
   }
+}
+
+// -q leaves out the progress texts and line, the summary and the message
+// blocks; every problem still has its line and its status.
+TEST_F(OptionsTest, QuietSaysOnlyWhatWentWrong) {
+  WriteBytes(work() / "text.iwd", {'h', 'i'});
+  struct QuietCase {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const QuietCase cases[] = {
+      {{"-q", "-o", "out", "sample.iwd"}, 0, ""},
+      {{"-q", "-n", "-o", "out", "sample.iwd"}, 0, ""},
+      {{"-q", "-o", "out", "missing.iwd", "sample.iwd"},
+       1,
+       testing::CannotOpenLine("missing.iwd", "No such file or directory")},
+      {{"-q", "-o", "out", "text.iwd"},
+       64,
+       "zarvok: text.iwd: not a ZIP archive (it does not begin with \"PK\")\n"},
+      {{"-q", "-o", "out", "-i", "nothing", "sample.iwd"},
+       1,
+       "zarvok: no entry matched 'nothing'\n"},
+  };
+  for (const QuietCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+  // Nor is the progress line drawn on a terminal.
+  const RunResult shown = sandbox_.RunInTerminal({"-q", "-o", "out", "sample.iwd"}, work());
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.out, "");
 }
 
 }  // namespace
