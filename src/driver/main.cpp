@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,13 +41,26 @@ constexpr const char* kVersionText = "zarvok " ZARVOK_VERSION "\n";
   std::exit(status);
 }
 
-// Reports the -i and -x patterns that matched no entry of the whole run.
+// Reports the -i patterns that matched no entry of the whole run; an -x
+// pattern that left nothing out is no problem.
 bool ReportUnmatchedPatterns(Console& console, const EntryFilter& filter) {
-  const std::vector<std::string> unmatched = filter.Unmatched();
+  const std::vector<std::string> unmatched = filter.UnmatchedIncludes();
   for (const std::string& pattern : unmatched) {
     Reporter(console, {}).Report("no entry matched '" + pattern + "'");
   }
   return !unmatched.empty();
+}
+
+// A file that is not a ZIP archive ends the run: the user learns which of the
+// later arguments it left alone.
+void ReportNotProcessed(Console& console, std::span<const std::string> left) {
+  if (left.empty()) return;
+  std::string names;
+  for (const std::string& archive : left) {
+    if (!names.empty()) names += ", ";
+    names += archive;
+  }
+  Reporter(console, {}).Report("not processed: " + names);
 }
 
 // The archives, one after another, as the tool has always done it.
@@ -55,16 +69,17 @@ bool ReportUnmatchedPatterns(Console& console, const EntryFilter& filter) {
   if (!setup.quiet) console.Progress("Working");
   setup.show_progress = !setup.quiet && StandardErrorIsTerminal();
   bool problems = false;
-  for (const std::string& archive : archives) {
-    if (!setup.quiet) console.Progress("\n\nOnto " + archive);
-    ArchiveResult result = ExtractArchive(archive, setup);
+  for (auto archive = archives.begin(); archive != archives.end(); ++archive) {
+    if (!setup.quiet) console.Progress("\n\nOnto " + *archive);
+    ArchiveResult result = ExtractArchive(*archive, setup);
     if (result.outcome == ArchiveOutcome::kNotZipArchive) {
+      ReportNotProcessed(console, {archive + 1, archives.end()});
       ExitWith(console, kExitStatusNotZipOrUsage);
     }
     problems =
         problems || result.outcome != ArchiveOutcome::kExtracted || result.counts.HasProblems();
     if (!setup.quiet && result.outcome == ArchiveOutcome::kExtracted) {
-      Reporter(console, archive).Summary(result.counts);
+      Reporter(console, *archive).Summary(result.counts);
     }
   }
   problems = ReportUnmatchedPatterns(console, *setup.filter) || problems;

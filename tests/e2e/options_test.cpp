@@ -93,11 +93,10 @@ TEST_F(OptionsTest, APatternThatMatchesNothingIsNamedAndFailsTheRun) {
   RunResult run = Run({"-n", "-i", "sound/music/*", "-i", "sound/nothing/*", "-x", "*.ogg",
                        "sample.iwd", "sample.iwd"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("zarvok: no entry matched 'sound/nothing/*'\n"
-                         "zarvok: no entry matched '*.ogg'\n"),
-            std::string::npos)
+  EXPECT_NE(run.err.find("zarvok: no entry matched 'sound/nothing/*'\n"), std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find("'sound/music/*'"), std::string::npos);
+  EXPECT_EQ(run.err.find("'*.ogg'"), std::string::npos);  // it left nothing out: no problem
   EXPECT_EQ(Written().size(), 2U);
 
   RunResult listed = Run({"-l", "-i", "nothing", "sample.iwd"});
@@ -320,6 +319,58 @@ TEST_F(OptionsTest, QuietSaysOnlyWhatWentWrong) {
   const RunResult shown = sandbox_.RunInTerminal({"-q", "-o", "out", "sample.iwd"}, work());
   EXPECT_EQ(shown.status, 0);
   EXPECT_EQ(shown.out, "");
+}
+
+// Only a selection that came to nothing is a problem: an -x pattern that
+// left nothing out has no line and changes no status, in every mode.
+TEST_F(OptionsTest, AnExcludeThatLeftNothingOutIsNoProblem) {
+  struct PatternCase {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::string nothing = "zarvok: no entry matched 'nothing'\n";
+  const PatternCase cases[] = {
+      {{"-q", "-o", "out", "-x", "*.ogg", "sample.iwd"}, 0, ""},
+      {{"-l", "-x", "*.ogg", "sample.iwd"}, 0, ""},
+      {{"-q", "-o", "out", "-x", "*.ogg", "-x", "*music*", "sample.iwd"}, 0, ""},
+      {{"-q", "-o", "out", "-i", "nothing", "-x", "*.ogg", "sample.iwd"}, 1, nothing},
+      {{"-l", "-i", "nothing", "sample.iwd"}, 1, nothing},
+      {{"-q", "-o", "out", "-i", "*music*", "-i", "nothing", "sample.iwd"}, 1, nothing},
+  };
+  for (const PatternCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+// A file that is not a ZIP archive ends the run with 64, and one line names
+// the arguments it left alone.
+TEST_F(OptionsTest, ANotZipFileNamesWhatItCutShort) {
+  WriteBytes(work() / "text.iwd", {'h', 'i'});
+  struct CutCase {
+    std::vector<std::string> args;
+    std::string last_line;  // the last line on standard error
+  };
+  const std::string not_zip =
+      "zarvok: text.iwd: not a ZIP archive (it does not begin with \"PK\")\n";
+  const CutCase cases[] = {
+      {{"-q", "text.iwd", "b.iwd", "c.iwd"}, "zarvok: not processed: b.iwd, c.iwd\n"},
+      {{"-q", "sample.iwd", "text.iwd", "sample.iwd"}, "zarvok: not processed: sample.iwd\n"},
+      {{"-q", "sample.iwd", "text.iwd"}, not_zip},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 64);
+    ASSERT_GE(run.err.size(), c.last_line.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - c.last_line.size()), c.last_line);
+  }
+  // Without -q the box is still shown, before the line.
+  const RunResult boxed = Run({"text.iwd", "b.iwd"});
+  EXPECT_EQ(boxed.err, not_zip + testing::NotZipBox("text.iwd") + "zarvok: not processed: b.iwd\n");
 }
 
 }  // namespace
