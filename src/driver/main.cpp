@@ -63,6 +63,16 @@ void ReportNotProcessed(Console& console, std::span<const std::string> left) {
   Reporter(console, {}).Report("not processed: " + names);
 }
 
+// Where the files of an extraction go, for the summary: "below out/"; the
+// current directory is "./".
+std::string Destination(const std::string& output_root) {
+  if (output_root.empty()) return std::string("below .") + kPathSeparator;
+  std::string destination = "below " + output_root;
+  const char last = output_root.back();
+  if (last != '/' && last != kPathSeparator) destination += kPathSeparator;
+  return destination;
+}
+
 // The archives, one after another, as the tool has always done it.
 [[noreturn]] void Extract(const std::vector<std::string>& archives, ExtractionSetup setup) {
   Console& console = *setup.console;
@@ -79,7 +89,7 @@ void ReportNotProcessed(Console& console, std::span<const std::string> left) {
     problems =
         problems || result.outcome != ArchiveOutcome::kExtracted || result.counts.HasProblems();
     if (!setup.quiet && result.outcome == ArchiveOutcome::kExtracted) {
-      Reporter(console, *archive).Summary(result.counts);
+      Reporter(console, *archive).Summary(result.counts, Destination(setup.output_root));
     }
   }
   problems = ReportUnmatchedPatterns(console, *setup.filter) || problems;

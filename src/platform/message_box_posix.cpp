@@ -5,8 +5,8 @@ namespace zarvok {
 
 // No window system here: the box becomes a block on standard error and the
 // run goes on; a command-line run never stops to wait for a key.
-void ShowMessageBox(std::string_view text, std::string_view caption, MessageStyle style) {
-  WriteMessageBlock(text, caption, style);
+bool ShowMessageBox(std::string_view text, std::string_view caption, MessageStyle style) {
+  return WriteMessageBlock(text, caption, style);
 }
 
 }  // namespace zarvok

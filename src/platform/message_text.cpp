@@ -27,13 +27,14 @@ std::string MessageBlock(std::string_view text, std::string_view caption, Messag
   return block;
 }
 
-void WriteMessageBlock(std::string_view text, std::string_view caption, MessageStyle style,
+bool WriteMessageBlock(std::string_view text, std::string_view caption, MessageStyle style,
                        std::string_view after) {
-  if (blocks_quiet) return;
+  if (blocks_quiet) return false;
   std::string block = MessageBlock(text, caption, style);
   block += after;
   WriteText(stderr, block);
   std::fflush(stderr);
+  return true;
 }
 
 }  // namespace zarvok

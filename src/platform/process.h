@@ -21,6 +21,7 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 std::vector<std::string> ExpandWildcards(const std::vector<std::string>& paths);
 
 bool StandardErrorIsTerminal();
+bool StandardOutputIsTerminal();
 
 // True when the process is the only one attached to its console: Windows made
 // the console for it (a double-click in Explorer) rather than it being started

@@ -51,6 +51,8 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& paths) 
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
 bool OwnsItsConsole() { return false; }
 
 bool StandardOutputAndErrorShareAFile() {

@@ -61,13 +61,35 @@ TEST_P(EndToEndTest, NoArgumentsPrintsWorkingAndAHintAndEndsWithStatus64) {
   EXPECT_EQ(FilesBelow(sandbox_.bin_dir()), std::vector<std::string>{sandbox_.binary_name()});
 }
 
+// Both streams into one file or one pipe: each line on standard error
+// starts a line of its own, on Windows as on Linux.
+TEST_P(EndToEndTest, StandardErrorLinesNeverJoinStandardOutputsText) {
+  WriteBytes(sandbox_.root() / "text.iwd", {'h', 'i'});
+  const std::vector<std::vector<std::string>> ways = {
+      {"/bin/sh", "-c", "exec \"$0\" \"$@\" > both 2>&1"},
+      {"/bin/sh", "-c", "\"$0\" \"$@\" 2>&1 | cat > both"},
+  };
+  for (const std::vector<std::string>& way : ways) {
+    SCOPED_TRACE(way[2]);
+    sandbox_.RunWrapped(way, {"-n"});
+    std::vector<std::uint8_t> both = ReadBytes(sandbox_.root() / "both");
+    EXPECT_EQ(std::string(both.begin(), both.end()),
+              Lines("Working\nzarvok: no archive given; see 'zarvok --help'\n"));
+    sandbox_.RunWrapped(way, {"-n", "text.iwd"});
+    both = ReadBytes(sandbox_.root() / "both");
+    const std::string text(both.begin(), both.end());
+    EXPECT_NE(text.find(Lines("\n\nOnto text.iwd\nzarvok: text.iwd: not a ZIP")), std::string::npos)
+        << text;
+  }
+}
+
 // Into the current directory on Linux, beside zarvok.exe on Windows.
 TEST_P(EndToEndTest, OneArchiveIsExtractedWithStatusZero) {
   WriteBytes(sandbox_.root() / "sample.iwd", samplekit::MakeSampleArchive());
   RunResult run = sandbox_.Run({"sample.iwd"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, Lines(std::string("Working\n\nOnto sample.iwd") + kArchiveProgress));
-  EXPECT_EQ(run.err, Lines(SampleSummary("sample.iwd")) + Box(kDoneBox));
+  EXPECT_EQ(run.err, Lines(SampleSummary("sample.iwd", sandbox_.shown_out_dir())) + Box(kDoneBox));
   testing::ExpectSampleSoundsBelow(sandbox_.out_dir(), Beside({"sample.iwd"}));
 }
 
@@ -102,10 +124,11 @@ TEST_P(EndToEndTest, NonZipArgumentEndsTheRunWithStatus64) {
   EXPECT_EQ(run.status, 64);
   EXPECT_EQ(run.out, Lines(std::string("Working\n\nOnto first.iwd") + kArchiveProgress +
                            "\n\nOnto second.iwd"));
-  EXPECT_EQ(run.err, Lines(SampleSummary("first.iwd") +
+  EXPECT_EQ(run.err, Lines(SampleSummary("first.iwd", sandbox_.shown_out_dir()) +
                            "zarvok: second.iwd: not a ZIP archive (it does not begin with "
                            "\"PK\")\n") +
-                         Box(testing::NotZipBox("second.iwd")));
+                         Box(testing::NotZipBox("second.iwd")) +
+                         Lines("zarvok: not processed: third.iwd\n"));
   testing::ExpectSampleSoundsBelow(sandbox_.out_dir(),
                                    Beside({"first.iwd", "second.iwd", "third.iwd"}));
 }
@@ -129,7 +152,7 @@ TEST_P(EndToEndTest, RelativePathsAndPatternsResolveFromTheStartingDirectory) {
   EXPECT_EQ(pattern.status, 1);
   EXPECT_EQ(pattern.out, Lines(std::string("Working\n\nOnto a.iwd") + kArchiveProgress +
                                "\n\nOnto b.iwd" + kArchiveProgress + "\n\nOnto none*.iwd"));
-  EXPECT_EQ(pattern.err.find("zarvok: a.iwd: 1 sound files written"), 0U) << pattern.err;
+  EXPECT_EQ(pattern.err.find("zarvok: a.iwd: 1 sound file written below "), 0U) << pattern.err;
   EXPECT_NE(pattern.err.find("zarvok: none*.iwd: cannot be opened: "), std::string::npos);
   EXPECT_NE(pattern.err.find(Box(CannotOpenBox("none*.iwd") + kDoneBox)), std::string::npos);
 }
@@ -148,7 +171,8 @@ TEST_P(EndToEndTest, NothingIsCreatedOutsideTheExecutableDirectory) {
                                "directory); passed over\n")),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find(Lines(testing::Summary("evil.iwd", 1, 2106, 6))), std::string::npos)
+  EXPECT_NE(run.err.find(Lines(testing::Summary("evil.iwd", sandbox_.shown_out_dir(), 1, 2106, 6))),
+            std::string::npos)
       << run.err;
   std::vector<std::string> files{".stderr", ".stdout", sandbox_.out_prefix() + "sound/kept.wav",
                                  "bin/" + sandbox_.binary_name(), "evil.iwd"};
@@ -294,14 +318,14 @@ TEST_F(LinuxEndToEndTest, FileThatCannotBeWrittenIsReportedAndLeavesNoPartialFil
   EXPECT_EQ(ReadBytes(sandbox_.root() / "sound/small.wav"), Expected(Sound(1, 100, 0x77)));
 }
 
-// Standard input a terminal: the box asks for Enter and waits for it.
-TEST_F(LinuxEndToEndTest, MessageBoxWaitsForEnterOnATerminal) {
+// Standard input a terminal: the box is shown and asks for no key.
+TEST_F(LinuxEndToEndTest, MessageBoxOnATerminalAsksForNoKey) {
   WriteBytes(sandbox_.root() / "sample.iwd", samplekit::MakeSampleArchive());
   RunResult run = sandbox_.RunWrapped(
       {"/bin/sh", "-c", "printf '\\n' | exec script -qfec \"$0 $*\" /dev/null"}, {"sample.iwd"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("[Zarvok]\r\nDone!\r\nPress Enter to continue.\r\n"), std::string::npos)
-      << run.out;
+  EXPECT_NE(run.out.find("[Zarvok]\r\nDone!\r\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Press Enter"), std::string::npos) << run.out;
   testing::ExpectSampleSoundsBelow(sandbox_.root(),
                                    {".stderr", ".stdout", "bin/zarvok", "sample.iwd"});
 }

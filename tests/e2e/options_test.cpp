@@ -47,7 +47,7 @@ class OptionsTest : public ::testing::Test {
 TEST_F(OptionsTest, OutputDirectoryRelativeAbsoluteAndImpossible) {
   RunResult relative = Run({"-o", "out/nested", "sample.iwd"});
   EXPECT_EQ(relative.status, 0);
-  EXPECT_EQ(relative.err, testing::SampleSummary("sample.iwd") + kDoneBox);
+  EXPECT_EQ(relative.err, testing::SampleSummary("sample.iwd", "out/nested/") + kDoneBox);
   ExpectSampleSoundsBelow(work() / "out/nested");
 
   const fs::path absolute = sandbox_.root() / "abs";
@@ -233,8 +233,8 @@ TEST_F(OptionsTest, ProgressOnATerminalAndTheSummaryAlways) {
   zip.Add("sound/kept.wav", Sound(1, 100, 0x33));
   WriteBytes(work() / "mixed.iwd", zip.Finish());
   const std::string summary =
-      "zarvok: mixed.iwd: 1 sound files written (2196 bytes); passed over: 1 unsafe names, 0 "
-      "unsupported, 0 damaged; 1 write failures";
+      "zarvok: mixed.iwd: 1 sound file written below ./ (2196 bytes); passed over: 1 unsafe "
+      "name, 0 unsupported, 0 damaged; 0 CRC-32 mismatches, 1 write failure";
   const std::vector<std::string> limited = {"/bin/sh", "-c",
                                             "trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\""};
 
@@ -371,6 +371,73 @@ TEST_F(OptionsTest, ANotZipFileNamesWhatItCutShort) {
   // Without -q the box is still shown, before the line.
   const RunResult boxed = Run({"text.iwd", "b.iwd"});
   EXPECT_EQ(boxed.err, not_zip + testing::NotZipBox("text.iwd") + "zarvok: not processed: b.iwd\n");
+}
+
+// On a terminal the run's last text ends its line, so that the prompt
+// starts on its own; in a file or a pipe the texts stay as they always were.
+TEST_F(OptionsTest, OnATerminalTheLastTextEndsItsLine) {
+  struct EndCase {
+    std::vector<std::string> wrapper;
+    std::vector<std::string> args;
+    std::string end;  // how the terminal's text ends
+  };
+  const std::vector<std::string> err_to_file = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>err"};
+  const EndCase cases[] = {
+      // Both streams on the terminal: the "Done!" block ends the line.
+      {{}, {"-o", "out", "sample.iwd"}, "0 write failures\r\n\r\n[Zarvok]\r\nDone!\r\n"},
+      {{},
+       {"-o", "out", "-i", "nothing", "sample.iwd"},
+       "zarvok: no entry matched 'nothing'\r\n\r\n[Zarvok]\r\nDone!\r\n"},
+      {{}, {"-o", "out"}, "Working\r\nzarvok: no archive given; see 'zarvok --help'\r\n"},
+      // Standard error elsewhere: the tool ends the line itself.
+      {err_to_file, {"-o", "out", "sample.iwd"}, "gets extracted.\r\n\r\nDone!\r\n"},
+      {err_to_file, {"-o", "out"}, "Working\r\n"},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = sandbox_.RunInTerminal(c.args, work(), c.wrapper);
+    ASSERT_GE(run.out.size(), c.end.size()) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - c.end.size()), c.end);
+  }
+  // Into a file: no line end after the last text.
+  EXPECT_EQ(Run({"-o", "out"}).out, "Working");
+}
+
+// Counts are worded as counts ("1 sound file", "2 sound files"), a CRC-32
+// mismatch shows in the summary as the status says, and the summary names
+// the directory the files went to.
+TEST_F(OptionsTest, TheSummaryCountsEveryProblemInWords) {
+  ZipWriter zip;
+  zip.Add("sound/good.wav", Sound(1, 100, 0x11));
+  zip.Add("sound/bad.wav", Sound(1, 100, 0x22), {.crc32 = 5});
+  zip.Add("../away.wav", Sound(1, 10, 0x33));
+  WriteBytes(work() / "one.iwd", zip.Finish());
+  ZipWriter two;
+  two.Add("sound/a.wav", Sound(1, 100, 0x11), {.crc32 = 5});
+  two.Add("sound/b.wav", Sound(1, 100, 0x11), {.crc32 = 6});
+  two.Add("../a.wav", Sound(1, 10, 0x33));
+  two.Add("../b.wav", Sound(1, 10, 0x33));
+  WriteBytes(work() / "two.iwd", two.Finish());
+  struct SummaryCase {
+    std::vector<std::string> args;
+    std::string summary;
+  };
+  const SummaryCase cases[] = {
+      {{"-o", "out", "one.iwd"},
+       "zarvok: one.iwd: 2 sound files written below out/ (4392 bytes); passed over: 1 unsafe "
+       "name, 0 unsupported, 0 damaged; 1 CRC-32 mismatch, 0 write failures\n"},
+      {{"-o", "deep/er/", "two.iwd"},
+       "zarvok: two.iwd: 2 sound files written below deep/er/ (4392 bytes); passed over: 2 unsafe "
+       "names, 0 unsupported, 0 damaged; 2 CRC-32 mismatches, 0 write failures\n"},
+      {{"-i", "sound/good.wav", "one.iwd"},
+       "zarvok: one.iwd: 1 sound file written below ./ (2196 bytes); passed over: 0 unsafe "
+       "names, 0 unsupported, 0 damaged; 0 CRC-32 mismatches, 0 write failures\n"},
+  };
+  for (const SummaryCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args);
+    EXPECT_NE(run.err.find(c.summary), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -76,6 +77,14 @@ BinarySandbox::BinarySandbox(const Target& target) : target_(target) {
   fs::copy_file(target_.binary, bin_dir() / target_.binary_name);
 }
 
+std::string BinarySandbox::shown_out_dir() const {
+  if (!target_.writes_beside_binary) return "./";
+  // Wine shows the Unix file system as drive Z:.
+  std::string shown = "Z:" + bin_dir().string() + "/";
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  return shown;
+}
+
 BinarySandbox::~BinarySandbox() {
   std::error_code ignored;
   fs::remove_all(root_, ignored);
@@ -134,13 +143,14 @@ RunResult BinarySandbox::RunWrapped(const std::vector<std::string>& wrapper,
   return result;
 }
 
-RunResult BinarySandbox::RunInTerminal(const std::vector<std::string>& args,
-                                       const fs::path& cwd) const {
+RunResult BinarySandbox::RunInTerminal(const std::vector<std::string>& args, const fs::path& cwd,
+                                       const std::vector<std::string>& wrapper) const {
   // Long enough for any run here; a run that waits for a key never ends.
   constexpr int kGuardMilliseconds = 20000;
   const std::string binary = (bin_dir() / target_.binary_name).string();
   const std::string directory = (cwd.empty() ? root_ : cwd).string();
   std::vector<char*> argv;
+  for (const std::string& word : wrapper) argv.push_back(const_cast<char*>(word.c_str()));
   if (!target_.launcher.empty()) argv.push_back(const_cast<char*>(target_.launcher.c_str()));
   argv.push_back(const_cast<char*>(binary.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
