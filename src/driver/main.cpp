@@ -117,7 +117,8 @@ std::string Destination(const std::string& output_root) {
 }
 
 [[noreturn]] void UsageError(Console& console, const std::string& what) {
-  Reporter(console, {}).Report(what + "; see 'zarvok --help'");
+  // A line that asks "did you mean ...?" has its hint already.
+  Reporter(console, {}).Report(what.ends_with('?') ? what : what + "; see 'zarvok --help'");
   ExitWith(console, kExitStatusNotZipOrUsage);
 }
 

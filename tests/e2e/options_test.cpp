@@ -440,5 +440,42 @@ TEST_F(OptionsTest, TheSummaryCountsEveryProblemInWords) {
   }
 }
 
+// Long options as getopt_long takes them: a unique prefix stands for the
+// option; an ambiguous one names the candidates, a slip names the option meant.
+TEST_F(OptionsTest, LongOptionsByPrefixAndSlipsNamed) {
+  struct SpellingCase {
+    std::vector<std::string> args;
+    int status;
+    std::string out_start;
+    std::string err;
+  };
+  const SpellingCase cases[] = {
+      {{"--vers"}, 0, "zarvok 1.0.0\n", ""},
+      {{"--li", "sample.iwd"}, 0, "sound/music/tone_mono_22k.wav\t1\t", ""},
+      {{"--lsit", "sample.iwd"},
+       64,
+       "",
+       "zarvok: unknown option '--lsit'; did you mean '--list'?\n"},
+      {{"--ver", "sample.iwd"},
+       64,
+       "",
+       "zarvok: option '--ver' is ambiguous; it could be '--version' or '--verbose'; see "
+       "'zarvok --help'\n"},
+      {{"--frobnicate", "sample.iwd"},
+       64,
+       "",
+       "zarvok: unknown option '--frobnicate'; see 'zarvok --help'\n"},
+  };
+  for (const SpellingCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out.substr(0, c.out_start.size()), c.out_start);
+    if (c.out_start.empty()) EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_TRUE(Written().empty());
+}
+
 }  // namespace
 }  // namespace zarvok
