@@ -295,6 +295,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       }
     }
   }
+  // Standard output holds either the sound bytes or a listing; the files
+  // go nowhere else.
+  if (line.error.empty() && line.to_stdout) {
+    if (line.mode == RunMode::kList || line.mode == RunMode::kTest) {
+      line.error = "options '" + std::string(ModeOption(line.mode)) +
+                   "' and '--to-stdout' cannot go together";
+    } else if (line.output_directory) {
+      line.error = "options '--output' and '--to-stdout' cannot go together";
+    }
+  }
   if (!line.error.empty()) line.paths.clear();
   return line;
 }

@@ -97,23 +97,46 @@ TEST_P(EndToEndTest, UnreadableArchivesAreSkippedWithAWarningEach) {
   fs::create_directories(sandbox_.root() / "a-directory.iwd");
   RunResult run = sandbox_.Run({"missing.iwd", "100%s.iwd", "a-directory.iwd"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out,
-            Lines("Working\n\nOnto missing.iwd\n\nOnto 100%s.iwd\n\nOnto a-directory.iwd"));
+  // A directory is no archive: it stands for the archives it holds, here none.
+  EXPECT_EQ(run.out, Lines("Working\n\nOnto missing.iwd\n\nOnto 100%s.iwd"));
+  const std::string no_archive =
+      "zarvok: a-directory.iwd: is a directory that holds no .iwd file; nothing done\n";
   if (target().boxes_on_stderr) {
     using testing::CannotOpenLine;
     EXPECT_EQ(run.err, CannotOpenLine("missing.iwd", "No such file or directory") +
                            CannotOpenBox("missing.iwd") +
                            CannotOpenLine("100%s.iwd", "No such file or directory") +
-                           CannotOpenBox("100%s.iwd") +
-                           CannotOpenLine("a-directory.iwd", "Is a directory") +
-                           CannotOpenBox("a-directory.iwd") + kDoneBox);
+                           CannotOpenBox("100%s.iwd") + no_archive + kDoneBox);
   } else {
-    for (const char* path : {"missing.iwd", "100%s.iwd", "a-directory.iwd"}) {
+    EXPECT_NE(run.err.find(Lines(no_archive)), std::string::npos) << run.err;
+    for (const char* path : {"missing.iwd", "100%s.iwd"}) {
       EXPECT_NE(run.err.find(std::string("zarvok: ") + path + ": cannot be opened: "),
                 std::string::npos)
           << run.err;
     }
   }
+}
+
+// The game's main folder dropped onto the tool: every archive directly in it
+// is extracted, in name order (case ignored on Windows).
+TEST_P(EndToEndTest, ADroppedFolderExtractsEveryArchiveInIt) {
+  ZipWriter a;
+  a.Add("sound/a/one.wav", Sound(1, 100, 0x11));
+  ZipWriter b;
+  b.Add("sound/b/two.wav", Sound(2, 200, 0x22));
+  WriteBytes(sandbox_.root() / "main/a.iwd", a.Finish());
+  WriteBytes(sandbox_.root() / "main/b.IWD", b.Finish());
+  WriteBytes(sandbox_.root() / "main/readme.txt", {'h', 'i'});
+  RunResult run = sandbox_.Run({"-n", "main"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string separator = target().writes_beside_binary ? "\\" : "/";
+  const std::size_t first = run.out.find("Onto main" + separator + "a.iwd");
+  const std::size_t second = run.out.find("Onto main" + separator + "b.IWD");
+  EXPECT_NE(first, std::string::npos) << run.out;
+  EXPECT_NE(second, std::string::npos) << run.out;
+  EXPECT_LT(first, second);
+  EXPECT_EQ(ReadBytes(sandbox_.out_dir() / "sound/a/one.wav"), Expected(Sound(1, 100, 0x11)));
+  EXPECT_EQ(ReadBytes(sandbox_.out_dir() / "sound/b/two.wav"), Expected(Sound(2, 200, 0x22)));
 }
 
 TEST_P(EndToEndTest, NonZipArgumentEndsTheRunWithStatus64) {

@@ -7,6 +7,7 @@
 
 #include "samplekit/sound_entry.h"
 #include "samplekit/zip_writer.h"
+#include "support/archive_bytes.h"
 #include "support/binary_run.h"
 #include "support/console_texts.h"
 #include "support/expected_wave.h"
@@ -475,6 +476,123 @@ TEST_F(OptionsTest, LongOptionsByPrefixAndSlipsNamed) {
     EXPECT_EQ(run.err, c.err);
   }
   EXPECT_TRUE(Written().empty());
+}
+
+// "-" is standard input, a pipe or a file behind it; the lines call it so.
+TEST_F(OptionsTest, ADashReadsTheArchiveFromStandardInput) {
+  struct InputCase {
+    std::string command;  // how standard input is given
+    std::vector<std::string> args;
+  };
+  const InputCase cases[] = {
+      {"exec \"$0\" \"$@\" < sample.iwd", {"-o", "file", "-"}},
+      {"cat sample.iwd | \"$0\" \"$@\"", {"-o", "pipe", "-"}},
+  };
+  for (const InputCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    const RunResult run = sandbox_.RunWrapped({"/bin/sh", "-c", c.command}, c.args, work());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\n\nOnto standard input\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, testing::SampleSummary("standard input", c.args[1] + "/") + kDoneBox);
+    ExpectSampleSoundsBelow(work() / c.args[1]);
+  }
+  const RunResult listed =
+      sandbox_.RunWrapped({"/bin/sh", "-c", "cat sample.iwd | \"$0\" \"$@\""}, {"-l", "-"}, work());
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_NE(listed.out.find("standard input\t4 sound entries\t"), std::string::npos) << listed.out;
+
+  const RunResult text = sandbox_.RunWrapped({"/bin/sh", "-c", "echo hi | \"$0\" \"$@\""},
+                                             {"-q", "-", "b.iwd"}, work());
+  EXPECT_EQ(text.status, 64);
+  EXPECT_EQ(text.err,
+            "zarvok: standard input: not a ZIP archive (it does not begin with \"PK\")\n"
+            "zarvok: not processed: b.iwd\n");
+
+  // A terminal holds no archive: the run says so and never waits for one.
+  const RunResult typed = sandbox_.RunInTerminal({"-q", "-o", "out", "-"}, work());
+  EXPECT_EQ(typed.status, 1);
+  EXPECT_EQ(typed.out,
+            "zarvok: standard input: cannot be opened: it is a terminal, not an archive piped in; "
+            "skipped\r\n");
+}
+
+// A directory stands for the .iwd files directly in it, in name order.
+TEST_F(OptionsTest, ADirectoryStandsForItsArchives) {
+  const std::vector<std::uint8_t> sample = samplekit::MakeSampleArchive();
+  ZipWriter one;
+  one.Add("sound/one.wav", Sound(1, 100, 0x11));
+  WriteBytes(work() / "main/b.iwd", one.Finish());
+  WriteBytes(work() / "main/A.IWD", sample);
+  WriteBytes(work() / "main/.hidden.iwd", {'h', 'i'});
+  WriteBytes(work() / "main/notes.txt", {'h', 'i'});
+  WriteBytes(work() / "main/deeper/c.iwd", {'h', 'i'});
+  fs::create_directories(work() / "main/folder.iwd");
+  fs::create_directories(work() / "empty");
+
+  const RunResult run = Run({"-o", "out", "main"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, testing::SampleSummary("main/A.IWD", "out/") +
+                         testing::Summary("main/b.iwd", "out/", 1, 2196) + kDoneBox);
+  EXPECT_NE(run.out.find("Onto main/A.IWD"), std::string::npos);
+  EXPECT_LT(run.out.find("Onto main/A.IWD"), run.out.find("Onto main/b.iwd"));
+  ExpectSampleSoundsBelow(work() / "out", {"sound/one.wav"});
+
+  const RunResult listed = Run({"-l", "main/"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_NE(listed.out.find("main/b.iwd\t1 sound entries\t"), std::string::npos) << listed.out;
+
+  const std::string nothing =
+      "zarvok: empty: is a directory that holds no .iwd file; nothing done\n";
+  const RunResult empty = Run({"-q", "-o", "out2", "empty", "sample.iwd"});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.err, nothing);
+  ExpectSampleSoundsBelow(work() / "out2");
+  EXPECT_EQ(Run({"-l", "empty"}).err, nothing);
+}
+
+// -O: the sound files, one after another in archive order, are standard
+// output's bytes and nothing else, for every -j; the texts go to standard error.
+TEST_F(OptionsTest, ToStdoutWritesTheSoundBytesAlone) {
+  ZipWriter zip;
+  std::vector<std::uint8_t> expected;
+  for (int i = 0; i < 40; ++i) {
+    const auto length = static_cast<std::uint32_t>(i % 7 == 0 ? 300000 : 100 + i);
+    const std::vector<std::uint8_t> sound =
+        Sound(static_cast<std::uint8_t>(1 + i % 2), length, static_cast<std::uint8_t>(i));
+    zip.Add("sound/d" + std::to_string(i % 3) + "/" + std::to_string(i) + ".wav", sound);
+    if (i == 5) zip.Add("sound/notes.txt", testing::Text("hi"));
+    if (i % 5 == 4) continue;  // left out by -x
+    const std::vector<std::uint8_t> file = testing::ExpectedFileFor(sound);
+    expected.insert(expected.end(), file.begin(), file.end());
+  }
+  WriteBytes(work() / "many.iwd", zip.Finish());
+  for (const char* jobs : {"1", "3", "16"}) {
+    SCOPED_TRACE(jobs);
+    const RunResult run =
+        sandbox_.RunWrapped({"/bin/sh", "-c", "exec \"$0\" \"$@\" > sounds"},
+                            {"-O", "-j", jobs, "-x", "*[49].wav", "many.iwd"}, work());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(work() / "sounds") == expected);
+    EXPECT_EQ(run.err.rfind("Working\n\nOnto many.iwd\nPlease wait...", 0), 0U) << run.err;
+    EXPECT_NE(run.err.find("gets extracted.\n\nDone!\nzarvok: many.iwd: 32 sound files written "
+                           "to standard output ("),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(Written() == (std::vector<std::string>{"many.iwd", "sounds"}));
+  }
+  const RunResult one =
+      sandbox_.RunWrapped({"/bin/sh", "-c", "exec \"$0\" \"$@\" | cat > one"},
+                          {"-q", "-O", "-i", "sound/d1/1.wav", "many.iwd"}, work());
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.err, "");
+  EXPECT_EQ(ReadBytes(work() / "one"), testing::ExpectedFileFor(Sound(2, 101, 1)));
+
+  // Not onto a terminal, and not with what makes standard output a listing.
+  const RunResult shown = sandbox_.RunInTerminal({"-O", "many.iwd"}, work());
+  EXPECT_EQ(shown.status, 64);
+  EXPECT_NE(shown.out.find("zarvok: option '--to-stdout' writes sound bytes"), std::string::npos);
+  EXPECT_EQ(Run({"-O", "-l", "many.iwd"}).status, 64);
+  EXPECT_EQ(Run({"-O", "-o", "out", "many.iwd"}).status, 64);
 }
 
 }  // namespace

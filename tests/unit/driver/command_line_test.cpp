@@ -82,6 +82,9 @@ TEST(CommandLineTest, WrongOptionsAreNamed) {
       {{"a.iwd", "-x"}, "option '-x' needs a value"},
       {{"--list=yes"}, "option '--list' takes no value"},
       {{"-l", "-c", "x"}, "options '--list' and '--convert' cannot go together"},
+      {{"-O", "-l", "x"}, "options '--list' and '--to-stdout' cannot go together"},
+      {{"x", "-t", "--to-stdout"}, "options '--test' and '--to-stdout' cannot go together"},
+      {{"-Oo", "d", "x"}, "options '--output' and '--to-stdout' cannot go together"},
   };
   for (const auto& [arguments, error] : cases) {
     CommandLine line = ParseCommandLine(arguments);
