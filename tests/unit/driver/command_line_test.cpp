@@ -107,17 +107,17 @@ TEST(CommandLineTest, UniquePrefixesOfLongOptions) {
     EXPECT_EQ(line.mode, mode) << ::testing::PrintToString(arguments);
   }
   CommandLine line = ParseCommandLine({"--out=d", "--inc", "x", "--ex=y", "--q", "--no", "--p",
-                                       "--jo", "3", "--to", "--verb", "--js", "--k", "a.iwd"});
+                                       "--jo", "3", "--verb", "--js", "--k", "a.iwd"});
   EXPECT_EQ(line.error, "");
   EXPECT_EQ(line.output_directory.value_or(""), "d");
   EXPECT_EQ(line.includes, Args{"x"});
   EXPECT_EQ(line.excludes, Args{"y"});
-  EXPECT_TRUE(line.quiet && line.no_wait && line.pcm && line.to_stdout && line.verbose &&
-              line.json);
+  EXPECT_TRUE(line.quiet && line.no_wait && line.pcm && line.verbose && line.json);
   EXPECT_EQ(line.jobs.value_or(0), 3U);
   EXPECT_EQ(line.overwrite, OverwritePolicy::kKeep);
   EXPECT_EQ(line.paths, Args{"a.iwd"});
-  EXPECT_EQ(ParseCommandLine({"--up", "-t", "-O", "a"}).overwrite, OverwritePolicy::kUpdate);
+  EXPECT_EQ(ParseCommandLine({"--up", "-t", "a"}).overwrite, OverwritePolicy::kUpdate);
+  EXPECT_TRUE(ParseCommandLine({"--to", "a"}).to_stdout);
 }
 
 TEST(CommandLineTest, ExcludesAndQuiet) {
