@@ -60,7 +60,10 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::str
     const SoundTarget target{*directory, file_name, output, std::nullopt,
                              pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm};
     const SoundWrite write = WriteSoundEntry(data, target, reporter, {});
-    if (write.outcome == SoundWriteOutcome::kWritten && write.damaged_blocks == 0) {
+    // Cut-short audio is written as far as it goes, and is damage all the
+    // same, as it is in an extraction.
+    if (write.outcome == SoundWriteOutcome::kWritten && write.damaged_blocks == 0 &&
+        !write.audio_cut_short) {
       ++counts.converted;
     } else {
       ++counts.failed;

@@ -595,5 +595,68 @@ TEST_F(OptionsTest, ToStdoutWritesTheSoundBytesAlone) {
   EXPECT_EQ(Run({"-O", "-o", "out", "many.iwd"}).status, 64);
 }
 
+// The summary counts every file that was committed, also when the archive
+// changed under the run and it stopped with entries done but not yet said.
+// The run is held as the safe-writes test holds it: long lines fill the pipe
+// of its standard error, read only after the cut.
+TEST_F(OptionsTest, AfterAnArchiveChangedTheSummaryCountsWhatWasCommitted) {
+  ZipWriter zip;
+  for (int i = 0; i < 100; ++i) {
+    zip.Add("../" + std::to_string(i) + std::string(1000, 'a'), Sound(1, 10, 0));
+  }
+  for (int i = 0; i < 100; ++i) {
+    zip.Add("sound/" + std::to_string(i) + ".wav", Sound(1, 1 << 20, static_cast<std::uint8_t>(i)));
+  }
+  const std::vector<std::uint8_t> archive = zip.Finish();
+  const std::string script =
+      "mkfifo errors; \"$0\" \"$@\" 2>errors & tool=$!; exec 3<errors; "
+      "IFS= read -r first <&3; truncate -s 40000000 shrinking.iwd; "
+      "printf '%s\\n' \"$first\" >&2; cat <&3 >&2; wait $tool";
+  for (const char* jobs : {"1", "16"}) {
+    SCOPED_TRACE(std::string(jobs) + " jobs");
+    WriteBytes(work() / "shrinking.iwd", archive);
+    fs::remove_all(work() / "out");
+    fs::remove(work() / "errors");
+    const RunResult run = sandbox_.RunWrapped(
+        {"/bin/sh", "-c", script}, {"-n", "-j", jobs, "-o", "out", "shrinking.iwd"}, work());
+    EXPECT_EQ(run.status, 1);
+    const std::string counted = "zarvok: shrinking.iwd: ";
+    const std::size_t summary = run.err.rfind(counted);
+    ASSERT_NE(summary, std::string::npos) << run.err;
+    const std::size_t files = FilesBelow(work() / "out").size();
+    EXPECT_EQ(run.err.substr(summary + counted.size(), run.err.find(' ', summary + counted.size()) -
+                                                           summary - counted.size()),
+              std::to_string(files))
+        << run.err.substr(summary);
+  }
+}
+
+// The same fault gives the same status, extracted or converted: audio cut
+// short is written as far as it goes, and fails the run.
+TEST_F(OptionsTest, CutShortAudioFailsConversionAsItFailsExtraction) {
+  std::vector<std::uint8_t> cut = Sound(1, 5000, 0x44);
+  cut.resize(cut.size() - 4000);
+  WriteBytes(work() / "loose/cut.wav", cut);
+  ZipWriter zip;
+  zip.Add("sound/cut.wav", cut);
+  WriteBytes(work() / "cut.iwd", zip.Finish());
+  const std::string line = "audio cut short: 1000 of 5000 bytes present; wrote those";
+  struct FaultCase {
+    std::vector<std::string> args;
+    std::string written;
+  };
+  const FaultCase cases[] = {
+      {{"-q", "-c", "-o", "converted", "loose/cut.wav"}, "converted/cut.wav"},
+      {{"-q", "-o", "extracted", "cut.iwd"}, "extracted/sound/cut.wav"},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(work() / c.written));
+  }
+}
+
 }  // namespace
 }  // namespace zarvok
