@@ -139,6 +139,29 @@ TEST_P(EndToEndTest, ADroppedFolderExtractsEveryArchiveInIt) {
   EXPECT_EQ(ReadBytes(sandbox_.out_dir() / "sound/b/two.wav"), Expected(Sound(2, 200, 0x22)));
 }
 
+// -O: standard output gets the sound files' bytes exactly (on Windows no
+// 0x0A becomes 0x0D 0x0A), piped in from standard input too.
+TEST_P(EndToEndTest, ToStdoutGivesTheBytesOfTheFiles) {
+  std::vector<std::uint8_t> sound = Sound(1, 3000, 0x0A);
+  sound[2096 + 7] = 0x0D;
+  ZipWriter zip;
+  zip.Add("sound/lf.wav", sound);
+  zip.Add("sound/two.wav", Sound(2, 200, 0x22));
+  WriteBytes(sandbox_.root() / "a.iwd", zip.Finish());
+  std::vector<std::uint8_t> expected = Expected(sound);
+  const std::vector<std::uint8_t> second = Expected(Sound(2, 200, 0x22));
+  expected.insert(expected.end(), second.begin(), second.end());
+  for (const char* command :
+       {"exec \"$0\" \"$@\" a.iwd > sounds", "cat a.iwd | \"$0\" \"$@\" - > sounds"}) {
+    SCOPED_TRACE(command);
+    const RunResult run = sandbox_.RunWrapped({"/bin/sh", "-c", command}, {"-n", "-q", "-O"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(ReadBytes(sandbox_.root() / "sounds") == expected);
+  }
+  EXPECT_FALSE(fs::exists(sandbox_.out_dir() / "sound"));
+}
+
 TEST_P(EndToEndTest, NonZipArgumentEndsTheRunWithStatus64) {
   WriteBytes(sandbox_.root() / "first.iwd", samplekit::MakeSampleArchive());
   WriteBytes(sandbox_.root() / "second.iwd", {'P'});
