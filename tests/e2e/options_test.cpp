@@ -587,6 +587,15 @@ TEST_F(OptionsTest, ToStdoutWritesTheSoundBytesAlone) {
   EXPECT_EQ(one.err, "");
   EXPECT_EQ(ReadBytes(work() / "one"), testing::ExpectedFileFor(Sound(2, 101, 1)));
 
+  // --convert too: the loose entry's file, and nothing on the disk.
+  const std::vector<std::uint8_t> loose = Sound(1, 700, 0x0A);
+  WriteBytes(work() / "loose/x.wav", loose);
+  const RunResult converted = sandbox_.RunWrapped(
+      {"/bin/sh", "-c", "exec \"$0\" \"$@\" > converted"}, {"-O", "-c", "loose/x.wav"}, work());
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(ReadBytes(work() / "converted"), testing::ExpectedFileFor(loose));
+  EXPECT_FALSE(fs::exists(work() / "x.wav"));
+
   // Not onto a terminal, and not with what makes standard output a listing.
   const RunResult shown = sandbox_.RunInTerminal({"-O", "many.iwd"}, work());
   EXPECT_EQ(shown.status, 64);
