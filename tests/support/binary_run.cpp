@@ -150,6 +150,7 @@ RunResult BinarySandbox::RunInTerminal(const std::vector<std::string>& args, con
   const std::string binary = (bin_dir() / target_.binary_name).string();
   const std::string directory = (cwd.empty() ? root_ : cwd).string();
   std::vector<char*> argv;
+  argv.reserve(wrapper.size() + args.size() + 3);
   for (const std::string& word : wrapper) argv.push_back(const_cast<char*>(word.c_str()));
   if (!target_.launcher.empty()) argv.push_back(const_cast<char*>(target_.launcher.c_str()));
   argv.push_back(const_cast<char*>(binary.c_str()));

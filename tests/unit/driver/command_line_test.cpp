@@ -9,7 +9,6 @@ namespace zarvok {
 namespace {
 
 using Args = std::vector<std::string>;
-using std::string_literals::operator""s;
 
 TEST(CommandLineTest, PathsAloneAreArchivesToExtract) {
   CommandLine line = ParseCommandLine({"a.iwd", "b.iwd", "-"});
@@ -72,7 +71,7 @@ TEST(CommandLineTest, WrongOptionsAreNamed) {
       {{"--outptu=x"}, "unknown option '--outptu'; did you mean '--output'?"},
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
       {{"--x"}, "unknown option '--x'"},
-      {{"--"s + "ver"}, "option '--ver' is ambiguous; it could be '--version' or '--verbose'"},
+      {{"--ver"}, "option '--ver' is ambiguous; it could be '--version' or '--verbose'"},
       {{"--t", "a.iwd"}, "option '--t' is ambiguous; it could be '--test' or '--to-stdout'"},
       {{"--vers=1"}, "option '--version' takes no value"},
       {{"--out"}, "option '--output' needs a value"},
