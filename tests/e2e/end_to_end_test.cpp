@@ -139,6 +139,22 @@ TEST_P(EndToEndTest, ADroppedFolderExtractsEveryArchiveInIt) {
   EXPECT_EQ(ReadBytes(sandbox_.out_dir() / "sound/b/two.wav"), Expected(Sound(2, 200, 0x22)));
 }
 
+// -q: a clean run says nothing at all, on Windows too (-n: no windows, and
+// their texts left out).
+TEST_P(EndToEndTest, AQuietCleanRunSaysNothing) {
+  WriteBytes(sandbox_.root() / "sample.iwd", samplekit::MakeSampleArchive());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-q", "-n", "-o", "out", "sample.iwd"},
+        std::vector<std::string>{"-q", "-o", "out", "sample.iwd"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const RunResult run = sandbox_.Run(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+  }
+  testing::ExpectSampleSoundsBelow(sandbox_.root() / "out");
+}
+
 // -O: standard output gets the sound files' bytes exactly (on Windows no
 // 0x0A becomes 0x0D 0x0A), piped in from standard input too.
 TEST_P(EndToEndTest, ToStdoutGivesTheBytesOfTheFiles) {
