@@ -162,9 +162,9 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
 }
 
 // "-": a terminal holds no archive, and a run never waits for one to be typed.
-std::unique_ptr<FileImage> LoadArchiveFromStandardInput(DiskStatus* status) {
+std::unique_ptr<FileImage> LoadPipedInput(DiskStatus* status) {
   if (StandardInputIsTerminal()) {
-    *status = DiskStatus::Failed("it is a terminal, not an archive piped in");
+    *status = DiskStatus::Failed("it is a terminal, with nothing piped in");
     return nullptr;
   }
   return LoadStandardInput(status);
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
   StandardOutputDisk stdout_disk(RealDisk());
   ExtractionSetup setup;
   setup.disk = line.to_stdout ? &stdout_disk : &RealDisk();
-  setup.load_standard_input = LoadArchiveFromStandardInput;
+  setup.load_standard_input = LoadPipedInput;
   setup.console = &console;
   setup.filter = &filter;
   setup.quiet = line.quiet;
@@ -249,8 +249,9 @@ int main(int argc, char** argv) {
     case RunMode::kList:
       List(archives, setup);
     case RunMode::kConvert: {
-      ConvertCounts counts =
-          ConvertFiles(paths, setup.output_root, setup.pcm, *setup.disk, console);
+      const ConvertSetup convert{setup.output_root, setup.pcm, line.to_stdout,
+                                 setup.disk,        &console,  LoadPipedInput};
+      const ConvertCounts counts = ConvertFiles(paths, convert);
       ExitWith(console, counts.failed == 0 ? kExitStatusSuccess : kExitStatusProblems);
     }
     case RunMode::kTest:

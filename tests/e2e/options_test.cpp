@@ -512,7 +512,7 @@ TEST_F(OptionsTest, ADashReadsTheArchiveFromStandardInput) {
   const RunResult typed = sandbox_.RunInTerminal({"-q", "-o", "out", "-"}, work());
   EXPECT_EQ(typed.status, 1);
   EXPECT_EQ(typed.out,
-            "zarvok: standard input: cannot be opened: it is a terminal, not an archive piped in; "
+            "zarvok: standard input: cannot be opened: it is a terminal, with nothing piped in; "
             "skipped\r\n");
 }
 
@@ -595,6 +595,17 @@ TEST_F(OptionsTest, ToStdoutWritesTheSoundBytesAlone) {
   EXPECT_EQ(converted.status, 0) << converted.err;
   EXPECT_EQ(ReadBytes(work() / "converted"), testing::ExpectedFileFor(loose));
   EXPECT_FALSE(fs::exists(work() / "x.wav"));
+  const RunResult piped = sandbox_.RunWrapped(
+      {"/bin/sh", "-c", "cat loose/x.wav | \"$0\" \"$@\" > piped"}, {"-O", "-c", "-"}, work());
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(ReadBytes(work() / "piped"), testing::ExpectedFileFor(loose));
+  // Without -O an entry piped in has no name to be written under.
+  const RunResult nameless = sandbox_.RunWrapped(
+      {"/bin/sh", "-c", "cat loose/x.wav | \"$0\" \"$@\""}, {"-c", "-"}, work());
+  EXPECT_EQ(nameless.status, 1);
+  EXPECT_EQ(nameless.err,
+            "zarvok: standard input: has no file name to write under; give the entry's path, or "
+            "use -O\n");
 
   // Not onto a terminal, and not with what makes standard output a listing.
   const RunResult shown = sandbox_.RunInTerminal({"-O", "many.iwd"}, work());
