@@ -125,16 +125,21 @@ TEST_P(EndToEndTest, ADroppedFolderExtractsEveryArchiveInIt) {
   ZipWriter b;
   b.Add("sound/b/two.wav", Sound(2, 200, 0x22));
   WriteBytes(sandbox_.root() / "main/a.iwd", a.Finish());
-  WriteBytes(sandbox_.root() / "main/b.IWD", b.Finish());
+  WriteBytes(sandbox_.root() / "main/B.IWD", b.Finish());
   WriteBytes(sandbox_.root() / "main/readme.txt", {'h', 'i'});
   RunResult run = sandbox_.Run({"-n", "main"});
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string separator = target().writes_beside_binary ? "\\" : "/";
-  const std::size_t first = run.out.find("Onto main" + separator + "a.iwd");
-  const std::size_t second = run.out.find("Onto main" + separator + "b.IWD");
-  EXPECT_NE(first, std::string::npos) << run.out;
-  EXPECT_NE(second, std::string::npos) << run.out;
-  EXPECT_LT(first, second);
+  const std::size_t a_at = run.out.find("Onto main" + separator + "a.iwd");
+  const std::size_t b_at = run.out.find("Onto main" + separator + "B.IWD");
+  EXPECT_NE(a_at, std::string::npos) << run.out;
+  EXPECT_NE(b_at, std::string::npos) << run.out;
+  // As Explorer shows them on Windows, by their bytes elsewhere.
+  if (target().writes_beside_binary) {
+    EXPECT_LT(a_at, b_at);
+  } else {
+    EXPECT_LT(b_at, a_at);
+  }
   EXPECT_EQ(ReadBytes(sandbox_.out_dir() / "sound/a/one.wav"), Expected(Sound(1, 100, 0x11)));
   EXPECT_EQ(ReadBytes(sandbox_.out_dir() / "sound/b/two.wav"), Expected(Sound(2, 200, 0x22)));
 }
