@@ -1,6 +1,8 @@
 #include "driver/command_line.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "platform/pending_files.h"
 
@@ -35,14 +37,23 @@ struct OptionSpelling {
 };
 
 constexpr OptionSpelling kOptions[] = {
-    {"output", Option::kOutput, 'o', true},     {"list", Option::kList, 'l', false},
-    {"include", Option::kInclude, 'i', true},   {"exclude", Option::kExclude, 'x', true},
-    {"convert", Option::kConvert, 'c', false},  {"no-wait", Option::kNoWait, 'n', false},
-    {"pcm", Option::kPcm, 'p', false},          {"jobs", Option::kJobs, 'j', true},
-    {"quiet", Option::kQuiet, 'q', false},      {"help", Option::kHelp, 'h', false},
+    {"output", Option::kOutput, 'o', true},
+    {"list", Option::kList, 'l', false},
+    {"include", Option::kInclude, 'i', true},
+    {"exclude", Option::kExclude, 'x', true},
+    {"convert", Option::kConvert, 'c', false},
+    {"no-wait", Option::kNoWait, 'n', false},
+    {"pcm", Option::kPcm, 'p', false},
+    {"jobs", Option::kJobs, 'j', true},
+    {"quiet", Option::kQuiet, 'q', false},
+    {"help", Option::kHelp, 'h', false},
     {"version", Option::kVersion, '\0', false},
-    // Spelled here as each comes into use: test 't', verbose 'v', json,
-    // to-stdout 'O', keep 'k', update 'u'.
+    {"test", Option::kTest, 't', false},
+    {"verbose", Option::kVerbose, 'v', false},
+    {"json", Option::kJson, '\0', false},
+    {"to-stdout", Option::kToStdout, 'O', false},
+    {"keep", Option::kKeep, 'k', false},
+    {"update", Option::kUpdate, 'u', false},
 };
 
 const OptionSpelling* FindShort(char name) {
@@ -52,9 +63,70 @@ const OptionSpelling* FindShort(char name) {
   return nullptr;
 }
 
-const OptionSpelling* FindLong(std::string_view name) {
-  for (const OptionSpelling& spelling : kOptions) {
-    if (spelling.long_name == name) return &spelling;
+// The edit distance of two names, an adjacent transposition counting as one
+// edit ("lsit" is one from "list").
+std::size_t Distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// A name this close to a long option is taken for a slip of the fingers.
+constexpr std::size_t kMaxSlip = 2;
+
+// "unknown option '--lsit'; did you mean '--list'?" when one long option is
+// nearest and near enough, else "unknown option '--lsit'".
+std::string UnknownLong(std::string_view spelling, std::string_view name) {
+  std::string message = "unknown option '" + std::string(spelling) + "'";
+  const OptionSpelling* nearest = nullptr;
+  std::size_t best = kMaxSlip + 1;
+  bool tied = false;
+  for (const OptionSpelling& option : kOptions) {
+    const std::size_t distance = Distance(name, option.long_name);
+    // Never more edits than the name has letters to spare.
+    if (distance >= option.long_name.size() || distance > kMaxSlip) continue;
+    if (distance < best) {
+      best = distance;
+      nearest = &option;
+      tied = false;
+    } else if (distance == best) {
+      tied = true;
+    }
+  }
+  if (nearest != nullptr && !tied) {
+    message += "; did you mean '--" + std::string(nearest->long_name) + "'?";
+  }
+  return message;
+}
+
+// The long option `name` spells, whole or as a prefix of one option alone,
+// as getopt_long takes them; nullptr with `error` set otherwise.
+const OptionSpelling* FindLong(std::string_view name, std::string_view spelling,
+                               std::string* error) {
+  std::vector<const OptionSpelling*> candidates;
+  for (const OptionSpelling& option : kOptions) {
+    if (option.long_name == name) return &option;
+    if (!name.empty() && option.long_name.starts_with(name)) candidates.push_back(&option);
+  }
+  if (candidates.size() == 1) return candidates.front();
+  if (candidates.empty()) {
+    *error = UnknownLong(spelling, name);
+    return nullptr;
+  }
+  *error = "option '" + std::string(spelling) + "' is ambiguous; it could be ";
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (i > 0) *error += i + 1 == candidates.size() ? " or " : ", ";
+    *error += "'--" + std::string(candidates[i]->long_name) + "'";
   }
   return nullptr;
 }
@@ -191,16 +263,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       const std::size_t equals = argument.find('=');
       const std::string name =
           argument.substr(2, equals == std::string::npos ? equals : equals - 2);
-      const OptionSpelling* spelling = FindLong(name);
-      if (spelling == nullptr) {
-        line.error = Unknown(argument.substr(0, equals));
-      } else if (!spelling->takes_value && equals != std::string::npos) {
-        line.error = "option '--" + name + "' takes no value";
+      const OptionSpelling* spelling = FindLong(name, argument.substr(0, equals), &line.error);
+      if (spelling == nullptr) continue;
+      // Named in full from here on, whatever prefix was typed.
+      const std::string full = "--" + std::string(spelling->long_name);
+      if (!spelling->takes_value && equals != std::string::npos) {
+        line.error = "option '" + full + "' takes no value";
       } else if (spelling->takes_value && equals != std::string::npos) {
         Apply(&line, spelling->option, argument.substr(equals + 1));
       } else if (spelling->takes_value) {
         if (i + 1 == arguments.size()) {
-          line.error = NeedsValue("--" + name);
+          line.error = NeedsValue(full);
         } else {
           Apply(&line, spelling->option, arguments[++i]);
         }
@@ -225,6 +298,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       }
     }
   }
+  // Standard output holds either the sound bytes or a listing; the files
+  // go nowhere else.
+  if (line.error.empty() && line.to_stdout) {
+    if (line.mode == RunMode::kList || line.mode == RunMode::kTest) {
+      line.error = "options '" + std::string(ModeOption(line.mode)) +
+                   "' and '--to-stdout' cannot go together";
+    } else if (line.output_directory) {
+      line.error = "options '--output' and '--to-stdout' cannot go together";
+    }
+  }
   if (!line.error.empty()) line.paths.clear();
   return line;
 }
@@ -236,9 +319,17 @@ const char* UsageText() {
          "under each entry's own path: below the current directory (on Windows,\n"
          "beside zarvok.exe), or below the directory that -o names.\n"
          "\n"
-         "Options may stand before, between or after the paths; '--' ends them.\n"
+         "Options may stand before, between or after the paths; '--' ends them, and\n"
+         "a long option may be cut short to any prefix that only it begins with.\n"
+         "An archive path may be '-' (standard input) or a directory (its .iwd files).\n"
          "  -o, --output DIR       write under DIR instead (created when missing)\n"
          "  -l, --list             list the sound entries instead of writing them\n"
+         "  -v, --verbose          with --list, list the entries that are not sounds too\n"
+         "  -t, --test             read every sound entry as extraction would, and write\n"
+         "                         nothing\n"
+         "      --json             with --list or --test, print JSON Lines instead\n"
+         "  -O, --to-stdout        write the sound files to standard output, one after\n"
+         "                         another, instead of the disk\n"
          "  -i, --include PATTERN  only the entries whose name matches PATTERN; may be\n"
          "                         repeated. '*' and '?' match any characters, '/'\n"
          "                         included; [...] is a set of characters\n"
@@ -246,14 +337,17 @@ const char* UsageText() {
          "                         may be repeated, applied after --include\n"
          "  -c, --convert          the paths are sound entries that another tool has\n"
          "                         taken out of an archive: write each as a WAVE file\n"
+         "  -k, --keep             leave every existing file as it is\n"
+         "  -u, --update           replace an existing file only with a newer entry\n"
          "  -p, --pcm              write the sounds decoded, as 16-bit PCM WAVE files\n"
          "                         (four times the size; for programs that play no\n"
          "                         Microsoft ADPCM)\n"
          "  -j, --jobs N           work on N entries at once (default: one per\n"
          "                         processor; 1 works on one entry after another)\n"
-         "  -q, --quiet            no progress texts and no summary (problems are\n"
-         "                         still reported)\n"
-         "  -n, --no-wait          message boxes never wait for Enter\n"
+         "  -q, --quiet            no progress texts, no summary and no message texts\n"
+         "                         (problems are still reported)\n"
+         "  -n, --no-wait          on Windows, no message windows: their texts go to\n"
+         "                         standard error (elsewhere nothing ever waits)\n"
          "  -h, --help             show this text\n"
          "      --version          show the version\n"
          "\n"

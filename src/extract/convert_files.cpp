@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "extract/entry_name.h"
+#include "extract/extract_archive.h"
 #include "extract/reporter.h"
 #include "extract/sound_writer.h"
 #include "util/path.h"
@@ -11,8 +12,10 @@
 
 namespace zarvok {
 
-ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::string& output_root,
-                           bool pcm, DiskInterface& disk, Console& console) {
+ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const ConvertSetup& setup) {
+  DiskInterface& disk = *setup.disk;
+  Console& console = *setup.console;
+  const std::string& output_root = setup.output_root;
   ConvertCounts counts;
   for (const std::string& path : paths) disk.Protect(path);
   DiskStatus opened;
@@ -21,19 +24,25 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::str
       disk.OpenDirectory(output_root, {}, &opened, &failed_level);
   std::map<std::string, std::string> outputs;  // output path -> the input written there
   for (const std::string& path : paths) {
-    const Reporter reporter(console, path);
+    const bool standard_input = path == kStandardInputPath && setup.load_standard_input != nullptr;
+    const Reporter reporter(console, ShownArchivePath(path));
     DiskStatus status;
     // One input at a time: each is released once it is converted. A stream
     // without the marker is read no further than its first bytes.
+    const ByteSpan marker(&kSoundMarker, 1);
     const std::unique_ptr<FileImage> input =
-        disk.LoadFileBeginningWith(path, ByteSpan(&kSoundMarker, 1), &status);
+        standard_input ? setup.load_standard_input(marker, &status)
+                       : disk.LoadFileBeginningWith(path, marker, &status);
     if (!input) {
       ++counts.failed;
       reporter.Report("cannot be read: " + status.error);
       continue;
     }
     const ByteSpan data = input->Bytes();
-    const std::string_view name = FileNamePart(path);
+    // Standard output needs no name; standard input gives none.
+    const std::string_view name = !standard_input   ? FileNamePart(path)
+                                  : setup.to_stdout ? kStandardInputPath
+                                                    : std::string_view();
     if (!StartsWithSoundMarker(data)) {
       ++counts.failed;
       reporter.Report("does not begin with the sound marker; left alone");
@@ -41,7 +50,9 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::str
     }
     if (name.empty()) {
       ++counts.failed;
-      reporter.Report("has no file name to write under");
+      reporter.Report(standard_input
+                          ? "has no file name to write under; give the entry's path, or use -O"
+                          : "has no file name to write under");
       continue;
     }
     const std::string file_name = OutputName(name);
@@ -53,14 +64,14 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::str
     }
     // Two inputs of one run never share an output: the first one keeps it.
     const auto [first, fresh] = outputs.emplace(output, path);
-    if (!fresh) {
+    if (!fresh && !setup.to_stdout) {
       ++counts.failed;
       reporter.Report("would be written as " + output + ", as " + first->second +
                       " is; not written");
       continue;
     }
     const SoundTarget target{*directory, file_name, output, std::nullopt,
-                             pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm};
+                             setup.pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm};
     const SoundWrite write = WriteSoundEntry(data, target, reporter, {});
     if (write.outcome == SoundWriteOutcome::kWritten && !write.Damaged()) {
       ++counts.converted;

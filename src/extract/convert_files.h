@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,22 @@ struct ConvertCounts {
   std::uint64_t failed = 0;  // unreadable, not a sound entry, too short, not written, damaged
 };
 
+struct ConvertSetup {
+  std::string output_root;
+  bool pcm = false;
+  // -O: every file goes to the one stream `disk` makes; none needs a name.
+  bool to_stdout = false;
+  DiskInterface* disk = nullptr;
+  Console* console = nullptr;
+  // Reads the entry that the path "-" stands for; none takes "-" as a file.
+  std::unique_ptr<FileImage> (*load_standard_input)(ByteSpan signature,
+                                                   DiskStatus* status) = nullptr;
+};
+
 // Writes each path that begins with the sound marker below `output_root`,
 // under its own file name with the last character replaced by 'v'. Every
 // input is protected for the whole run, so that none is ever written over;
 // each is loaded only while it is converted.
-ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::string& output_root,
-                           bool pcm, DiskInterface& disk, Console& console);
+ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const ConvertSetup& setup);
 
 }  // namespace zarvok

@@ -155,7 +155,14 @@ void EntryExtractor::WorkerLoop(EntryWorker& worker) {
       if (last != last_with_name_.end() && last->second == task->index) {
         last_with_name_.erase(last);
       }
-      if (!stopping_) Say(*task);
+      if (!stopping_) {
+        Say(*task);
+      } else {
+        // Work under way when the run stopped may have committed its file:
+        // it is counted and said all the same.
+        task->transcript.ReplayTo(*setup_.console);
+        counts_ += task->counts;
+      }
     }
     const std::size_t before = in_flight_.size();
     if (!stopping_) Admit(*source_);

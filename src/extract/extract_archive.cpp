@@ -39,19 +39,23 @@ std::string WithPath(std::string_view message, std::string_view path) {
 ArchiveResult ExtractArchive(const std::string& path, const ExtractionSetup& setup) {
   ArchiveResult result;
   Console& console = *setup.console;
+  const std::string_view shown = ShownArchivePath(path);
   DiskStatus status;
   // A stream that is no ZIP archive is read no further than its first bytes.
   std::unique_ptr<FileImage> image =
-      setup.disk->LoadFileBeginningWith(path, ZipSignature(), &status);
+      path == kStandardInputPath && setup.load_standard_input != nullptr
+          ? setup.load_standard_input(ZipSignature(), &status)
+          : setup.disk->LoadFileBeginningWith(path, ZipSignature(), &status);
   if (!image) {
-    Reporter(console, path).Report("cannot be opened: " + status.error + "; skipped");
-    console.Message(WithPath(kCannotOpenMessage, path), kCannotOpenCaption, MessageStyle::kWarning);
+    Reporter(console, shown).Report("cannot be opened: " + status.error + "; skipped");
+    console.Message(WithPath(kCannotOpenMessage, shown), kCannotOpenCaption,
+                    MessageStyle::kWarning);
     result.outcome = ArchiveOutcome::kCannotOpen;
     return result;
   }
   if (!HasZipSignature(image->Bytes())) {
-    Reporter(console, path).Report("not a ZIP archive (it does not begin with \"PK\")");
-    console.Message(WithPath(kNotZipMessage, path), kNotZipCaption, MessageStyle::kWarning);
+    Reporter(console, shown).Report("not a ZIP archive (it does not begin with \"PK\")");
+    console.Message(WithPath(kNotZipMessage, shown), kNotZipCaption, MessageStyle::kWarning);
     result.outcome = ArchiveOutcome::kNotZipArchive;
     return result;
   }
@@ -62,7 +66,7 @@ ArchiveResult ExtractArchive(const std::string& path, const ExtractionSetup& set
     console.Progress(kExtractingText);
     console.Progress(kNotificationText);
   }
-  result.counts = EntryExtractor(path, setup).Run(*image);
+  result.counts = EntryExtractor(shown, setup).Run(*image);
   image.reset();
   if (texts) console.Progress(kDoneText);
   return result;

@@ -1,7 +1,9 @@
 // Extracting every sound entry of one archive as a WAVE file.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "extract/extraction_counts.h"
 #include "extract/name_pattern.h"
@@ -25,7 +27,19 @@ struct ExtractionSetup {
   bool quiet = false;             // no progress texts on standard output
   bool pcm = false;               // sound files as 16-bit PCM
   unsigned jobs = 1;              // worker threads for the entries of an archive
+  // Reads the archive that the path "-" stands for; none takes "-" as a file.
+  std::unique_ptr<FileImage> (*load_standard_input)(ByteSpan signature,
+                                                   DiskStatus* status) = nullptr;
 };
+
+// The archive path that stands for standard input, and how lines name it.
+inline constexpr std::string_view kStandardInputPath = "-";
+inline constexpr std::string_view kStandardInputName = "standard input";
+
+// How the lines and messages name an archive path.
+inline std::string_view ShownArchivePath(std::string_view path) {
+  return path == kStandardInputPath ? kStandardInputName : path;
+}
 
 enum class ArchiveOutcome {
   kExtracted,      // the walk ran, whatever it found

@@ -8,6 +8,7 @@ namespace zarvok {
 struct ExtractionCounts {
   std::uint64_t sound_files_written = 0;
   std::uint64_t bytes_written = 0;  // headers and audio of the files written
+  std::uint64_t kept = 0;           // -k, -u: an existing file stayed as it was
   std::uint64_t sounds_listed = 0;
   std::uint64_t audio_bytes_listed = 0;
   double seconds_listed = 0;
@@ -22,6 +23,7 @@ struct ExtractionCounts {
   ExtractionCounts& operator+=(const ExtractionCounts& more) {
     sound_files_written += more.sound_files_written;
     bytes_written += more.bytes_written;
+    kept += more.kept;
     sounds_listed += more.sounds_listed;
     audio_bytes_listed += more.audio_bytes_listed;
     seconds_listed += more.seconds_listed;

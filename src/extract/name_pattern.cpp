@@ -92,6 +92,14 @@ bool EntryFilter::Takes(std::string_view name) {
   return !excluded;
 }
 
+std::vector<std::string> EntryFilter::UnmatchedIncludes() const {
+  std::vector<std::string> unmatched;
+  for (std::size_t i = 0; i < includes_.size(); ++i) {
+    if (!include_matched_[i]) unmatched.push_back(includes_[i]);
+  }
+  return unmatched;
+}
+
 std::vector<std::string> EntryFilter::Unmatched() const {
   std::vector<std::string> unmatched;
   for (std::size_t i = 0; i < includes_.size(); ++i) {

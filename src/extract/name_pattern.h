@@ -28,6 +28,10 @@ class EntryFilter {
   // The include patterns, then the exclude patterns, that no name matched.
   std::vector<std::string> Unmatched() const;
 
+  // The include patterns that no name matched: each is a selection that
+  // came to nothing. An exclude that left nothing out took nothing away.
+  std::vector<std::string> UnmatchedIncludes() const;
+
  private:
   std::vector<std::string> includes_;
   std::vector<std::string> excludes_;

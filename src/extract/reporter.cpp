@@ -1,11 +1,23 @@
 #include "extract/reporter.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "extract/printable.h"
 #include "zip/archive_entry.h"
 
 namespace zarvok {
+namespace {
+
+// "1 write failure", "2 write failures".
+std::string Count(std::uint64_t count, std::string_view one, std::string_view more) {
+  std::string text = std::to_string(count);
+  text += ' ';
+  text += count == 1 ? one : more;
+  return text;
+}
+
+}  // namespace
 
 std::string Reporter::Line(std::string_view entry, std::string_view what) const {
   std::string line = "zarvok: ";
@@ -36,12 +48,34 @@ void Reporter::ReportDisagreement(std::string_view entry, std::uint64_t offset, 
   Report(entry, what);
 }
 
-void Reporter::Summary(const ExtractionCounts& counts) const {
-  Report(std::to_string(counts.sound_files_written) + " sound files written (" +
-         std::to_string(counts.bytes_written) +
-         " bytes); passed over: " + std::to_string(counts.unsafe_names) + " unsafe names, " +
-         std::to_string(counts.unsupported) + " unsupported, " + std::to_string(counts.damaged) +
-         " damaged; " + std::to_string(counts.write_failures) + " write failures");
+void Reporter::Summary(const ExtractionCounts& counts, std::string_view destination) const {
+  // The destination is a path the system gives, shown as the archive's is.
+  std::string line = Line({}, Count(counts.sound_files_written, "sound file", "sound files"));
+  line += " written";
+  if (!destination.empty()) {
+    line += ' ';
+    line += PrintablePath(destination);
+  }
+  std::string rest = " (";
+  rest += Count(counts.bytes_written, "byte", "bytes");
+  rest += ')';
+  if (counts.kept > 0) {
+    rest += ", ";
+    rest += std::to_string(counts.kept);
+    rest += " kept";
+  }
+  rest += "; passed over: ";
+  rest += Count(counts.unsafe_names, "unsafe name", "unsafe names");
+  rest += ", ";
+  rest += std::to_string(counts.unsupported);
+  rest += " unsupported, ";
+  rest += std::to_string(counts.damaged);
+  rest += " damaged; ";
+  rest += Count(counts.crc_mismatches, "CRC-32 mismatch", "CRC-32 mismatches");
+  rest += ", ";
+  rest += Count(counts.write_failures, "write failure", "write failures");
+  line += Printable(rest);
+  console_.Report(line);
 }
 
 }  // namespace zarvok

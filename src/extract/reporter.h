@@ -24,8 +24,9 @@ class Reporter {
   // "zarvok: SUBJECT: WHAT".
   void Report(std::string_view what) const { Report({}, what); }
 
-  // The line that closes an archive's extraction, with its counts.
-  void Summary(const ExtractionCounts& counts) const;
+  // The line that closes an archive's extraction, with its counts;
+  // `destination` says where the files went ("below out/").
+  void Summary(const ExtractionCounts& counts, std::string_view destination) const;
 
   // "zarvok: SUBJECT: ENTRY: at offset N: local header disagrees with the
   // central directory (FIELDS); read by the local header": damage that the

@@ -91,10 +91,17 @@ class StandardStreamsConsole : public Console {
 
   void Message(std::string_view text, std::string_view caption, MessageStyle style) override {
     ClearStatus();
-    ShowMessageBox(text, caption, style);
+    // A block on standard error ends with a line end; it ends the line of
+    // standard output's text too where both streams show in one place.
+    if (ShowMessageBox(text, caption, style) && shared_output_) mid_line_ = false;
   }
 
   std::string FinishOutput() override {
+    // A prompt after the run starts on a line of its own.
+    if (mid_line_ && StandardOutputIsTerminal()) {
+      WriteOut("\n");
+      mid_line_ = false;
+    }
     Flush();
     return output_error_ == 0 ? std::string() : std::strerror(output_error_);
   }

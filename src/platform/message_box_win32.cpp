@@ -23,12 +23,10 @@ UINT BoxStyle(MessageStyle style) {
 
 }  // namespace
 
-void ShowMessageBox(std::string_view text, std::string_view caption, MessageStyle style) {
-  if (!MessageBoxesWait()) {
-    WriteMessageBlock(text, caption, style);
-    return;
-  }
+bool ShowMessageBox(std::string_view text, std::string_view caption, MessageStyle style) {
+  if (!MessageBoxesWait()) return WriteMessageBlock(text, caption, style);
   MessageBoxW(nullptr, Utf8ToWide(text).c_str(), Utf8ToWide(caption).c_str(), BoxStyle(style));
+  return false;
 }
 
 }  // namespace zarvok

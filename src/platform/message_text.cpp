@@ -8,12 +8,15 @@ namespace zarvok {
 namespace {
 
 bool boxes_wait = true;
+bool blocks_quiet = false;
 
 }  // namespace
 
 void SetMessageBoxesWait(bool wait) { boxes_wait = wait; }
 
 bool MessageBoxesWait() { return boxes_wait; }
+
+void SetMessageBlocksQuiet(bool quiet) { blocks_quiet = quiet; }
 
 std::string MessageBlock(std::string_view text, std::string_view caption, MessageStyle style) {
   std::string block = "\n[";
@@ -24,12 +27,14 @@ std::string MessageBlock(std::string_view text, std::string_view caption, Messag
   return block;
 }
 
-void WriteMessageBlock(std::string_view text, std::string_view caption, MessageStyle style,
+bool WriteMessageBlock(std::string_view text, std::string_view caption, MessageStyle style,
                        std::string_view after) {
+  if (blocks_quiet) return false;
   std::string block = MessageBlock(text, caption, style);
   block += after;
   WriteText(stderr, block);
   std::fflush(stderr);
+  return true;
 }
 
 }  // namespace zarvok

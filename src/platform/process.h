@@ -21,6 +21,7 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 std::vector<std::string> ExpandWildcards(const std::vector<std::string>& paths);
 
 bool StandardErrorIsTerminal();
+bool StandardOutputIsTerminal();
 
 // A write to a pipe whose reader is gone, or past the file size limit, fails
 // (EPIPE, EFBIG) instead of ending the run: the tool reports it and goes on.

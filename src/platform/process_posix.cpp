@@ -60,6 +60,8 @@ void IgnoreWriteSignals() {
   sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
 bool OwnsItsConsole() { return false; }
 
 bool StandardOutputAndErrorShareAFile() {

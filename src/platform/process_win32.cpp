@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/process.h"
@@ -55,6 +56,8 @@ bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 void IgnoreWriteSignals() {}
 
+bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
 // A console window started from has its shell attached too; none at all
 // (output to pipes, no console) gives 0.
 bool OwnsItsConsole() {
@@ -62,6 +65,28 @@ bool OwnsItsConsole() {
   return GetConsoleProcessList(processes, 2) == 1;
 }
 
+namespace {
+
+// Two handles to one kernel object, as "2>&1" makes them; the call exists
+// from Windows 10 on.
+bool SameObject(HANDLE a, HANDLE b) {
+  using CompareObjectHandlesCall = BOOL(WINAPI*)(HANDLE, HANDLE);
+  HMODULE kernelbase = GetModuleHandleW(L"kernelbase.dll");
+  if (kernelbase == nullptr) return false;
+  const auto compare = reinterpret_cast<CompareObjectHandlesCall>(
+      reinterpret_cast<void*>(GetProcAddress(kernelbase, "CompareObjectHandles")));
+  return compare != nullptr && compare(a, b) != 0;
+}
+
+// The volume and file identity of a file or pipe (Windows 8 on); false when
+// the system cannot tell.
+bool FileIdOf(HANDLE handle, FILE_ID_INFO* id) {
+  return GetFileInformationByHandleEx(handle, FileIdInfo, id, sizeof *id) != 0;
+}
+
+}  // namespace
+
+// Like fstat on POSIX: one file or pipe, however the two handles came to it.
 bool StandardOutputAndErrorShareAFile() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
@@ -74,6 +99,13 @@ bool StandardOutputAndErrorShareAFile() {
   if (type != GetFileType(err)) return false;
   // Every console handle writes to the one console window.
   if (type == FILE_TYPE_CHAR) return true;
+  if (SameObject(out, err)) return true;
+  FILE_ID_INFO out_id{};
+  FILE_ID_INFO err_id{};
+  if (FileIdOf(out, &out_id) && FileIdOf(err, &err_id)) {
+    return out_id.VolumeSerialNumber == err_id.VolumeSerialNumber &&
+           std::memcmp(&out_id.FileId, &err_id.FileId, sizeof out_id.FileId) == 0;
+  }
   BY_HANDLE_FILE_INFORMATION a{};
   BY_HANDLE_FILE_INFORMATION b{};
   return type == FILE_TYPE_DISK && GetFileInformationByHandle(out, &a) != 0 &&

@@ -46,8 +46,13 @@ archives=$'-dash.iwd\nB.IWD\na.iwd\nsub\nwith space'
 everything=$'-dash.iwd\nB.IWD\na.iwd\nnotes.txt\nsub\nwith space'
 expect "zarvok --ou" "--output"
 expect "zarvok --no" "--no-wait"
-expect "zarvok -" "$(printf '%s\n' -c -h -i -j -l -n -o -p -q -x --convert --exclude --help \
-  --include --jobs --list --no-wait --output --pcm --quiet --version | LC_ALL=C sort)"
+expect "zarvok -" "$(printf '%s\n' -O -c -h -i -j -k -l -n -o -p -q -t -u -v -x --convert --exclude \
+  --help --include --jobs --json --keep --list --no-wait --output --pcm --quiet --test --to-stdout \
+  --update --verbose --version | LC_ALL=C sort)"
+expect "zarvok --to" "--to-stdout"
+expect "zarvok --ver" $'--verbose\n--version'
+expect "zarvok -O " "$archives"
+expect "zarvok -tvk -- " "$archives"
 expect "zarvok " "$archives"
 expect "zarvok a" "a.iwd"
 expect "zarvok sub/" "sub/inner.iwd"

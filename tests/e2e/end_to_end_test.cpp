@@ -61,13 +61,35 @@ TEST_P(EndToEndTest, NoArgumentsPrintsWorkingAndAHintAndEndsWithStatus64) {
   EXPECT_EQ(FilesBelow(sandbox_.bin_dir()), std::vector<std::string>{sandbox_.binary_name()});
 }
 
+// Both streams into one file or one pipe: each line on standard error
+// starts a line of its own, on Windows as on Linux.
+TEST_P(EndToEndTest, StandardErrorLinesNeverJoinStandardOutputsText) {
+  WriteBytes(sandbox_.root() / "text.iwd", {'h', 'i'});
+  const std::vector<std::vector<std::string>> ways = {
+      {"/bin/sh", "-c", "exec \"$0\" \"$@\" > both 2>&1"},
+      {"/bin/sh", "-c", "\"$0\" \"$@\" 2>&1 | cat > both"},
+  };
+  for (const std::vector<std::string>& way : ways) {
+    SCOPED_TRACE(way[2]);
+    sandbox_.RunWrapped(way, {"-n"});
+    std::vector<std::uint8_t> both = ReadBytes(sandbox_.root() / "both");
+    EXPECT_EQ(std::string(both.begin(), both.end()),
+              Lines("Working\nzarvok: no archive given; see 'zarvok --help'\n"));
+    sandbox_.RunWrapped(way, {"-n", "text.iwd"});
+    both = ReadBytes(sandbox_.root() / "both");
+    const std::string text(both.begin(), both.end());
+    EXPECT_NE(text.find(Lines("\n\nOnto text.iwd\nzarvok: text.iwd: not a ZIP")), std::string::npos)
+        << text;
+  }
+}
+
 // Into the current directory on Linux, beside zarvok.exe on Windows.
 TEST_P(EndToEndTest, OneArchiveIsExtractedWithStatusZero) {
   WriteBytes(sandbox_.root() / "sample.iwd", samplekit::MakeSampleArchive());
   RunResult run = sandbox_.Run({"sample.iwd"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, Lines(std::string("Working\n\nOnto sample.iwd") + kArchiveProgress));
-  EXPECT_EQ(run.err, Lines(SampleSummary("sample.iwd")) + Box(kDoneBox));
+  EXPECT_EQ(run.err, Lines(SampleSummary("sample.iwd", sandbox_.shown_out_dir())) + Box(kDoneBox));
   testing::ExpectSampleSoundsBelow(sandbox_.out_dir(), Beside({"sample.iwd"}));
 }
 
@@ -75,23 +97,90 @@ TEST_P(EndToEndTest, UnreadableArchivesAreSkippedWithAWarningEach) {
   fs::create_directories(sandbox_.root() / "a-directory.iwd");
   RunResult run = sandbox_.Run({"missing.iwd", "100%s.iwd", "a-directory.iwd"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out,
-            Lines("Working\n\nOnto missing.iwd\n\nOnto 100%s.iwd\n\nOnto a-directory.iwd"));
+  // A directory is no archive: it stands for the archives it holds, here none.
+  EXPECT_EQ(run.out, Lines("Working\n\nOnto missing.iwd\n\nOnto 100%s.iwd"));
+  const std::string no_archive =
+      "zarvok: a-directory.iwd: is a directory that holds no .iwd file; nothing done\n";
   if (target().boxes_on_stderr) {
     using testing::CannotOpenLine;
     EXPECT_EQ(run.err, CannotOpenLine("missing.iwd", "No such file or directory") +
                            CannotOpenBox("missing.iwd") +
                            CannotOpenLine("100%s.iwd", "No such file or directory") +
-                           CannotOpenBox("100%s.iwd") +
-                           CannotOpenLine("a-directory.iwd", "Is a directory") +
-                           CannotOpenBox("a-directory.iwd") + kDoneBox);
+                           CannotOpenBox("100%s.iwd") + no_archive + kDoneBox);
   } else {
-    for (const char* path : {"missing.iwd", "100%s.iwd", "a-directory.iwd"}) {
+    EXPECT_NE(run.err.find(Lines(no_archive)), std::string::npos) << run.err;
+    for (const char* path : {"missing.iwd", "100%s.iwd"}) {
       EXPECT_NE(run.err.find(std::string("zarvok: ") + path + ": cannot be opened: "),
                 std::string::npos)
           << run.err;
     }
   }
+}
+
+// The game's main folder dropped onto the tool: every archive directly in it
+// is extracted, in name order (case ignored on Windows).
+TEST_P(EndToEndTest, ADroppedFolderExtractsEveryArchiveInIt) {
+  ZipWriter a;
+  a.Add("sound/a/one.wav", Sound(1, 100, 0x11));
+  ZipWriter b;
+  b.Add("sound/b/two.wav", Sound(2, 200, 0x22));
+  WriteBytes(sandbox_.root() / "main/a.iwd", a.Finish());
+  WriteBytes(sandbox_.root() / "main/B.IWD", b.Finish());
+  WriteBytes(sandbox_.root() / "main/readme.txt", {'h', 'i'});
+  RunResult run = sandbox_.Run({"-n", "main"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string separator = target().writes_beside_binary ? "\\" : "/";
+  const std::size_t a_at = run.out.find("Onto main" + separator + "a.iwd");
+  const std::size_t b_at = run.out.find("Onto main" + separator + "B.IWD");
+  EXPECT_NE(a_at, std::string::npos) << run.out;
+  EXPECT_NE(b_at, std::string::npos) << run.out;
+  // As Explorer shows them on Windows, by their bytes elsewhere.
+  if (target().writes_beside_binary) {
+    EXPECT_LT(a_at, b_at);
+  } else {
+    EXPECT_LT(b_at, a_at);
+  }
+  EXPECT_EQ(ReadBytes(sandbox_.out_dir() / "sound/a/one.wav"), Expected(Sound(1, 100, 0x11)));
+  EXPECT_EQ(ReadBytes(sandbox_.out_dir() / "sound/b/two.wav"), Expected(Sound(2, 200, 0x22)));
+}
+
+// -q: a clean run says nothing at all, on Windows too (-n: no windows, and
+// their texts left out).
+TEST_P(EndToEndTest, AQuietCleanRunSaysNothing) {
+  WriteBytes(sandbox_.root() / "sample.iwd", samplekit::MakeSampleArchive());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-q", "-n", "-o", "out", "sample.iwd"},
+        std::vector<std::string>{"-q", "-o", "out", "sample.iwd"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const RunResult run = sandbox_.Run(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+  }
+  testing::ExpectSampleSoundsBelow(sandbox_.root() / "out");
+}
+
+// -O: standard output gets the sound files' bytes exactly (on Windows no
+// 0x0A becomes 0x0D 0x0A), piped in from standard input too.
+TEST_P(EndToEndTest, ToStdoutGivesTheBytesOfTheFiles) {
+  std::vector<std::uint8_t> sound = Sound(1, 3000, 0x0A);
+  sound[2096 + 7] = 0x0D;
+  ZipWriter zip;
+  zip.Add("sound/lf.wav", sound);
+  zip.Add("sound/two.wav", Sound(2, 200, 0x22));
+  WriteBytes(sandbox_.root() / "a.iwd", zip.Finish());
+  std::vector<std::uint8_t> expected = Expected(sound);
+  const std::vector<std::uint8_t> second = Expected(Sound(2, 200, 0x22));
+  expected.insert(expected.end(), second.begin(), second.end());
+  for (const char* command :
+       {"exec \"$0\" \"$@\" a.iwd > sounds", "cat a.iwd | \"$0\" \"$@\" - > sounds"}) {
+    SCOPED_TRACE(command);
+    const RunResult run = sandbox_.RunWrapped({"/bin/sh", "-c", command}, {"-n", "-q", "-O"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(ReadBytes(sandbox_.root() / "sounds") == expected);
+  }
+  EXPECT_FALSE(fs::exists(sandbox_.out_dir() / "sound"));
 }
 
 TEST_P(EndToEndTest, NonZipArgumentEndsTheRunWithStatus64) {
@@ -102,10 +191,11 @@ TEST_P(EndToEndTest, NonZipArgumentEndsTheRunWithStatus64) {
   EXPECT_EQ(run.status, 64);
   EXPECT_EQ(run.out, Lines(std::string("Working\n\nOnto first.iwd") + kArchiveProgress +
                            "\n\nOnto second.iwd"));
-  EXPECT_EQ(run.err, Lines(SampleSummary("first.iwd") +
+  EXPECT_EQ(run.err, Lines(SampleSummary("first.iwd", sandbox_.shown_out_dir()) +
                            "zarvok: second.iwd: not a ZIP archive (it does not begin with "
                            "\"PK\")\n") +
-                         Box(testing::NotZipBox("second.iwd")));
+                         Box(testing::NotZipBox("second.iwd")) +
+                         Lines("zarvok: not processed: third.iwd\n"));
   testing::ExpectSampleSoundsBelow(sandbox_.out_dir(),
                                    Beside({"first.iwd", "second.iwd", "third.iwd"}));
 }
@@ -129,7 +219,7 @@ TEST_P(EndToEndTest, RelativePathsAndPatternsResolveFromTheStartingDirectory) {
   EXPECT_EQ(pattern.status, 1);
   EXPECT_EQ(pattern.out, Lines(std::string("Working\n\nOnto a.iwd") + kArchiveProgress +
                                "\n\nOnto b.iwd" + kArchiveProgress + "\n\nOnto none*.iwd"));
-  EXPECT_EQ(pattern.err.find("zarvok: a.iwd: 1 sound files written"), 0U) << pattern.err;
+  EXPECT_EQ(pattern.err.find("zarvok: a.iwd: 1 sound file written below "), 0U) << pattern.err;
   EXPECT_NE(pattern.err.find("zarvok: none*.iwd: cannot be opened: "), std::string::npos);
   EXPECT_NE(pattern.err.find(Box(CannotOpenBox("none*.iwd") + kDoneBox)), std::string::npos);
 }
@@ -148,7 +238,8 @@ TEST_P(EndToEndTest, NothingIsCreatedOutsideTheExecutableDirectory) {
                                "directory); passed over\n")),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find(Lines(testing::Summary("evil.iwd", 1, 2106, 6))), std::string::npos)
+  EXPECT_NE(run.err.find(Lines(testing::Summary("evil.iwd", sandbox_.shown_out_dir(), 1, 2106, 6))),
+            std::string::npos)
       << run.err;
   std::vector<std::string> files{".stderr", ".stdout", sandbox_.out_prefix() + "sound/kept.wav",
                                  "bin/" + sandbox_.binary_name(), "evil.iwd"};
@@ -294,14 +385,14 @@ TEST_F(LinuxEndToEndTest, FileThatCannotBeWrittenIsReportedAndLeavesNoPartialFil
   EXPECT_EQ(ReadBytes(sandbox_.root() / "sound/small.wav"), Expected(Sound(1, 100, 0x77)));
 }
 
-// Standard input a terminal: the box asks for Enter and waits for it.
-TEST_F(LinuxEndToEndTest, MessageBoxWaitsForEnterOnATerminal) {
+// Standard input a terminal: the box is shown and asks for no key.
+TEST_F(LinuxEndToEndTest, MessageBoxOnATerminalAsksForNoKey) {
   WriteBytes(sandbox_.root() / "sample.iwd", samplekit::MakeSampleArchive());
   RunResult run = sandbox_.RunWrapped(
       {"/bin/sh", "-c", "printf '\\n' | exec script -qfec \"$0 $*\" /dev/null"}, {"sample.iwd"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("[Zarvok]\r\nDone!\r\nPress Enter to continue.\r\n"), std::string::npos)
-      << run.out;
+  EXPECT_NE(run.out.find("[Zarvok]\r\nDone!\r\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Press Enter"), std::string::npos) << run.out;
   testing::ExpectSampleSoundsBelow(sandbox_.root(),
                                    {".stderr", ".stdout", "bin/zarvok", "sample.iwd"});
 }

@@ -88,6 +88,11 @@ TEST(JobsTest, EveryNumberOfWorkersGivesTheSameRun) {
       args.insert(args.end(), mode.begin(), mode.end());
       args.insert(args.end(), {"busy.iwd", "sample.iwd", "cut.iwd"});
       runs.push_back(sandbox.Run(args));
+      // The summaries name each run's own output directory.
+      for (std::size_t at = 0;
+           (at = runs.back().err.find(" below " + out + "/", at)) != std::string::npos;) {
+        runs.back().err.replace(at, out.size() + 8, " below out/");
+      }
       trees.push_back(TreeBelow(sandbox.root() / out));
     }
     const std::string what = ::testing::PrintToString(mode);

@@ -7,6 +7,7 @@
 
 #include "samplekit/sound_entry.h"
 #include "samplekit/zip_writer.h"
+#include "support/archive_bytes.h"
 #include "support/binary_run.h"
 #include "support/console_texts.h"
 #include "support/expected_wave.h"
@@ -47,7 +48,7 @@ class OptionsTest : public ::testing::Test {
 TEST_F(OptionsTest, OutputDirectoryRelativeAbsoluteAndImpossible) {
   RunResult relative = Run({"-o", "out/nested", "sample.iwd"});
   EXPECT_EQ(relative.status, 0);
-  EXPECT_EQ(relative.err, testing::SampleSummary("sample.iwd") + kDoneBox);
+  EXPECT_EQ(relative.err, testing::SampleSummary("sample.iwd", "out/nested/") + kDoneBox);
   ExpectSampleSoundsBelow(work() / "out/nested");
 
   const fs::path absolute = sandbox_.root() / "abs";
@@ -68,7 +69,7 @@ TEST_F(OptionsTest, OptionsMayFollowThePaths) {
   RunResult run = Run({"sample.iwd", "-o", "out", "-n", "-q"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");  // -q: no progress texts
-  EXPECT_EQ(run.err, kDoneBox);
+  EXPECT_EQ(run.err, "");  // and no "Done!" block
   ExpectSampleSoundsBelow(work() / "out");
 }
 
@@ -93,11 +94,10 @@ TEST_F(OptionsTest, APatternThatMatchesNothingIsNamedAndFailsTheRun) {
   RunResult run = Run({"-n", "-i", "sound/music/*", "-i", "sound/nothing/*", "-x", "*.ogg",
                        "sample.iwd", "sample.iwd"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("zarvok: no entry matched 'sound/nothing/*'\n"
-                         "zarvok: no entry matched '*.ogg'\n"),
-            std::string::npos)
+  EXPECT_NE(run.err.find("zarvok: no entry matched 'sound/nothing/*'\n"), std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find("'sound/music/*'"), std::string::npos);
+  EXPECT_EQ(run.err.find("'*.ogg'"), std::string::npos);  // it left nothing out: no problem
   EXPECT_EQ(Written().size(), 2U);
 
   RunResult listed = Run({"-l", "-i", "nothing", "sample.iwd"});
@@ -250,8 +250,8 @@ TEST_F(OptionsTest, ProgressOnATerminalAndTheSummaryAlways) {
   zip.Add("sound/kept.wav", Sound(1, 100, 0x33));
   WriteBytes(work() / "mixed.iwd", zip.Finish());
   const std::string summary =
-      "zarvok: mixed.iwd: 1 sound files written (2196 bytes); passed over: 1 unsafe names, 0 "
-      "unsupported, 0 damaged; 1 write failures";
+      "zarvok: mixed.iwd: 1 sound file written below ./ (2196 bytes); passed over: 1 unsafe "
+      "name, 0 unsupported, 0 damaged; 0 CRC-32 mismatches, 1 write failure";
   const std::vector<std::string> limited = {"/bin/sh", "-c",
                                             "trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\""};
 
@@ -277,6 +277,423 @@ TEST_F(OptionsTest, ProgressOnATerminalAndTheSummaryAlways) {
   const std::string text(both.begin(), both.end());
   EXPECT_NE(text.find("gets extracted.\nzarvok: mixed.iwd: ../unsafe.wav"), std::string::npos)
       << text;
+}
+
+// In a terminal, with nothing ever typed, every run ends by itself: the boxes
+// are blocks on standard error that wait for no key, -n or not.
+TEST_F(OptionsTest, ARunInATerminalNeverWaitsForAKey) {
+  WriteBytes(work() / "text.iwd", {'h', 'i'});
+  struct TerminalCase {
+    std::vector<std::string> args;
+    int status;
+    std::string shown;  // a block the terminal shows
+  };
+  const TerminalCase cases[] = {
+      {{"sample.iwd"}, 0, "[Zarvok]\r\nDone!\r\n"},
+      {{"-n", "sample.iwd"}, 0, "[Zarvok]\r\nDone!\r\n"},
+      {{"missing.iwd", "sample.iwd"}, 1, "[Zarvok: error] (warning)\r\nThe file missing.iwd"},
+      {{"text.iwd", "sample.iwd"}, 64, "[Zarvok] (warning)\r\nThe file text.iwd"},
+  };
+  for (const TerminalCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = sandbox_.RunInTerminal(c.args, work());
+    EXPECT_EQ(run.status, c.status) << run.out;
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Press Enter"), std::string::npos) << run.out;
+  }
+}
+
+// -q leaves out the progress texts and line, the summary and the message
+// blocks; every problem still has its line and its status.
+TEST_F(OptionsTest, QuietSaysOnlyWhatWentWrong) {
+  WriteBytes(work() / "text.iwd", {'h', 'i'});
+  struct QuietCase {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const QuietCase cases[] = {
+      {{"-q", "-o", "out", "sample.iwd"}, 0, ""},
+      {{"-q", "-n", "-o", "out", "sample.iwd"}, 0, ""},
+      {{"-q", "-o", "out", "missing.iwd", "sample.iwd"},
+       1,
+       testing::CannotOpenLine("missing.iwd", "No such file or directory")},
+      {{"-q", "-o", "out", "text.iwd"},
+       64,
+       "zarvok: text.iwd: not a ZIP archive (it does not begin with \"PK\")\n"},
+      {{"-q", "-o", "out", "-i", "nothing", "sample.iwd"},
+       1,
+       "zarvok: no entry matched 'nothing'\n"},
+  };
+  for (const QuietCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+  // Nor is the progress line drawn on a terminal.
+  const RunResult shown = sandbox_.RunInTerminal({"-q", "-o", "out", "sample.iwd"}, work());
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.out, "");
+}
+
+// Only a selection that came to nothing is a problem: an -x pattern that
+// left nothing out has no line and changes no status, in every mode.
+TEST_F(OptionsTest, AnExcludeThatLeftNothingOutIsNoProblem) {
+  struct PatternCase {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::string nothing = "zarvok: no entry matched 'nothing'\n";
+  const PatternCase cases[] = {
+      {{"-q", "-o", "out", "-x", "*.ogg", "sample.iwd"}, 0, ""},
+      {{"-l", "-x", "*.ogg", "sample.iwd"}, 0, ""},
+      {{"-q", "-o", "out", "-x", "*.ogg", "-x", "*music*", "sample.iwd"}, 0, ""},
+      {{"-q", "-o", "out", "-i", "nothing", "-x", "*.ogg", "sample.iwd"}, 1, nothing},
+      {{"-l", "-i", "nothing", "sample.iwd"}, 1, nothing},
+      {{"-q", "-o", "out", "-i", "*music*", "-i", "nothing", "sample.iwd"}, 1, nothing},
+  };
+  for (const PatternCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+// A file that is not a ZIP archive ends the run with 64, and one line names
+// the arguments it left alone.
+TEST_F(OptionsTest, ANotZipFileNamesWhatItCutShort) {
+  WriteBytes(work() / "text.iwd", {'h', 'i'});
+  struct CutCase {
+    std::vector<std::string> args;
+    std::string last_line;  // the last line on standard error
+  };
+  const std::string not_zip =
+      "zarvok: text.iwd: not a ZIP archive (it does not begin with \"PK\")\n";
+  const CutCase cases[] = {
+      {{"-q", "text.iwd", "b.iwd", "c.iwd"}, "zarvok: not processed: b.iwd, c.iwd\n"},
+      {{"-q", "sample.iwd", "text.iwd", "sample.iwd"}, "zarvok: not processed: sample.iwd\n"},
+      {{"-q", "sample.iwd", "text.iwd"}, not_zip},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 64);
+    ASSERT_GE(run.err.size(), c.last_line.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - c.last_line.size()), c.last_line);
+  }
+  // Without -q the box is still shown, before the line.
+  const RunResult boxed = Run({"text.iwd", "b.iwd"});
+  EXPECT_EQ(boxed.err, not_zip + testing::NotZipBox("text.iwd") + "zarvok: not processed: b.iwd\n");
+}
+
+// On a terminal the run's last text ends its line, so that the prompt
+// starts on its own; in a file or a pipe the texts stay as they always were.
+TEST_F(OptionsTest, OnATerminalTheLastTextEndsItsLine) {
+  struct EndCase {
+    std::vector<std::string> wrapper;
+    std::vector<std::string> args;
+    std::string end;  // how the terminal's text ends
+  };
+  const std::vector<std::string> err_to_file = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>err"};
+  const EndCase cases[] = {
+      // Both streams on the terminal: the "Done!" block ends the line.
+      {{}, {"-o", "out", "sample.iwd"}, "0 write failures\r\n\r\n[Zarvok]\r\nDone!\r\n"},
+      {{},
+       {"-o", "out", "-i", "nothing", "sample.iwd"},
+       "zarvok: no entry matched 'nothing'\r\n\r\n[Zarvok]\r\nDone!\r\n"},
+      {{}, {"-o", "out"}, "Working\r\nzarvok: no archive given; see 'zarvok --help'\r\n"},
+      // Standard error elsewhere: the tool ends the line itself.
+      {err_to_file, {"-o", "out", "sample.iwd"}, "gets extracted.\r\n\r\nDone!\r\n"},
+      {err_to_file, {"-o", "out"}, "Working\r\n"},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = sandbox_.RunInTerminal(c.args, work(), c.wrapper);
+    ASSERT_GE(run.out.size(), c.end.size()) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - c.end.size()), c.end);
+  }
+  // Into a file: no line end after the last text.
+  EXPECT_EQ(Run({"-o", "out"}).out, "Working");
+}
+
+// Counts are worded as counts ("1 sound file", "2 sound files"), a CRC-32
+// mismatch shows in the summary as the status says, and the summary names
+// the directory the files went to.
+TEST_F(OptionsTest, TheSummaryCountsEveryProblemInWords) {
+  ZipWriter zip;
+  zip.Add("sound/good.wav", Sound(1, 100, 0x11));
+  zip.Add("sound/bad.wav", Sound(1, 100, 0x22), {.crc32 = 5});
+  zip.Add("../away.wav", Sound(1, 10, 0x33));
+  WriteBytes(work() / "one.iwd", zip.Finish());
+  ZipWriter two;
+  two.Add("sound/a.wav", Sound(1, 100, 0x11), {.crc32 = 5});
+  two.Add("sound/b.wav", Sound(1, 100, 0x11), {.crc32 = 6});
+  two.Add("../a.wav", Sound(1, 10, 0x33));
+  two.Add("../b.wav", Sound(1, 10, 0x33));
+  WriteBytes(work() / "two.iwd", two.Finish());
+  struct SummaryCase {
+    std::vector<std::string> args;
+    std::string summary;
+  };
+  const SummaryCase cases[] = {
+      {{"-o", "out", "one.iwd"},
+       "zarvok: one.iwd: 2 sound files written below out/ (4392 bytes); passed over: 1 unsafe "
+       "name, 0 unsupported, 0 damaged; 1 CRC-32 mismatch, 0 write failures\n"},
+      {{"-o", "deep/er/", "two.iwd"},
+       "zarvok: two.iwd: 2 sound files written below deep/er/ (4392 bytes); passed over: 2 unsafe "
+       "names, 0 unsupported, 0 damaged; 2 CRC-32 mismatches, 0 write failures\n"},
+      {{"-i", "sound/good.wav", "one.iwd"},
+       "zarvok: one.iwd: 1 sound file written below ./ (2196 bytes); passed over: 0 unsafe "
+       "names, 0 unsupported, 0 damaged; 0 CRC-32 mismatches, 0 write failures\n"},
+  };
+  for (const SummaryCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args);
+    EXPECT_NE(run.err.find(c.summary), std::string::npos) << run.err;
+  }
+}
+
+// Long options as getopt_long takes them: a unique prefix stands for the
+// option; an ambiguous one names the candidates, a slip names the option meant.
+TEST_F(OptionsTest, LongOptionsByPrefixAndSlipsNamed) {
+  struct SpellingCase {
+    std::vector<std::string> args;
+    int status;
+    std::string out_start;
+    std::string err;
+  };
+  const SpellingCase cases[] = {
+      {{"--vers"}, 0, "zarvok 1.0.0\n", ""},
+      {{"--li", "sample.iwd"}, 0, "sound/music/tone_mono_22k.wav\t1\t", ""},
+      {{"--lsit", "sample.iwd"},
+       64,
+       "",
+       "zarvok: unknown option '--lsit'; did you mean '--list'?\n"},
+      {{"--ver", "sample.iwd"},
+       64,
+       "",
+       "zarvok: option '--ver' is ambiguous; it could be '--version' or '--verbose'; see "
+       "'zarvok --help'\n"},
+      {{"--frobnicate", "sample.iwd"},
+       64,
+       "",
+       "zarvok: unknown option '--frobnicate'; see 'zarvok --help'\n"},
+  };
+  for (const SpellingCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out.substr(0, c.out_start.size()), c.out_start);
+    if (c.out_start.empty()) {
+      EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_TRUE(Written().empty());
+}
+
+// "-" is standard input, a pipe or a file behind it; the lines call it so.
+TEST_F(OptionsTest, ADashReadsTheArchiveFromStandardInput) {
+  struct InputCase {
+    std::string command;  // how standard input is given
+    std::vector<std::string> args;
+  };
+  const InputCase cases[] = {
+      {"exec \"$0\" \"$@\" < sample.iwd", {"-o", "file", "-"}},
+      {"cat sample.iwd | \"$0\" \"$@\"", {"-o", "pipe", "-"}},
+  };
+  for (const InputCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    const RunResult run = sandbox_.RunWrapped({"/bin/sh", "-c", c.command}, c.args, work());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\n\nOnto standard input\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, testing::SampleSummary("standard input", c.args[1] + "/") + kDoneBox);
+    ExpectSampleSoundsBelow(work() / c.args[1]);
+  }
+  const RunResult listed =
+      sandbox_.RunWrapped({"/bin/sh", "-c", "cat sample.iwd | \"$0\" \"$@\""}, {"-l", "-"}, work());
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_NE(listed.out.find("standard input\t4 sound entries\t"), std::string::npos) << listed.out;
+
+  const RunResult text = sandbox_.RunWrapped({"/bin/sh", "-c", "echo hi | \"$0\" \"$@\""},
+                                             {"-q", "-", "b.iwd"}, work());
+  EXPECT_EQ(text.status, 64);
+  EXPECT_EQ(text.err,
+            "zarvok: standard input: not a ZIP archive (it does not begin with \"PK\")\n"
+            "zarvok: not processed: b.iwd\n");
+
+  // A terminal holds no archive: the run says so and never waits for one.
+  const RunResult typed = sandbox_.RunInTerminal({"-q", "-o", "out", "-"}, work());
+  EXPECT_EQ(typed.status, 1);
+  EXPECT_EQ(typed.out,
+            "zarvok: standard input: cannot be opened: it is a terminal, with nothing piped in; "
+            "skipped\r\n");
+}
+
+// A directory stands for the .iwd files directly in it, in name order.
+TEST_F(OptionsTest, ADirectoryStandsForItsArchives) {
+  const std::vector<std::uint8_t> sample = samplekit::MakeSampleArchive();
+  ZipWriter one;
+  one.Add("sound/one.wav", Sound(1, 100, 0x11));
+  WriteBytes(work() / "main/b.iwd", one.Finish());
+  WriteBytes(work() / "main/A.IWD", sample);
+  WriteBytes(work() / "main/.hidden.iwd", {'h', 'i'});
+  WriteBytes(work() / "main/notes.txt", {'h', 'i'});
+  WriteBytes(work() / "main/deeper/c.iwd", {'h', 'i'});
+  fs::create_directories(work() / "main/folder.iwd");
+  fs::create_directories(work() / "empty");
+
+  const RunResult run = Run({"-o", "out", "main"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, testing::SampleSummary("main/A.IWD", "out/") +
+                         testing::Summary("main/b.iwd", "out/", 1, 2196) + kDoneBox);
+  EXPECT_NE(run.out.find("Onto main/A.IWD"), std::string::npos);
+  EXPECT_LT(run.out.find("Onto main/A.IWD"), run.out.find("Onto main/b.iwd"));
+  ExpectSampleSoundsBelow(work() / "out", {"sound/one.wav"});
+
+  const RunResult listed = Run({"-l", "main/"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_NE(listed.out.find("main/b.iwd\t1 sound entries\t"), std::string::npos) << listed.out;
+
+  const std::string nothing =
+      "zarvok: empty: is a directory that holds no .iwd file; nothing done\n";
+  const RunResult empty = Run({"-q", "-o", "out2", "empty", "sample.iwd"});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.err, nothing);
+  ExpectSampleSoundsBelow(work() / "out2");
+  EXPECT_EQ(Run({"-l", "empty"}).err, nothing);
+}
+
+// -O: the sound files, one after another in archive order, are standard
+// output's bytes and nothing else, for every -j; the texts go to standard error.
+TEST_F(OptionsTest, ToStdoutWritesTheSoundBytesAlone) {
+  ZipWriter zip;
+  std::vector<std::uint8_t> expected;
+  for (int i = 0; i < 40; ++i) {
+    const auto length = static_cast<std::uint32_t>(i % 7 == 0 ? 300000 : 100 + i);
+    const std::vector<std::uint8_t> sound =
+        Sound(static_cast<std::uint8_t>(1 + i % 2), length, static_cast<std::uint8_t>(i));
+    zip.Add("sound/d" + std::to_string(i % 3) + "/" + std::to_string(i) + ".wav", sound);
+    if (i == 5) zip.Add("sound/notes.txt", testing::Text("hi"));
+    if (i % 5 == 4) continue;  // left out by -x
+    const std::vector<std::uint8_t> file = testing::ExpectedFileFor(sound);
+    expected.insert(expected.end(), file.begin(), file.end());
+  }
+  WriteBytes(work() / "many.iwd", zip.Finish());
+  for (const char* jobs : {"1", "3", "16"}) {
+    SCOPED_TRACE(jobs);
+    const RunResult run =
+        sandbox_.RunWrapped({"/bin/sh", "-c", "exec \"$0\" \"$@\" > sounds"},
+                            {"-O", "-j", jobs, "-x", "*[49].wav", "many.iwd"}, work());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(work() / "sounds") == expected);
+    EXPECT_EQ(run.err.rfind("Working\n\nOnto many.iwd\nPlease wait...", 0), 0U) << run.err;
+    EXPECT_NE(run.err.find("gets extracted.\n\nDone!\nzarvok: many.iwd: 32 sound files written "
+                           "to standard output ("),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(Written() == (std::vector<std::string>{"many.iwd", "sounds"}));
+  }
+  const RunResult one =
+      sandbox_.RunWrapped({"/bin/sh", "-c", "exec \"$0\" \"$@\" | cat > one"},
+                          {"-q", "-O", "-i", "sound/d1/1.wav", "many.iwd"}, work());
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.err, "");
+  EXPECT_EQ(ReadBytes(work() / "one"), testing::ExpectedFileFor(Sound(2, 101, 1)));
+
+  // --convert too: the loose entry's file, and nothing on the disk.
+  const std::vector<std::uint8_t> loose = Sound(1, 700, 0x0A);
+  WriteBytes(work() / "loose/x.wav", loose);
+  const RunResult converted = sandbox_.RunWrapped(
+      {"/bin/sh", "-c", "exec \"$0\" \"$@\" > converted"}, {"-O", "-c", "loose/x.wav"}, work());
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(ReadBytes(work() / "converted"), testing::ExpectedFileFor(loose));
+  EXPECT_FALSE(fs::exists(work() / "x.wav"));
+  const RunResult piped = sandbox_.RunWrapped(
+      {"/bin/sh", "-c", "cat loose/x.wav | \"$0\" \"$@\" > piped"}, {"-O", "-c", "-"}, work());
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(ReadBytes(work() / "piped"), testing::ExpectedFileFor(loose));
+  // Without -O an entry piped in has no name to be written under.
+  const RunResult nameless = sandbox_.RunWrapped(
+      {"/bin/sh", "-c", "cat loose/x.wav | \"$0\" \"$@\""}, {"-c", "-"}, work());
+  EXPECT_EQ(nameless.status, 1);
+  EXPECT_EQ(nameless.err,
+            "zarvok: standard input: has no file name to write under; give the entry's path, or "
+            "use -O\n");
+
+  // Not onto a terminal, and not with what makes standard output a listing.
+  const RunResult shown = sandbox_.RunInTerminal({"-O", "many.iwd"}, work());
+  EXPECT_EQ(shown.status, 64);
+  EXPECT_NE(shown.out.find("zarvok: option '--to-stdout' writes sound bytes"), std::string::npos);
+  EXPECT_EQ(Run({"-O", "-l", "many.iwd"}).status, 64);
+  EXPECT_EQ(Run({"-O", "-o", "out", "many.iwd"}).status, 64);
+}
+
+// The summary counts every file that was committed, also when the archive
+// changed under the run and it stopped with entries done but not yet said.
+// The run is held as the safe-writes test holds it: long lines fill the pipe
+// of its standard error, read only after the cut.
+TEST_F(OptionsTest, AfterAnArchiveChangedTheSummaryCountsWhatWasCommitted) {
+  ZipWriter zip;
+  for (int i = 0; i < 100; ++i) {
+    zip.Add("../" + std::to_string(i) + std::string(1000, 'a'), Sound(1, 10, 0));
+  }
+  for (int i = 0; i < 100; ++i) {
+    zip.Add("sound/" + std::to_string(i) + ".wav", Sound(1, 1 << 20, static_cast<std::uint8_t>(i)));
+  }
+  const std::vector<std::uint8_t> archive = zip.Finish();
+  const std::string script =
+      "mkfifo errors; \"$0\" \"$@\" 2>errors & tool=$!; exec 3<errors; "
+      "IFS= read -r first <&3; truncate -s 40000000 shrinking.iwd; "
+      "printf '%s\\n' \"$first\" >&2; cat <&3 >&2; wait $tool";
+  for (const char* jobs : {"1", "16"}) {
+    SCOPED_TRACE(std::string(jobs) + " jobs");
+    WriteBytes(work() / "shrinking.iwd", archive);
+    fs::remove_all(work() / "out");
+    fs::remove(work() / "errors");
+    const RunResult run = sandbox_.RunWrapped(
+        {"/bin/sh", "-c", script}, {"-n", "-j", jobs, "-o", "out", "shrinking.iwd"}, work());
+    EXPECT_EQ(run.status, 1);
+    const std::string counted = "zarvok: shrinking.iwd: ";
+    const std::size_t summary = run.err.rfind(counted);
+    ASSERT_NE(summary, std::string::npos) << run.err;
+    const std::size_t files = FilesBelow(work() / "out").size();
+    EXPECT_EQ(run.err.substr(summary + counted.size(), run.err.find(' ', summary + counted.size()) -
+                                                           summary - counted.size()),
+              std::to_string(files))
+        << run.err.substr(summary);
+  }
+}
+
+// The same fault gives the same status, extracted or converted: audio cut
+// short is written as far as it goes, and fails the run.
+TEST_F(OptionsTest, CutShortAudioFailsConversionAsItFailsExtraction) {
+  std::vector<std::uint8_t> cut = Sound(1, 5000, 0x44);
+  cut.resize(cut.size() - 4000);
+  WriteBytes(work() / "loose/cut.wav", cut);
+  ZipWriter zip;
+  zip.Add("sound/cut.wav", cut);
+  WriteBytes(work() / "cut.iwd", zip.Finish());
+  const std::string line = "audio cut short: 1000 of 5000 bytes present; wrote those";
+  struct FaultCase {
+    std::vector<std::string> args;
+    std::string written;
+  };
+  const FaultCase cases[] = {
+      {{"-q", "-c", "-o", "converted", "loose/cut.wav"}, "converted/cut.wav"},
+      {{"-q", "-o", "extracted", "cut.iwd"}, "extracted/sound/cut.wav"},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(work() / c.written));
+  }
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_P(ZipWritersTest, EverySoundComesOutByteForByte) {
 
   RunResult run = sandbox.Run({"-o", "out", "packed.iwd"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, testing::SampleSummary("packed.iwd") + testing::kDoneBox);
+  EXPECT_EQ(run.err, testing::SampleSummary("packed.iwd", "out/") + testing::kDoneBox);
   ExpectEverySound(sandbox);
 
   WriteBytes(sandbox.root() / "cut.iwd",
@@ -96,7 +96,7 @@ TEST_P(ZipWritersTest, EverySoundComesOutByteForByte) {
   EXPECT_EQ(fallback.status, 1);
   EXPECT_EQ(fallback.err,
             "zarvok: cut.iwd: no central directory; reading the local headers from the start\n" +
-                testing::SampleSummary("cut.iwd") + testing::kDoneBox);
+                testing::SampleSummary("cut.iwd", "out/") + testing::kDoneBox);
   ExpectEverySound(sandbox);
 }
 

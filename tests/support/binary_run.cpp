@@ -2,10 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -72,6 +77,14 @@ BinarySandbox::BinarySandbox(const Target& target) : target_(target) {
   fs::copy_file(target_.binary, bin_dir() / target_.binary_name);
 }
 
+std::string BinarySandbox::shown_out_dir() const {
+  if (!target_.writes_beside_binary) return "./";
+  // Wine shows the Unix file system as drive Z:.
+  std::string shown = "Z:" + bin_dir().string() + "/";
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  return shown;
+}
+
 BinarySandbox::~BinarySandbox() {
   std::error_code ignored;
   fs::remove_all(root_, ignored);
@@ -127,6 +140,54 @@ RunResult BinarySandbox::RunWrapped(const std::vector<std::string>& wrapper,
   posix_spawn_file_actions_destroy(&actions);
   result.out = ReadText(out_path);
   result.err = ReadText(err_path);
+  return result;
+}
+
+RunResult BinarySandbox::RunInTerminal(const std::vector<std::string>& args, const fs::path& cwd,
+                                       const std::vector<std::string>& wrapper) const {
+  // Long enough for any run here; a run that waits for a key never ends.
+  constexpr int kGuardMilliseconds = 20000;
+  const std::string binary = (bin_dir() / target_.binary_name).string();
+  const std::string directory = (cwd.empty() ? root_ : cwd).string();
+  std::vector<char*> argv;
+  argv.reserve(wrapper.size() + args.size() + 3);
+  for (const std::string& word : wrapper) argv.push_back(const_cast<char*>(word.c_str()));
+  if (!target_.launcher.empty()) argv.push_back(const_cast<char*>(target_.launcher.c_str()));
+  argv.push_back(const_cast<char*>(binary.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  RunResult result;
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid < 0) return result;
+  if (pid == 0) {
+    if (chdir(directory.c_str()) == 0) execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  char buffer[4096];
+  bool killed = false;
+  for (;;) {
+    pollfd ready{terminal, POLLIN, 0};
+    const int polled = poll(&ready, 1, kGuardMilliseconds);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) {
+      kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;  // EIO once the child and its descendants closed the terminal
+    result.out.append(buffer, static_cast<std::size_t>(got));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(terminal);
+  if (killed) {
+    result.status = -1;
+  } else {
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
   return result;
 }
 

@@ -56,6 +56,9 @@ class BinarySandbox {
   const std::string& launcher() const { return target_.launcher; }
   // Where a run from the sandbox root writes without -o.
   std::filesystem::path out_dir() const { return target_.writes_beside_binary ? bin_dir() : root_; }
+  // out_dir() as the tool names it in its summary, with a separator at the
+  // end: "./", or the Windows path of bin/.
+  std::string shown_out_dir() const;
   // The same, relative to the sandbox root ("" or "bin/").
   std::string out_prefix() const { return target_.writes_beside_binary ? "bin/" : ""; }
 
@@ -68,6 +71,14 @@ class BinarySandbox {
   RunResult RunWrapped(const std::vector<std::string>& wrapper,
                        const std::vector<std::string>& args,
                        const std::filesystem::path& cwd = {}) const;
+
+  // Runs the copy with `args` from `cwd` in a pseudo-terminal of its own:
+  // standard input, output and error are the terminal, and nothing is ever
+  // typed into it. `out` gets what the terminal showed; a run still going
+  // after 20 seconds is killed and reported with status -1.
+  RunResult RunInTerminal(const std::vector<std::string>& args,
+                          const std::filesystem::path& cwd = {},
+                          const std::vector<std::string>& wrapper = {}) const;
 
  private:
   Target target_;

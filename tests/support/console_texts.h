@@ -26,17 +26,28 @@ inline std::string NotZipBox(const std::string& path) {
          " doesn't seem to be a legit COD:BO .iwd file.\n";
 }
 
-// The summary line after an archive's extraction.
-inline std::string Summary(const std::string& archive, int files, long bytes, int unsafe = 0,
-                           int unsupported = 0, int damaged = 0, int failures = 0) {
-  return "zarvok: " + archive + ": " + std::to_string(files) + " sound files written (" +
-         std::to_string(bytes) + " bytes); passed over: " + std::to_string(unsafe) +
-         " unsafe names, " + std::to_string(unsupported) + " unsupported, " +
-         std::to_string(damaged) + " damaged; " + std::to_string(failures) + " write failures\n";
+// "1 sound file", "2 sound files".
+inline std::string Counted(long count, const std::string& one, const std::string& more) {
+  return std::to_string(count) + " " + (count == 1 ? one : more);
+}
+
+// The summary line after an archive's extraction; `destination` is where the
+// files went ("out/").
+inline std::string Summary(const std::string& archive, const std::string& destination, int files,
+                           long bytes, int unsafe = 0, int unsupported = 0, int damaged = 0,
+                           int failures = 0, int crc_mismatches = 0) {
+  return "zarvok: " + archive + ": " + Counted(files, "sound file", "sound files") +
+         " written below " + destination + " (" + Counted(bytes, "byte", "bytes") +
+         "); passed over: " + Counted(unsafe, "unsafe name", "unsafe names") + ", " +
+         std::to_string(unsupported) + " unsupported, " + std::to_string(damaged) + " damaged; " +
+         Counted(crc_mismatches, "CRC-32 mismatch", "CRC-32 mismatches") + ", " +
+         Counted(failures, "write failure", "write failures") + "\n";
 }
 
 // The sample archive's summary: its four sounds, headers included.
-inline std::string SampleSummary(const std::string& archive) { return Summary(archive, 4, 111088); }
+inline std::string SampleSummary(const std::string& archive, const std::string& destination) {
+  return Summary(archive, destination, 4, 111088);
+}
 
 inline std::string CannotOpenLine(const std::string& path, const std::string& reason) {
   return "zarvok: " + path + ": cannot be opened: " + reason + "; skipped\n";

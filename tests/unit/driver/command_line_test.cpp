@@ -66,19 +66,57 @@ TEST(CommandLineTest, WrongOptionsAreNamed) {
   const std::pair<Args, std::string> cases[] = {
       {{"-z", "a.iwd"}, "unknown option '-z'"},
       {{"a.iwd", "-lz"}, "unknown option '-z'"},
-      {{"--lists"}, "unknown option '--lists'"},
+      {{"--lists"}, "unknown option '--lists'; did you mean '--list'?"},
+      {{"--lsit", "a.iwd"}, "unknown option '--lsit'; did you mean '--list'?"},
+      {{"--outptu=x"}, "unknown option '--outptu'; did you mean '--output'?"},
+      {{"--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"--x"}, "unknown option '--x'"},
+      {{"--ver"}, "option '--ver' is ambiguous; it could be '--version' or '--verbose'"},
+      {{"--t", "a.iwd"}, "option '--t' is ambiguous; it could be '--test' or '--to-stdout'"},
+      {{"--vers=1"}, "option '--version' takes no value"},
+      {{"--out"}, "option '--output' needs a value"},
       {{"--bogus=1"}, "unknown option '--bogus'"},
       {{"-o"}, "option '-o' needs a value"},
       {{"--include"}, "option '--include' needs a value"},
       {{"a.iwd", "-x"}, "option '-x' needs a value"},
       {{"--list=yes"}, "option '--list' takes no value"},
       {{"-l", "-c", "x"}, "options '--list' and '--convert' cannot go together"},
+      {{"-O", "-l", "x"}, "options '--list' and '--to-stdout' cannot go together"},
+      {{"x", "-t", "--to-stdout"}, "options '--test' and '--to-stdout' cannot go together"},
+      {{"-Oo", "d", "x"}, "options '--output' and '--to-stdout' cannot go together"},
   };
   for (const auto& [arguments, error] : cases) {
     CommandLine line = ParseCommandLine(arguments);
     EXPECT_EQ(line.error, error) << ::testing::PrintToString(arguments);
     EXPECT_TRUE(line.paths.empty());
   }
+}
+
+// As getopt_long takes them: a prefix that one long option alone begins
+// with stands for it.
+TEST(CommandLineTest, UniquePrefixesOfLongOptions) {
+  const std::pair<Args, RunMode> modes[] = {
+      {{"--li", "a.iwd"}, RunMode::kList}, {{"--vers"}, RunMode::kVersion},
+      {{"--h"}, RunMode::kHelp},           {{"--conv", "x.wav"}, RunMode::kConvert},
+      {{"--te", "a.iwd"}, RunMode::kTest}, {{"--list", "a.iwd"}, RunMode::kList},
+  };
+  for (const auto& [arguments, mode] : modes) {
+    CommandLine line = ParseCommandLine(arguments);
+    EXPECT_EQ(line.error, "") << ::testing::PrintToString(arguments);
+    EXPECT_EQ(line.mode, mode) << ::testing::PrintToString(arguments);
+  }
+  CommandLine line = ParseCommandLine({"--out=d", "--inc", "x", "--ex=y", "--q", "--no", "--p",
+                                       "--jo", "3", "--verb", "--js", "--k", "a.iwd"});
+  EXPECT_EQ(line.error, "");
+  EXPECT_EQ(line.output_directory.value_or(""), "d");
+  EXPECT_EQ(line.includes, Args{"x"});
+  EXPECT_EQ(line.excludes, Args{"y"});
+  EXPECT_TRUE(line.quiet && line.no_wait && line.pcm && line.verbose && line.json);
+  EXPECT_EQ(line.jobs.value_or(0), 3U);
+  EXPECT_EQ(line.overwrite, OverwritePolicy::kKeep);
+  EXPECT_EQ(line.paths, Args{"a.iwd"});
+  EXPECT_EQ(ParseCommandLine({"--up", "-t", "a"}).overwrite, OverwritePolicy::kUpdate);
+  EXPECT_TRUE(ParseCommandLine({"--to", "a"}).to_stdout);
 }
 
 TEST(CommandLineTest, ExcludesAndQuiet) {

@@ -1,0 +1,16 @@
+// The archives that a directory given as an archive path stands for.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zarvok {
+
+// The paths of the files directly in `directory` whose name ends in ".iwd",
+// case ignored, each as `directory` joined with its name, in name order (on
+// Windows, case ignored first, as Explorer shows them). Hidden files (on
+// POSIX, names that begin with a dot) and directories are left out; empty
+// when there is none or the directory cannot be read.
+std::vector<std::string> ArchivesInDirectory(const std::string& directory);
+
+}  // namespace zarvok

@@ -1,0 +1,28 @@
+// The standard streams as byte streams: an archive read from standard input
+// ("-"), sound files written to standard output (-O).
+#pragma once
+
+#include <memory>
+
+#include "platform/disk_interface.h"
+#include "util/coding.h"
+
+namespace zarvok {
+
+bool StandardInputIsTerminal();
+
+// Reads standard input to its end (a regular file behind it may be mapped
+// instead), as DiskInterface::LoadFileBeginningWith reads a stream: one whose
+// first bytes are not `signature` is read no further. nullptr, with `status`
+// set, when it cannot be read.
+std::unique_ptr<FileImage> LoadStandardInput(ByteSpan signature, DiskStatus* status);
+
+// From now on standard output takes bytes as they are: on Windows it is no
+// longer a text stream that would turn each 0x0A into 0x0D 0x0A.
+void SetStandardOutputBinary();
+
+// Writes the bytes to standard output; false, with errno set, when not all
+// of them went out.
+bool WriteStandardOutputBytes(ByteSpan bytes);
+
+}  // namespace zarvok

@@ -1,0 +1,64 @@
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/standard_io.h"
+
+namespace zarvok {
+namespace {
+
+constexpr DWORD kReadChunk = DWORD{1} << 16;
+
+}  // namespace
+
+bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+
+// Read through the handle itself, past the runtime's text mode.
+std::unique_ptr<FileImage> LoadStandardInput(ByteSpan signature, DiskStatus* status) {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == INVALID_HANDLE_VALUE || input == nullptr) {
+    *status = DiskStatus::Failed("there is no standard input");
+    return nullptr;
+  }
+  std::vector<std::uint8_t> bytes;
+  for (;;) {
+    const std::size_t used = bytes.size();
+    bytes.resize(used + kReadChunk);
+    DWORD got = 0;
+    if (ReadFile(input, bytes.data() + used, kReadChunk, &got, nullptr) == 0) {
+      const DWORD error = GetLastError();
+      bytes.resize(used);
+      // The writing end of a pipe was closed: that is its end.
+      if (error == ERROR_BROKEN_PIPE) break;
+      *status = DiskStatus::Failed("read error " + std::to_string(error));
+      return nullptr;
+    }
+    bytes.resize(used + got);
+    if (got == 0) break;
+    // A stream that does not begin as it must is not read on.
+    if (used < signature.size() && bytes.size() >= signature.size() &&
+        !std::equal(signature.begin(), signature.end(), bytes.begin())) {
+      break;
+    }
+  }
+  *status = DiskStatus::Ok();
+  return std::make_unique<MemoryFileImage>(std::move(bytes));
+}
+
+void SetStandardOutputBinary() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
+bool WriteStandardOutputBytes(ByteSpan bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+}
+
+}  // namespace zarvok
