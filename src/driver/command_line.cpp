@@ -33,14 +33,23 @@ struct OptionSpelling {
 };
 
 constexpr OptionSpelling kOptions[] = {
-    {"output", Option::kOutput, 'o', true},     {"list", Option::kList, 'l', false},
-    {"include", Option::kInclude, 'i', true},   {"exclude", Option::kExclude, 'x', true},
-    {"convert", Option::kConvert, 'c', false},  {"no-wait", Option::kNoWait, 'n', false},
-    {"pcm", Option::kPcm, 'p', false},          {"jobs", Option::kJobs, 'j', true},
-    {"quiet", Option::kQuiet, 'q', false},      {"help", Option::kHelp, 'h', false},
+    {"output", Option::kOutput, 'o', true},
+    {"list", Option::kList, 'l', false},
+    {"include", Option::kInclude, 'i', true},
+    {"exclude", Option::kExclude, 'x', true},
+    {"convert", Option::kConvert, 'c', false},
+    {"no-wait", Option::kNoWait, 'n', false},
+    {"pcm", Option::kPcm, 'p', false},
+    {"jobs", Option::kJobs, 'j', true},
+    {"quiet", Option::kQuiet, 'q', false},
+    {"help", Option::kHelp, 'h', false},
     {"version", Option::kVersion, '\0', false},
-    // Spelled here as each comes into use: test 't', verbose 'v', json,
-    // to-stdout 'O', keep 'k', update 'u'.
+    {"test", Option::kTest, 't', false},
+    {"verbose", Option::kVerbose, 'v', false},
+    {"json", Option::kJson, '\0', false},
+    {"to-stdout", Option::kToStdout, 'O', false},
+    {"keep", Option::kKeep, 'k', false},
+    {"update", Option::kUpdate, 'u', false},
 };
 
 const OptionSpelling* FindShort(char name) {

@@ -129,6 +129,17 @@ int main(int argc, char** argv) {
   setup.filter = &filter;
   setup.quiet = line.quiet;
   setup.pcm = line.pcm;
+  switch (line.overwrite) {
+    case OverwritePolicy::kReplace:
+      setup.existing = ExistingFile::kReplace;
+      break;
+    case OverwritePolicy::kKeep:
+      setup.existing = ExistingFile::kKeep;
+      break;
+    case OverwritePolicy::kUpdate:
+      setup.existing = ExistingFile::kUpdate;
+      break;
+  }
   setup.jobs = line.jobs ? *line.jobs : std::max(1U, std::thread::hardware_concurrency());
   if (line.output_directory && line.mode != RunMode::kList) {
     DiskStatus made = MakeOutputDirectory(*line.output_directory, *setup.disk);

@@ -149,9 +149,9 @@ void EntryWorker::WriteSound(const ArchiveEntry& entry, EntryBytes& bytes) {
   const std::string_view file_name =
       std::string_view(output_name).substr(directory.empty() ? 0 : directory.size() + 1);
   const SoundFormat format = setup_.pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm;
-  const SoundWrite write =
-      WriteSoundStream(bytes, {*directory_, file_name, path, ModificationTime(entry), format},
-                       reporter(), entry.name);
+  const SoundWrite write = WriteSoundStream(
+      bytes, {*directory_, file_name, path, ModificationTime(entry), format, setup_.existing},
+      reporter(), entry.name);
   // Every byte passed, whatever became of the file.
   if (write.outcome != SoundWriteOutcome::kDamagedData) ReportCrc(entry, bytes.crc32());
   switch (write.outcome) {
@@ -163,6 +163,9 @@ void EntryWorker::WriteSound(const ArchiveEntry& entry, EntryBytes& bytes) {
       return;
     case SoundWriteOutcome::kNotWritten:
       ++counts_->write_failures;
+      return;
+    case SoundWriteOutcome::kKept:
+      ++counts_->kept;
       return;
     case SoundWriteOutcome::kWritten:
       ++counts_->sound_files_written;

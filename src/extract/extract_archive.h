@@ -20,11 +20,12 @@ struct ExtractionSetup {
   DiskInterface* disk = nullptr;
   Console* console = nullptr;
   ExtractionMode mode = ExtractionMode::kWrite;
-  EntryFilter* filter = nullptr;  // the -i and -x patterns; none takes every entry
-  bool show_progress = false;     // a status line per entry while writing
-  bool quiet = false;             // no progress texts on standard output
-  bool pcm = false;               // sound files as 16-bit PCM
-  unsigned jobs = 1;              // worker threads for the entries of an archive
+  EntryFilter* filter = nullptr;                   // the -i and -x patterns; none takes every entry
+  bool show_progress = false;                      // a status line per entry while writing
+  bool quiet = false;                              // no progress texts on standard output
+  bool pcm = false;                                // sound files as 16-bit PCM
+  ExistingFile existing = ExistingFile::kReplace;  // -k keeps files already there, -u older ones
+  unsigned jobs = 1;                               // worker threads for the entries of an archive
 };
 
 enum class ArchiveOutcome {

@@ -16,6 +16,7 @@ struct ExtractionCounts {
   std::uint64_t damaged = 0;
   std::uint64_t crc_mismatches = 0;
   std::uint64_t write_failures = 0;
+  std::uint64_t kept = 0;               // files already there that -k or -u left alone
   bool read_without_directory = false;  // no usable central directory
   bool archive_changed = false;         // cut short by someone else while it was read
 
@@ -30,6 +31,7 @@ struct ExtractionCounts {
     damaged += more.damaged;
     crc_mismatches += more.crc_mismatches;
     write_failures += more.write_failures;
+    kept += more.kept;
     read_without_directory = read_without_directory || more.read_without_directory;
     archive_changed = archive_changed || more.archive_changed;
     return *this;

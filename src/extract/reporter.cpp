@@ -24,7 +24,8 @@ void Reporter::Summary(const ExtractionCounts& counts) const {
          std::to_string(counts.bytes_written) +
          " bytes); passed over: " + std::to_string(counts.unsafe_names) + " unsafe names, " +
          std::to_string(counts.unsupported) + " unsupported, " + std::to_string(counts.damaged) +
-         " damaged; " + std::to_string(counts.write_failures) + " write failures");
+         " damaged; " + std::to_string(counts.write_failures) + " write failures" +
+         (counts.kept > 0 ? "; " + std::to_string(counts.kept) + " kept" : ""));
 }
 
 }  // namespace zarvok

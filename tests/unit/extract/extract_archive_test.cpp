@@ -40,6 +40,7 @@ class ExtractArchiveTest : public ::testing::Test {
     EntryFilter filter(includes_, excludes_);
     setup.filter = &filter;
     setup.show_progress = show_progress_;
+    setup.existing = existing_;
     return ExtractArchive(path, setup);
   }
 
@@ -55,6 +56,7 @@ class ExtractArchiveTest : public ::testing::Test {
   std::vector<std::string> includes_;
   std::vector<std::string> excludes_;
   bool show_progress_ = false;
+  ExistingFile existing_ = ExistingFile::kReplace;
 };
 
 TEST_F(ExtractArchiveTest, ArchiveWithoutSoundsWritesOnlyTheProgressTexts) {
@@ -355,6 +357,43 @@ TEST_F(ExtractArchiveTest, ListingNamesEverySoundAndWhatWouldBePassedOver) {
   EXPECT_EQ(console_.progress, "");
   EXPECT_TRUE(console_.reports.empty());
   EXPECT_EQ(result.counts.sounds_listed, 3U);
+}
+
+// Files kept by -u (or -k) are counted apart from those written and from
+// failures; a read-only file is a failure under any policy that replaces.
+TEST_F(ExtractArchiveTest, FilesAlreadyThereAreKeptReplacedOrRefused) {
+  ZipWriter zip;
+  for (const char* name :
+       {"sound/older.wav", "sound/newer.wav", "sound/locked.wav", "sound/fresh.wav"}) {
+    zip.Add(name, Sound());
+  }
+  const std::vector<std::uint8_t> archive = zip.Finish();
+  struct Case {
+    ExistingFile existing;
+    std::uint64_t written, kept, failures;
+  };
+  for (const Case& c : {Case{ExistingFile::kReplace, 3, 0, 1}, Case{ExistingFile::kKeep, 1, 3, 0},
+                        Case{ExistingFile::kUpdate, 2, 1, 1}}) {
+    disk_ = FakeDisk();
+    console_ = RecordingConsole();
+    const std::vector<std::uint8_t> old = {1, 2, 3};
+    for (const char* name :
+         {"/out/sound/older.wav", "/out/sound/newer.wav", "/out/sound/locked.wav"}) {
+      disk_.files[name] = old;
+    }
+    disk_.times["/out/sound/older.wav"] = 0;
+    disk_.times["/out/sound/newer.wav"] = std::int64_t{1} << 40;
+    disk_.times["/out/sound/locked.wav"] = 0;
+    disk_.read_only_files.insert("/out/sound/locked.wav");
+    existing_ = c.existing;
+    ArchiveResult result = Extract(archive);
+    EXPECT_EQ(result.counts.sound_files_written, c.written);
+    EXPECT_EQ(result.counts.kept, c.kept);
+    EXPECT_EQ(result.counts.write_failures, c.failures);
+    EXPECT_EQ(result.counts.HasProblems(), c.failures > 0);
+    EXPECT_EQ(disk_.files["/out/sound/newer.wav"] == old, c.existing != ExistingFile::kReplace);
+    EXPECT_EQ(disk_.files["/out/sound/locked.wav"], old);
+  }
 }
 
 TEST_F(ExtractArchiveTest, IncludePatternsChooseTheEntries) {
