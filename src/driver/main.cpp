@@ -72,16 +72,21 @@ bool ReportUnmatchedPatterns(Console& console, const EntryFilter& filter) {
   ExitWith(console, problems ? kExitStatusProblems : kExitStatusSuccess);
 }
 
-// A file that is not a ZIP archive does not end a listing: the others are
-// still listed, and the status says what was met.
-[[noreturn]] void List(const std::vector<std::string>& archives, ExtractionSetup setup) {
+// A file that is not a ZIP archive does not end a listing or a test: the
+// others are still read, and the status says what was met.
+[[noreturn]] void ListOrTest(const std::vector<std::string>& archives, ExtractionSetup setup,
+                             ExtractionMode mode) {
   Console& console = *setup.console;
-  setup.mode = ExtractionMode::kList;
+  setup.mode = mode;
   bool problems = false;
   bool not_zip = false;
   for (const std::string& archive : archives) {
     ArchiveResult result = ExtractArchive(archive, setup);
     not_zip = not_zip || result.outcome == ArchiveOutcome::kNotZipArchive;
+    if (mode == ExtractionMode::kTest && !setup.quiet &&
+        result.outcome == ArchiveOutcome::kExtracted) {
+      Reporter(console, archive).TestSummary(result.counts);
+    }
     problems =
         problems || result.outcome != ArchiveOutcome::kExtracted || result.counts.HasProblems();
   }
@@ -141,7 +146,7 @@ int main(int argc, char** argv) {
       break;
   }
   setup.jobs = line.jobs ? *line.jobs : std::max(1U, std::thread::hardware_concurrency());
-  if (line.output_directory && line.mode != RunMode::kList) {
+  if (line.output_directory && line.mode != RunMode::kList && line.mode != RunMode::kTest) {
     DiskStatus made = MakeOutputDirectory(*line.output_directory, *setup.disk);
     if (!made.ok) {
       Reporter(console, {})
@@ -159,13 +164,14 @@ int main(int argc, char** argv) {
   for (const std::string& path : paths) setup.disk->Protect(path);
   switch (line.mode) {
     case RunMode::kList:
-      List(paths, setup);
+      ListOrTest(paths, setup, ExtractionMode::kList);
+    case RunMode::kTest:
+      ListOrTest(paths, setup, ExtractionMode::kTest);
     case RunMode::kConvert: {
       ConvertCounts counts =
           ConvertFiles(paths, setup.output_root, setup.pcm, *setup.disk, console);
       ExitWith(console, counts.failed == 0 ? kExitStatusSuccess : kExitStatusProblems);
     }
-    case RunMode::kTest:
     case RunMode::kExtract:
     case RunMode::kHelp:
     case RunMode::kVersion:

@@ -88,7 +88,7 @@ void EntryExtractor::Admit(EntrySource& source) {
     }
     // Stored bytes that are read apart from the mapping take little room in it.
     task->weight = task->entry.stored.size();
-    task->read_apart = image_->ReadsApart() && setup_.mode == ExtractionMode::kWrite &&
+    task->read_apart = image_->ReadsApart() && setup_.mode != ExtractionMode::kList &&
                        task->entry.method == zip::kMethodStored;
     if (task->read_apart) {
       task->weight = std::min(task->weight, kMappedPerStoredEntry);

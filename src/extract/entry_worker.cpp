@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "extract/entry_check.h"
 #include "extract/entry_listing.h"
 #include "extract/entry_name.h"
 #include "extract/printable.h"
@@ -16,14 +17,6 @@
 
 namespace zarvok {
 namespace {
-
-std::string Hex32(std::uint32_t value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text(8, '0');
-  for (int i = 7; i >= 0; --i, value >>= 4)
-    text[static_cast<std::size_t>(i)] = kDigits[value & 0xFU];
-  return text;
-}
 
 // "12 (bzip2)": the number, and the name of the methods that ZIP tools write.
 std::string MethodName(std::uint16_t method) {
@@ -72,7 +65,7 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, Console* o
       ReportDataFault(entry, EntryDataFault::kDamaged);
       return;
     }
-    if (!StartsWithSoundMarker(first)) return;
+    if (!StartsWithSoundMarker(first) && !checking()) return;
     bytes.emplace(&inflater_, chunk_, first, entry.uncompressed_size);
   } else if (listing()) {
     if (!StartsWithSoundMarker(entry.stored)) return;
@@ -81,7 +74,11 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, Console* o
     // Read apart from the mapping, its first byte included.
     chunk_.resize(kInflateChunkSize);
     bytes.emplace(image_, entry.stored, chunk_);
-    if (!StartsWithSoundMarker(bytes->Front())) return;
+    if (!StartsWithSoundMarker(bytes->Front()) && !checking()) return;
+  }
+  if (checking()) {
+    CheckEntry(entry, name_decoded, *bytes);
+    return;
   }
   const NameVerdict verdict =
       name_decoded ? CheckEntryName(entry.name, PlatformNameRules()) : NameVerdict::kNotUtf8;
@@ -119,11 +116,28 @@ void EntryWorker::ListSound(const ArchiveEntry& entry, EntryBytes& bytes) {
                           layout.fields.sample_rate, layout.audio_length));
 }
 
+// Every byte is read, sounds or not, and nothing is written.
+void EntryWorker::CheckEntry(const ArchiveEntry& entry, bool name_decoded, EntryBytes& bytes) {
+  const EntryCheck check = CheckEntryBytes(bytes, entry.crc32);
+  if (check.sound) {
+    ++counts_->sounds_tested;
+    const NameVerdict verdict =
+        name_decoded ? CheckEntryName(entry.name, PlatformNameRules()) : NameVerdict::kNotUtf8;
+    if (verdict != NameVerdict::kSafe) {
+      PassOver(entry.name, &counts_->unsafe_names,
+               "unsafe name (" + std::string(DescribeVerdict(verdict)) + ")");
+    }
+  }
+  for (const CheckProblem& problem : check.problems) {
+    ++(problem.kind == CheckProblemKind::kCrcMismatch ? counts_->crc_mismatches : counts_->damaged);
+    reporter().Report(entry.name, problem.what);
+  }
+}
+
 void EntryWorker::ReportCrc(const ArchiveEntry& entry, std::uint32_t crc) {
   if (crc == entry.crc32) return;
   ++counts_->crc_mismatches;
-  reporter().Report(entry.name, "CRC-32 mismatch (recorded " + Hex32(entry.crc32) + ", computed " +
-                                    Hex32(crc) + "); written anyway");
+  reporter().Report(entry.name, DescribeCrcMismatch(entry.crc32, crc) + "; written anyway");
 }
 
 void EntryWorker::WriteSound(const ArchiveEntry& entry, EntryBytes& bytes) {
@@ -237,6 +251,8 @@ void EntryWorker::PassOver(std::string_view name, std::uint64_t* counter,
   ++*counter;
   if (listing()) {
     out_->Listing(PassedOverLine(name.empty() ? "-" : name, reason));
+  } else if (checking()) {
+    reporter().Report(name, reason);
   } else {
     reporter().Report(name, reason + "; passed over");
   }

@@ -33,16 +33,18 @@ class EntryWorker {
 
  private:
   void ListSound(const ArchiveEntry& entry, EntryBytes& bytes);
+  void CheckEntry(const ArchiveEntry& entry, bool name_decoded, EntryBytes& bytes);
   void WriteSound(const ArchiveEntry& entry, EntryBytes& bytes);
   void ReportCrc(const ArchiveEntry& entry, std::uint32_t crc);
   void OpenEntryDirectory(std::string_view directory);
   void ReportProblem(const ArchiveEntry& entry);
   void ReportDataFault(const ArchiveEntry& entry, EntryDataFault fault);
   // Counts an entry passed over and says why: a line on standard error when
-  // writing, a line of the listing when listing.
+  // writing or testing, a line of the listing when listing.
   void PassOver(std::string_view name, std::uint64_t* counter, const std::string& reason);
 
   bool listing() const { return setup_.mode == ExtractionMode::kList; }
+  bool checking() const { return setup_.mode == ExtractionMode::kTest; }
   Reporter reporter() const { return Reporter(*out_, archive_path_); }
 
   std::string_view archive_path_;

@@ -13,6 +13,7 @@ namespace zarvok {
 enum class ExtractionMode {
   kWrite,  // write the sound files, with the progress texts
   kList,   // one line per sound entry on standard output; nothing written
+  kTest,   // every entry read and checked, problems reported; nothing written
 };
 
 struct ExtractionSetup {

@@ -11,6 +11,7 @@ struct ExtractionCounts {
   std::uint64_t sounds_listed = 0;
   std::uint64_t audio_bytes_listed = 0;
   double seconds_listed = 0;
+  std::uint64_t sounds_tested = 0;
   std::uint64_t unsafe_names = 0;
   std::uint64_t unsupported = 0;  // other methods, encryption, ZIP64
   std::uint64_t damaged = 0;
@@ -26,6 +27,7 @@ struct ExtractionCounts {
     sounds_listed += more.sounds_listed;
     audio_bytes_listed += more.audio_bytes_listed;
     seconds_listed += more.seconds_listed;
+    sounds_tested += more.sounds_tested;
     unsafe_names += more.unsafe_names;
     unsupported += more.unsupported;
     damaged += more.damaged;
@@ -37,11 +39,14 @@ struct ExtractionCounts {
     return *this;
   }
 
-  // True when anything was passed over, damaged or not written.
-  bool HasProblems() const {
-    return unsafe_names + unsupported + damaged + crc_mismatches + write_failures > 0 ||
-           read_without_directory || archive_changed;
+  // The problems found: each was one line.
+  std::uint64_t Problems() const {
+    return unsafe_names + unsupported + damaged + crc_mismatches + write_failures +
+           (read_without_directory ? 1 : 0) + (archive_changed ? 1 : 0);
   }
+
+  // True when anything was passed over, damaged or not written.
+  bool HasProblems() const { return Problems() > 0; }
 };
 
 }  // namespace zarvok

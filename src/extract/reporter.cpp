@@ -1,5 +1,6 @@
 #include "extract/reporter.h"
 
+#include "extract/grouped_number.h"
 #include "extract/printable.h"
 
 namespace zarvok {
@@ -26,6 +27,13 @@ void Reporter::Summary(const ExtractionCounts& counts) const {
          std::to_string(counts.unsupported) + " unsupported, " + std::to_string(counts.damaged) +
          " damaged; " + std::to_string(counts.write_failures) + " write failures" +
          (counts.kept > 0 ? "; " + std::to_string(counts.kept) + " kept" : ""));
+}
+
+void Reporter::TestSummary(const ExtractionCounts& counts) const {
+  const std::uint64_t problems = counts.Problems();
+  Report(GroupedNumber(counts.sounds_tested) +
+         (counts.sounds_tested == 1 ? " sound entry" : " sound entries") + " tested, " +
+         GroupedNumber(problems) + (problems == 1 ? " problem" : " problems"));
 }
 
 }  // namespace zarvok

@@ -26,6 +26,10 @@ class Reporter {
   // The line that closes an archive's extraction, with its counts.
   void Summary(const ExtractionCounts& counts) const;
 
+  // The line that closes an archive's test: "2,400 sound entries tested,
+  // 0 problems".
+  void TestSummary(const ExtractionCounts& counts) const;
+
   // The line as Report would print it.
   std::string Line(std::string_view entry, std::string_view what) const;
 
