@@ -44,8 +44,9 @@ deb="$repo/dist/zarvok_${version}_$(dpkg --print-architecture).deb"
 zip="$repo/dist/zarvok-${version}-windows-x86_64.zip"
 work=$(mktemp -d)
 "$build_root/linux/make_sample_archive" "$work/x.iwd"
-# The names the sample's sound files get, from the tool's own listing.
-mapfile -t sounds < <("$build_root/linux/zarvok" -l "$work/x.iwd" | head -n -1 | cut -f1)
+# The names the sample's sound files get, from the tool's own listing (its
+# header and total left out; the sample's names end in .wav, so they are the files').
+mapfile -t sounds < <("$build_root/linux/zarvok" -l "$work/x.iwd" | tail -n +2 | head -n -1 | cut -f1)
 [ "${#sounds[@]}" -gt 0 ] || fail "the sample archive lists no sound entry"
 echo "-- the sample archive: ${#sounds[@]} sound entries"
 

@@ -134,6 +134,8 @@ int main(int argc, char** argv) {
   setup.filter = &filter;
   setup.quiet = line.quiet;
   setup.pcm = line.pcm;
+  setup.verbose = line.verbose;
+  setup.json = line.json;
   switch (line.overwrite) {
     case OverwritePolicy::kReplace:
       setup.existing = ExistingFile::kReplace;

@@ -203,10 +203,6 @@ ExtractionCounts EntryExtractor::Run(FileImage& image) {
   for (std::thread& thread : threads) thread.join();
 
   if (setup_.show_progress) setup_.console->ClearStatus();
-  if (setup_.mode == ExtractionMode::kList) {
-    setup_.console->Listing(TotalLine(archive_path_, counts_.sounds_listed,
-                                      counts_.audio_bytes_listed, counts_.seconds_listed));
-  }
   return counts_;
 }
 

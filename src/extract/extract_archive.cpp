@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "extract/entry_extractor.h"
+#include "extract/entry_listing.h"
 #include "extract/reporter.h"
 #include "zip/local_entry_walk.h"
 
@@ -60,8 +61,13 @@ ArchiveResult ExtractArchive(const std::string& path, const ExtractionSetup& set
     console.Progress(kExtractingText);
     console.Progress(kNotificationText);
   }
+  const bool listing = setup.mode == ExtractionMode::kList;
+  if (listing && !setup.json) console.Listing(ListingHeader());
   result.counts = EntryExtractor(path, setup).Run(*image);
   image.reset();
+  if (listing || (setup.mode == ExtractionMode::kTest && setup.json)) {
+    console.Listing(TotalLine(path, result.counts, setup.json, !listing));
+  }
   if (texts) console.Progress(kDoneText);
   return result;
 }

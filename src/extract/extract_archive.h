@@ -25,6 +25,8 @@ struct ExtractionSetup {
   bool show_progress = false;                      // a status line per entry while writing
   bool quiet = false;                              // no progress texts on standard output
   bool pcm = false;                                // sound files as 16-bit PCM
+  bool verbose = false;                            // -l: the entries that are not sounds too
+  bool json = false;                               // -l and -t: JSON Lines on standard output
   ExistingFile existing = ExistingFile::kReplace;  // -k keeps files already there, -u older ones
   unsigned jobs = 1;                               // worker threads for the entries of an archive
 };

@@ -9,6 +9,7 @@ struct ExtractionCounts {
   std::uint64_t sound_files_written = 0;
   std::uint64_t bytes_written = 0;  // headers and audio of the files written
   std::uint64_t sounds_listed = 0;
+  std::uint64_t bytes_listed = 0;  // the sizes of the sound entries listed
   std::uint64_t audio_bytes_listed = 0;
   double seconds_listed = 0;
   std::uint64_t sounds_tested = 0;
@@ -25,6 +26,7 @@ struct ExtractionCounts {
     sound_files_written += more.sound_files_written;
     bytes_written += more.bytes_written;
     sounds_listed += more.sounds_listed;
+    bytes_listed += more.bytes_listed;
     audio_bytes_listed += more.audio_bytes_listed;
     seconds_listed += more.seconds_listed;
     sounds_tested += more.sounds_tested;

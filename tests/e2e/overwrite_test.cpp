@@ -1,8 +1,8 @@
 // What becomes of files already in the output directory: replaced by
 // default, kept with -k, replaced only by newer entries with -u, and never a
 // read-only one.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>

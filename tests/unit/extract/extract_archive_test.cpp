@@ -345,13 +345,18 @@ TEST_F(ExtractArchiveTest, ListingNamesEverySoundAndWhatWouldBePassedOver) {
   zip.Add("sound/packed.wav", Sound(), {.method = 12});
   setup_mode_ = ExtractionMode::kList;
   ArchiveResult result = Extract(zip.Finish());
+  // Stored names, not output names; the sizes are the entries'.
   EXPECT_EQ(console_.listing,
             (std::vector<std::string>{
-                "sound/a/stereo.wav\t2\t22050\t90266\t4.00",
-                "sound/b/mono.abv\t1\t22050\t11283\t1.00", "sound/bare.wav\t3\t22050\t100\t-",
-                "../escape.wav\tpassed over: unsafe name (parent directory)",
-                "sound/packed.wav\tpassed over: compression method 12 (bzip2) is not supported",
-                "a.iwd\t3 sound entries\t101649 audio bytes\t5.00 s"}));
+                "name\tsize\tmethod\tdate\ttime\trate\tchannels\tduration",
+                "sound/a/stereo.wav\t92362\tstored\t2025-01-01\t12:00:00\t22050\t2\t0:04.000",
+                "sound/b/mono.abc\t13379\tstored\t2025-01-01\t12:00:00\t22050\t1\t0:00.999",
+                "sound/bare.wav\t2196\tstored\t2025-01-01\t12:00:00\t22050\t3\t-",
+                "../escape.wav\t2160\tstored\t2025-01-01\t12:00:00\t-\t-\t-\tpassed over: unsafe "
+                "name (parent directory)",
+                "sound/packed.wav\t2160\t12\t2025-01-01\t12:00:00\t-\t-\t-\tpassed over: "
+                "compression method 12 (bzip2) is not supported",
+                "a.iwd\t107937\t-\t-\t-\t-\t-\t0:00:05\ttotal: 3 sound entries"}));
   EXPECT_TRUE(disk_.write_calls.empty());
   EXPECT_TRUE(disk_.directory_calls.empty());
   EXPECT_EQ(console_.progress, "");
@@ -447,9 +452,11 @@ TEST_F(ExtractArchiveTest, EveryUseOfANameTakesItInUtf8) {
   setup_mode_ = ExtractionMode::kList;
   console_ = RecordingConsole();
   Extract(zip.Finish());
-  EXPECT_EQ(console_.listing.front(), "sound/ünïcødé/ドラム.wav\t2\t22050\t64\t0.00");
-  EXPECT_EQ(console_.listing[3],
-            "sound/bad\\xc0\\xaf.wav\tpassed over: unsafe name (not valid UTF-8)");
+  EXPECT_EQ(console_.listing[1],
+            "sound/ünïcødé/ドラム.wav\t2160\tstored\t2025-01-01\t12:00:00\t22050\t2\t0:00.002");
+  EXPECT_EQ(console_.listing[4],
+            "sound/bad\\xc0\\xaf.wav\t2160\tstored\t2025-01-01\t12:00:00\t-\t-\t-\tpassed "
+            "over: unsafe name (not valid UTF-8)");
 }
 
 TEST_F(ExtractArchiveTest, ProgressCountsEntriesOutOfTheTotal) {
