@@ -53,7 +53,7 @@ bool ReportUnmatchedPatterns(Console& console, const EntryFilter& filter) {
 [[noreturn]] void Extract(const std::vector<std::string>& archives, ExtractionSetup setup) {
   Console& console = *setup.console;
   if (!setup.quiet) console.Progress("Working");
-  setup.show_progress = StandardErrorIsTerminal();
+  setup.show_progress = !setup.quiet && StandardErrorIsTerminal();
   bool problems = false;
   for (const std::string& archive : archives) {
     if (!setup.quiet) console.Progress("\n\nOnto " + archive);
@@ -78,6 +78,8 @@ bool ReportUnmatchedPatterns(Console& console, const EntryFilter& filter) {
                              ExtractionMode mode) {
   Console& console = *setup.console;
   setup.mode = mode;
+  // A test reads every byte, as long as an extraction; a listing is quick.
+  setup.show_progress = mode == ExtractionMode::kTest && !setup.quiet && StandardErrorIsTerminal();
   bool problems = false;
   bool not_zip = false;
   for (const std::string& archive : archives) {

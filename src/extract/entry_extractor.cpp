@@ -40,7 +40,10 @@ constexpr std::size_t kSharedDirectoryEntrySize = std::size_t{64} << 10;
 }  // namespace
 
 EntryExtractor::EntryExtractor(std::string_view archive_path, const ExtractionSetup& setup)
-    : archive_path_(archive_path), setup_(setup), reporter_(*setup.console, archive_path) {}
+    : archive_path_(archive_path),
+      setup_(setup),
+      reporter_(*setup.console, archive_path),
+      progress_(*setup.console) {}
 
 EntryExtractor::~EntryExtractor() = default;
 
@@ -209,7 +212,15 @@ ExtractionCounts EntryExtractor::Run(FileImage& image) {
 // Said with the lock held, which keeps the console to one thread at a time.
 void EntryExtractor::Say(Task& task) {
   FileImage& image = *image_;
-  if (setup_.show_progress) ShowStatus(task.index, total_, task.entry.name);
+  if (setup_.show_progress) {
+    // How far the work has come: the entry's end, in the archive.
+    const std::size_t reached =
+        task.entry.stored.empty()
+            ? 0
+            : static_cast<std::size_t>(task.entry.stored.data() + task.entry.stored.size() -
+                                       image.Bytes().data());
+    progress_.EntryDone(task.index, total_, reached, image.Bytes().size(), task.entry.name);
+  }
   task.transcript.ReplayTo(*setup_.console);
   counts_ += task.counts;
   if (image.Changed()) {
@@ -233,19 +244,6 @@ void EntryExtractor::Stop() {
   for (const std::unique_ptr<Task>& task : in_flight_) {
     if (!task->taken) task->taken = task->done = true;
   }
-}
-
-// "[12/345] sound/x/name.wav"; without a central directory the total is unknown.
-void EntryExtractor::ShowStatus(std::size_t done, std::size_t total, std::string_view name) const {
-  std::string line = "[";
-  line += std::to_string(done);
-  if (total > 0) {
-    line += '/';
-    line += std::to_string(total);
-  }
-  line += "] ";
-  line += Printable(name);
-  setup_.console->Status(line);
 }
 
 void EntryExtractor::ReportDirectory(DirectoryState state) {

@@ -22,7 +22,7 @@ struct ExtractionSetup {
   Console* console = nullptr;
   ExtractionMode mode = ExtractionMode::kWrite;
   EntryFilter* filter = nullptr;                   // the -i and -x patterns; none takes every entry
-  bool show_progress = false;                      // a status line per entry while writing
+  bool show_progress = false;                      // the progress line, on a terminal
   bool quiet = false;                              // no progress texts on standard output
   bool pcm = false;                                // sound files as 16-bit PCM
   bool verbose = false;                            // -l: the entries that are not sounds too

@@ -249,14 +249,15 @@ TEST_F(OptionsTest, ProgressOnATerminalAndTheSummaryAlways) {
   RunResult piped = sandbox_.RunWrapped(limited, {"mixed.iwd"}, work());
   EXPECT_EQ(piped.status, 1);
   EXPECT_NE(piped.err.find(summary + "\n"), std::string::npos) << piped.err;
-  EXPECT_EQ(piped.err.find("[1/3]"), std::string::npos);
+  EXPECT_EQ(piped.err.find("1/3 entries"), std::string::npos);
   EXPECT_EQ(sandbox_.RunWrapped(limited, {"-q", "mixed.iwd"}, work()).err.find(summary),
             std::string::npos);
 
   const std::vector<std::string> through_pty = {
       "/bin/sh", "-c", "trap '' XFSZ; ulimit -f 16; exec script -qfec \"$0 $*\" /dev/null"};
   RunResult pty = sandbox_.RunWrapped(through_pty, {"-n", "mixed.iwd"}, work());
-  EXPECT_NE(pty.out.find("\r[1/3] ../unsafe.wav"), std::string::npos) << pty.out;
+  EXPECT_NE(pty.out.find("\r1/3 entries  2.1/26.1 KiB  8%  ../unsafe.wav"), std::string::npos)
+      << pty.out;
   EXPECT_NE(pty.out.find("Done!\r\n" + summary), std::string::npos) << pty.out;
   EXPECT_EQ(pty.out.find("Press Enter"), std::string::npos);  // -n: the box does not wait
 

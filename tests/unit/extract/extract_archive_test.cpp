@@ -439,7 +439,7 @@ TEST_F(ExtractArchiveTest, EveryUseOfANameTakesItInUtf8) {
     EXPECT_EQ(disk_.directory_calls,
               (std::vector<std::string>{"/out/sound", "/out/sound/ünïcødé", "/out/sound"}));
     EXPECT_EQ(result.counts.unsafe_names, 1U);
-    EXPECT_TRUE(console_.statuses.front().ends_with("] sound/ünïcødé/ドラム.wav"))
+    EXPECT_TRUE(console_.statuses.front().ends_with("  sound/ünïcødé/ドラム.wav"))
         << console_.statuses.front();
     ASSERT_GE(console_.reports.size(), 2U);
     EXPECT_EQ(std::vector<std::string>(console_.reports.end() - 2, console_.reports.end()),
@@ -465,12 +465,17 @@ TEST_F(ExtractArchiveTest, ProgressCountsEntriesOutOfTheTotal) {
   zip.Add("sound/a.wav", Sound());
   show_progress_ = true;
   Extract(zip.Finish());
-  EXPECT_EQ(console_.statuses,
-            (std::vector<std::string>{"[1/2] readme.txt", "[2/2] sound/a.wav", "(cleared)"}));
+  // The first entry is always drawn, the next ones a few times a second;
+  // the bytes are how far into the archive the work has come.
+  ASSERT_GE(console_.statuses.size(), 2U);
+  EXPECT_EQ(console_.statuses.front(), "1/2 entries  0.0/2.3 KiB  1%  readme.txt");
+  EXPECT_EQ(console_.statuses.back(), "(cleared)");
   console_.statuses.clear();
+  // Without a central directory the total is unknown.
   Extract(zip.LocalPart());
-  EXPECT_EQ(console_.statuses,
-            (std::vector<std::string>{"[1] readme.txt", "[2] sound/a.wav", "(cleared)"}));
+  ASSERT_GE(console_.statuses.size(), 2U);
+  EXPECT_EQ(console_.statuses.front(), "1 entry  0.0/2.2 KiB  1%  readme.txt");
+  EXPECT_EQ(console_.statuses.back(), "(cleared)");
 }
 
 }  // namespace
