@@ -1,6 +1,7 @@
 #include "extract/progress_line.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "extract/grouped_number.h"
@@ -34,7 +35,7 @@ std::string BytesText(std::uint64_t done, std::uint64_t total) {
 }
 
 std::string DurationText(double seconds) {
-  const auto whole = static_cast<std::uint64_t>(seconds + 0.5);
+  const auto whole = static_cast<std::uint64_t>(std::llround(seconds));
   char text[48];
   if (whole >= 3600) {
     std::snprintf(text, sizeof(text), "%llu:%02u:%02u",

@@ -70,15 +70,17 @@ TEST_F(ListingTest, HeaderColumnsAndTotal) {
   for (const char* jobs : {"1", "4"}) {
     RunResult listed = Run({"-l", "-j", jobs, "a.iwd"});
     EXPECT_EQ(listed.status, 1);  // what is passed over
-    EXPECT_EQ(listed.out, kHeader + mono + long_sound + rest);
+    std::string expected = kHeader;
+    expected += mono;
+    expected += long_sound;
+    expected += rest;
+    EXPECT_EQ(listed.out, expected);
     EXPECT_EQ(listed.err, "");
     // -v adds the entries that are not sounds, in archive order.
     RunResult verbose = Run({"-l", "-v", "-j", jobs, "a.iwd"});
-    EXPECT_EQ(
-        verbose.out,
-        kHeader +
-            std::string("readme.txt\t11\tdeflate\t2025-01-01\t12:00:00\t-\t-\t-\tnot a sound\n") +
-            mono + long_sound + rest);
+    expected.insert(std::string(kHeader).size(),
+                    "readme.txt\t11\tdeflate\t2025-01-01\t12:00:00\t-\t-\t-\tnot a sound\n");
+    EXPECT_EQ(verbose.out, expected);
   }
   // Every archive has its header and its total.
   RunResult two = Run({"-l", "-i", "sound/mono.wav", "a.iwd", "a.iwd"});

@@ -147,6 +147,7 @@ TEST_F(TestModeTest, EachProblemIsOneLineAndTheSummaryCountsThem) {
 
 TEST_F(TestModeTest, ThousandsAreGroupedAndQuietLeavesOnlyProblems) {
   std::vector<Entry> entries;
+  entries.reserve(1201);
   for (int i = 0; i < 1200; ++i) {
     entries.push_back({"sound/" + std::to_string(i) + ".wav", Sound(1, Audio(kMonoBlock))});
   }

@@ -352,10 +352,10 @@ TEST_F(ExtractArchiveTest, ListingNamesEverySoundAndWhatWouldBePassedOver) {
                 "sound/a/stereo.wav\t92362\tstored\t2025-01-01\t12:00:00\t22050\t2\t0:04.000",
                 "sound/b/mono.abc\t13379\tstored\t2025-01-01\t12:00:00\t22050\t1\t0:00.999",
                 "sound/bare.wav\t2196\tstored\t2025-01-01\t12:00:00\t22050\t3\t-",
-                "../escape.wav\t2160\tstored\t2025-01-01\t12:00:00\t-\t-\t-\tpassed over: unsafe "
-                "name (parent directory)",
-                "sound/packed.wav\t2160\t12\t2025-01-01\t12:00:00\t-\t-\t-\tpassed over: "
-                "compression method 12 (bzip2) is not supported",
+                std::string("../escape.wav\t2160\tstored\t2025-01-01\t12:00:00\t-\t-\t-\t") +
+                    "passed over: unsafe name (parent directory)",
+                std::string("sound/packed.wav\t2160\t12\t2025-01-01\t12:00:00\t-\t-\t-\t") +
+                    "passed over: compression method 12 (bzip2) is not supported",
                 "a.iwd\t107937\t-\t-\t-\t-\t-\t0:00:05\ttotal: 3 sound entries"}));
   EXPECT_TRUE(disk_.write_calls.empty());
   EXPECT_TRUE(disk_.directory_calls.empty());
