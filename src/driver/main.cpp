@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
       ListOrTest(paths, setup, ExtractionMode::kTest);
     case RunMode::kConvert: {
       ConvertCounts counts =
-          ConvertFiles(paths, setup.output_root, setup.pcm, *setup.disk, console);
+          ConvertFiles(paths, setup.output_root, setup.pcm, *setup.disk, console, setup.existing);
       ExitWith(console, counts.failed == 0 ? kExitStatusSuccess : kExitStatusProblems);
     }
     case RunMode::kExtract:

@@ -12,7 +12,7 @@
 namespace zarvok {
 
 ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::string& output_root,
-                           bool pcm, DiskInterface& disk, Console& console) {
+                           bool pcm, DiskInterface& disk, Console& console, ExistingFile existing) {
   ConvertCounts counts;
   for (const std::string& path : paths) disk.Protect(path);
   DiskStatus opened;
@@ -57,10 +57,13 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::str
                       " is; not written");
       continue;
     }
-    const SoundTarget target{*directory, file_name, output, std::nullopt,
-                             pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm};
+    const SoundTarget target{
+        *directory, file_name, output, std::nullopt, pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm,
+        existing};
     const SoundWrite write = WriteSoundEntry(data, target, reporter, {});
-    if (write.outcome == SoundWriteOutcome::kWritten && write.damaged_blocks == 0) {
+    if (write.outcome == SoundWriteOutcome::kKept) {
+      ++counts.kept;
+    } else if (write.outcome == SoundWriteOutcome::kWritten && write.damaged_blocks == 0) {
       ++counts.converted;
     } else {
       ++counts.failed;

@@ -140,5 +140,21 @@ TEST_F(OverwriteTest, ReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(kept.err, SummaryWith(0, 2) + testing::kDoneBox);
 }
 
+// --convert takes -k too; its inputs carry no time, so -u replaces nothing.
+TEST_F(OverwriteTest, ConvertKeepsWhatIsThereWhenAsked) {
+  WriteBytes(work() / "loose/shot.wav", testing::FilledSound(1, kAudioLength, 0x33));
+  for (const char* option : {"-k", "-u", ""}) {
+    SCOPED_TRACE(option);
+    WriteBytes(work() / "out/shot.wav", kOldBytes);
+    std::vector<std::string> args = {"-c", "-o", "out", "loose/shot.wav"};
+    if (*option != '\0') args.insert(args.begin(), option);
+    RunResult run = sandbox_.Run(args, work());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadBytes(work() / "out/shot.wav").size(),
+              *option == '\0' ? static_cast<std::size_t>(kFileSize) : kOldBytes.size());
+  }
+}
+
 }  // namespace
 }  // namespace zarvok
