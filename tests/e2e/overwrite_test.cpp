@@ -156,5 +156,38 @@ TEST_F(OverwriteTest, ConvertKeepsWhatIsThereWhenAsked) {
   }
 }
 
+// Each build decides at its own commit: the rename on Linux, the move on
+// Windows (under Wine where it was built).
+class OverwriteOnEveryBuildTest : public ::testing::TestWithParam<testing::Target> {};
+
+TEST_P(OverwriteOnEveryBuildTest, KeepAndUpdateByTheFileTimes) {
+  BinarySandbox sandbox(GetParam());
+  ZipWriter zip;
+  zip.Add("sound/a.wav", testing::FilledSound(1, kAudioLength, 0x11));
+  zip.Add("sound/b.wav", testing::FilledSound(1, kAudioLength, 0x22));
+  WriteBytes(sandbox.root() / "x.iwd", zip.Finish());
+  const fs::path a = sandbox.root() / "out/sound/a.wav";
+  const fs::path b = sandbox.root() / "out/sound/b.wav";
+  const auto run = [&](const char* option) {
+    return sandbox.Run({option, "-n", "-q", "-o", "out", "x.iwd"}).status;
+  };
+  WriteBytes(a, kOldBytes);
+  EXPECT_EQ(run("-k"), 0);
+  EXPECT_EQ(ReadBytes(a), kOldBytes);
+  EXPECT_EQ(ReadBytes(b).size(), static_cast<std::size_t>(kFileSize));
+  SetModificationTime(a, kOlder);
+  WriteBytes(b, kOldBytes);
+  SetModificationTime(b, kNewer);
+  EXPECT_EQ(run("-u"), 0);
+  EXPECT_EQ(ReadBytes(a).size(), static_cast<std::size_t>(kFileSize));
+  EXPECT_EQ(ReadBytes(b), kOldBytes);
+  EXPECT_EQ(testing::FilesBelow(sandbox.root() / "out"),
+            (std::vector<std::string>{"sound/a.wav", "sound/b.wav"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, OverwriteOnEveryBuildTest,
+                         ::testing::ValuesIn(testing::AllTargets()),
+                         [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace zarvok
