@@ -46,8 +46,9 @@ work=$(mktemp -d)
 # The sample writer does not ship; it is built in the release tree for the check.
 cmake --build "$build_root/linux" --target make_sample_archive >/dev/null
 "$build_root/linux/make_sample_archive" "$work/x.iwd"
-# The names the sample's sound files get, from the tool's own listing.
-mapfile -t sounds < <("$build_root/linux/zarvok" -l "$work/x.iwd" | head -n -1 | cut -f1)
+# The names the sample's sound files get, from the tool's own listing (its
+# header and total left out; the sample's names end in .wav, so they are the files').
+mapfile -t sounds < <("$build_root/linux/zarvok" -l "$work/x.iwd" | tail -n +2 | head -n -1 | cut -f1)
 [ "${#sounds[@]}" -gt 0 ] || fail "the sample archive lists no sound entry"
 echo "-- the sample archive: ${#sounds[@]} sound entries"
 

@@ -140,11 +140,14 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
   ExitWith(console, problems ? kExitStatusProblems : kExitStatusSuccess);
 }
 
-// A file that is not a ZIP archive does not end a listing: the others are
-// still listed, and the status says what was met.
-[[noreturn]] void List(const std::vector<Archive>& archives, ExtractionSetup setup) {
+// A file that is not a ZIP archive does not end a listing or a test: the
+// others are still read, and the status says what was met.
+[[noreturn]] void ListOrTest(const std::vector<Archive>& archives, ExtractionSetup setup,
+                             ExtractionMode mode) {
   Console& console = *setup.console;
-  setup.mode = ExtractionMode::kList;
+  setup.mode = mode;
+  // A test reads every byte, as long as an extraction; a listing is quick.
+  setup.show_progress = mode == ExtractionMode::kTest && !setup.quiet && StandardErrorIsTerminal();
   bool problems = false;
   bool not_zip = false;
   for (const Archive& archive : archives) {
@@ -154,6 +157,10 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
     }
     ArchiveResult result = ExtractArchive(archive.path, setup);
     not_zip = not_zip || result.outcome == ArchiveOutcome::kNotZipArchive;
+    if (mode == ExtractionMode::kTest && !setup.quiet &&
+        result.outcome == ArchiveOutcome::kExtracted) {
+      Reporter(console, ShownArchivePath(archive.path)).TestSummary(result.counts);
+    }
     problems =
         problems || result.outcome != ArchiveOutcome::kExtracted || result.counts.HasProblems();
   }
@@ -224,11 +231,24 @@ int main(int argc, char** argv) {
   setup.filter = &filter;
   setup.quiet = line.quiet;
   setup.pcm = line.pcm;
+  setup.verbose = line.verbose;
+  setup.json = line.json;
+  switch (line.overwrite) {
+    case OverwritePolicy::kReplace:
+      setup.existing = ExistingFile::kReplace;
+      break;
+    case OverwritePolicy::kKeep:
+      setup.existing = ExistingFile::kKeep;
+      break;
+    case OverwritePolicy::kUpdate:
+      setup.existing = ExistingFile::kUpdate;
+      break;
+  }
   setup.jobs = line.jobs ? *line.jobs : std::max(1U, std::thread::hardware_concurrency());
   // One file after another on one stream: one worker writes them, in
   // archive order, whatever -j says.
   if (line.to_stdout) setup.jobs = 1;
-  if (line.output_directory && line.mode != RunMode::kList) {
+  if (line.output_directory && line.mode != RunMode::kList && line.mode != RunMode::kTest) {
     DiskStatus made = MakeOutputDirectory(*line.output_directory, *setup.disk);
     if (!made.ok) {
       Reporter(console, {})
@@ -249,14 +269,21 @@ int main(int argc, char** argv) {
   for (const Archive& archive : archives) setup.disk->Protect(archive.path);
   switch (line.mode) {
     case RunMode::kList:
-      List(archives, setup);
+      ListOrTest(archives, setup, ExtractionMode::kList);
+    case RunMode::kTest:
+      ListOrTest(archives, setup, ExtractionMode::kTest);
     case RunMode::kConvert: {
-      const ConvertSetup convert{setup.output_root, setup.pcm, line.to_stdout,
-                                 setup.disk,        &console,  LoadPipedInput};
+      ConvertSetup convert;
+      convert.output_root = setup.output_root;
+      convert.pcm = setup.pcm;
+      convert.to_stdout = line.to_stdout;
+      convert.disk = setup.disk;
+      convert.console = &console;
+      convert.existing = setup.existing;
+      convert.load_standard_input = LoadPipedInput;
       const ConvertCounts counts = ConvertFiles(paths, convert);
       ExitWith(console, counts.failed == 0 ? kExitStatusSuccess : kExitStatusProblems);
     }
-    case RunMode::kTest:
     case RunMode::kExtract:
     case RunMode::kHelp:
     case RunMode::kVersion:

@@ -70,10 +70,16 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const ConvertS
                       " is; not written");
       continue;
     }
-    const SoundTarget target{*directory, file_name, output, std::nullopt,
-                             setup.pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm};
+    const SoundTarget target{*directory,
+                             file_name,
+                             output,
+                             std::nullopt,
+                             setup.pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm,
+                             setup.existing};
     const SoundWrite write = WriteSoundEntry(data, target, reporter, {});
-    if (write.outcome == SoundWriteOutcome::kWritten && !write.Damaged()) {
+    if (write.outcome == SoundWriteOutcome::kKept) {
+      ++counts.kept;
+    } else if (write.outcome == SoundWriteOutcome::kWritten && !write.Damaged()) {
       ++counts.converted;
     } else {
       ++counts.failed;

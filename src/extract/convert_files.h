@@ -15,6 +15,7 @@ namespace zarvok {
 struct ConvertCounts {
   std::uint64_t converted = 0;
   std::uint64_t failed = 0;  // unreadable, not a sound entry, too short, not written, damaged
+  std::uint64_t kept = 0;    // a file already there stayed, as `existing` asked
 };
 
 struct ConvertSetup {
@@ -24,9 +25,12 @@ struct ConvertSetup {
   bool to_stdout = false;
   DiskInterface* disk = nullptr;
   Console* console = nullptr;
+  // A file already at an output name: the inputs carry no time, so kUpdate
+  // replaces none.
+  ExistingFile existing = ExistingFile::kReplace;
   // Reads the entry that the path "-" stands for; none takes "-" as a file.
   std::unique_ptr<FileImage> (*load_standard_input)(ByteSpan signature,
-                                                   DiskStatus* status) = nullptr;
+                                                    DiskStatus* status) = nullptr;
 };
 
 // Writes each path that begins with the sound marker below `output_root`,

@@ -41,7 +41,10 @@ constexpr std::size_t kSharedDirectoryEntrySize = std::size_t{64} << 10;
 }  // namespace
 
 EntryExtractor::EntryExtractor(std::string_view archive_path, const ExtractionSetup& setup)
-    : archive_path_(archive_path), setup_(setup), reporter_(*setup.console, archive_path) {}
+    : archive_path_(archive_path),
+      setup_(setup),
+      reporter_(*setup.console, archive_path),
+      progress_(*setup.console) {}
 
 EntryExtractor::~EntryExtractor() = default;
 
@@ -89,7 +92,7 @@ void EntryExtractor::Admit(EntrySource& source) {
     }
     // Stored bytes that are read apart from the mapping take little room in it.
     task->weight = task->entry.stored.size();
-    task->read_apart = image_->ReadsApart() && setup_.mode == ExtractionMode::kWrite &&
+    task->read_apart = image_->ReadsApart() && setup_.mode != ExtractionMode::kList &&
                        task->entry.method == zip::kMethodStored;
     if (task->read_apart) {
       task->weight = std::min(task->weight, kMappedPerStoredEntry);
@@ -220,17 +223,21 @@ ExtractionCounts EntryExtractor::Run(FileImage& image) {
   for (std::thread& thread : threads) thread.join();
 
   if (setup_.show_progress) setup_.console->ClearStatus();
-  if (setup_.mode == ExtractionMode::kList) {
-    setup_.console->Listing(TotalLine(archive_path_, counts_.sounds_listed,
-                                      counts_.audio_bytes_listed, counts_.seconds_listed));
-  }
   return counts_;
 }
 
 // Said with the lock held, which keeps the console to one thread at a time.
 void EntryExtractor::Say(Task& task) {
   FileImage& image = *image_;
-  if (setup_.show_progress) ShowStatus(task.index, total_, task.entry.name);
+  if (setup_.show_progress) {
+    // How far the work has come: the entry's end, in the archive.
+    const std::size_t reached =
+        task.entry.stored.empty()
+            ? 0
+            : static_cast<std::size_t>(task.entry.stored.data() + task.entry.stored.size() -
+                                       image.Bytes().data());
+    progress_.EntryDone(task.index, total_, reached, image.Bytes().size(), task.entry.name);
+  }
   task.transcript.ReplayTo(*setup_.console);
   counts_ += task.counts;
   if (image.Changed()) {
@@ -254,19 +261,6 @@ void EntryExtractor::Stop() {
   for (const std::unique_ptr<Task>& task : in_flight_) {
     if (!task->taken) task->taken = task->done = true;
   }
-}
-
-// "[12/345] sound/x/name.wav"; without a central directory the total is unknown.
-void EntryExtractor::ShowStatus(std::size_t done, std::size_t total, std::string_view name) const {
-  std::string line = "[";
-  line += std::to_string(done);
-  if (total > 0) {
-    line += '/';
-    line += std::to_string(total);
-  }
-  line += "] ";
-  line += Printable(name);
-  setup_.console->Status(line);
 }
 
 void EntryExtractor::ReportDirectory(DirectoryState state) {

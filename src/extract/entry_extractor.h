@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "extract/extract_archive.h"
+#include "extract/progress_line.h"
 #include "extract/reporter.h"
 #include "extract/transcript.h"
 #include "extract/work_queue.h"
@@ -67,12 +68,12 @@ class EntryExtractor {
   void WorkerLoop(EntryWorker& worker);
   void Say(Task& task);
   void Stop();
-  void ShowStatus(std::size_t done, std::size_t total, std::string_view name) const;
   void ReportDirectory(DirectoryState state);
 
   std::string_view archive_path_;
   const ExtractionSetup& setup_;
   Reporter reporter_;
+  ProgressLine progress_;  // drawn when setup_.show_progress
   ExtractionCounts counts_;
 
   // Guarded by mutex_ while workers run.

@@ -1,18 +1,139 @@
 #include "extract/entry_listing.h"
 
+#include <cmath>
 #include <cstdio>
 
+#include "extract/entry_name_encoding.h"
 #include "extract/printable.h"
 #include "wave/adpcm_decoder.h"
 #include "wave/channel_profile.h"
+#include "zip/zip_format.h"
 
 namespace zarvok {
 namespace {
 
+constexpr char kNone[] = "-";
+constexpr int kDosEpochYear = 1980;
+
+std::string MethodName(std::uint16_t method) {
+  if (method == zip::kMethodStored) return "stored";
+  if (method == zip::kMethodDeflate) return "deflate";
+  return std::to_string(method);
+}
+
+// The DOS date and time as the archive records them (the wall clock of
+// whoever made it); none for a date that names no day.
+std::optional<std::string> DateText(std::uint16_t date) {
+  const unsigned month = (date >> 5) & 0xFU;
+  const unsigned day = date & 0x1FU;
+  if (month < 1 || month > 12 || day == 0) return std::nullopt;
+  char text[16];
+  std::snprintf(text, sizeof(text), "%04u-%02u-%02u", kDosEpochYear + (date >> 9), month, day);
+  return text;
+}
+
+std::string TimeText(std::uint16_t time) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%02u:%02u:%02u", static_cast<unsigned>(time >> 11),
+                (time >> 5) & 0x3FU, (time & 0x1FU) * 2);
+  return text;
+}
+
+std::string_view KindName(ListedKind kind) {
+  switch (kind) {
+    case ListedKind::kSound:
+      return "sound";
+    case ListedKind::kOther:
+      return "other";
+    case ListedKind::kPassedOver:
+      return "passed over";
+  }
+  return {};
+}
+
 std::string Seconds(double seconds) {
   char text[32];
-  std::snprintf(text, sizeof(text), "%.2f", seconds);
+  std::snprintf(text, sizeof(text), "%.3f", seconds);
   return text;
+}
+
+// Appends `"key":` to a JSON object being built.
+void Key(std::string* json, std::string_view key) {
+  if (json->size() > 1) *json += ',';
+  *json += '"';
+  *json += key;
+  *json += "\":";
+}
+
+std::string TextLine(const ListedEntry& entry) {
+  const bool sound = entry.kind == ListedKind::kSound;
+  const std::optional<std::string> date = DateText(entry.dos_date);
+  const std::optional<double> seconds =
+      sound ? AudioSeconds(entry.channel_count, entry.sample_rate, entry.audio_bytes)
+            : std::nullopt;
+  std::string line = Printable(entry.name.empty() ? kNone : entry.name);
+  for (const std::string& field :
+       {std::to_string(entry.size), MethodName(entry.method), date.value_or(kNone),
+        date ? TimeText(entry.dos_time) : kNone, sound ? std::to_string(entry.sample_rate) : kNone,
+        sound ? std::to_string(entry.channel_count) : kNone,
+        seconds ? MinutesText(*seconds) : kNone}) {
+    line += '\t';
+    line += field;
+  }
+  if (entry.kind == ListedKind::kOther) line += "\tnot a sound";
+  if (entry.kind == ListedKind::kPassedOver) {
+    line += "\tpassed over: ";
+    line += Printable(entry.reason);
+  }
+  return line;
+}
+
+std::string JsonLine(const ListedEntry& entry) {
+  const bool sound = entry.kind == ListedKind::kSound;
+  const std::optional<std::string> date = DateText(entry.dos_date);
+  const std::optional<double> seconds =
+      sound ? AudioSeconds(entry.channel_count, entry.sample_rate, entry.audio_bytes)
+            : std::nullopt;
+  std::string json = "{";
+  Key(&json, "archive");
+  json += JsonString(entry.archive);
+  Key(&json, "kind");
+  json += JsonString(KindName(entry.kind));
+  Key(&json, "name");
+  json += JsonString(entry.name);
+  Key(&json, "size");
+  json += std::to_string(entry.size);
+  Key(&json, "compressed_size");
+  json += std::to_string(entry.compressed_size);
+  Key(&json, "method");
+  json += JsonString(MethodName(entry.method));
+  Key(&json, "date");
+  json += date ? JsonString(*date) : "null";
+  Key(&json, "time");
+  json += date ? JsonString(TimeText(entry.dos_time)) : "null";
+  Key(&json, "rate");
+  json += sound ? std::to_string(entry.sample_rate) : "null";
+  Key(&json, "channels");
+  json += sound ? std::to_string(entry.channel_count) : "null";
+  Key(&json, "audio_bytes");
+  json += sound ? std::to_string(entry.audio_bytes) : "null";
+  Key(&json, "duration");
+  json += seconds ? Seconds(*seconds) : "null";
+  if (entry.kind == ListedKind::kPassedOver) {
+    Key(&json, "reason");
+    json += JsonString(entry.reason);
+  }
+  if (entry.problems != nullptr) {
+    Key(&json, "problems");
+    json += '[';
+    for (std::size_t i = 0; i < entry.problems->size(); ++i) {
+      if (i > 0) json += ',';
+      json += JsonString((*entry.problems)[i]);
+    }
+    json += ']';
+  }
+  json += '}';
+  return json;
 }
 
 }  // namespace
@@ -23,28 +144,101 @@ std::optional<double> AudioSeconds(std::uint8_t channel_count, std::uint32_t sam
   return static_cast<double>(AdpcmFrameCount(channel_count, audio_bytes)) / sample_rate;
 }
 
-std::string SoundLine(std::string_view output_name, std::uint8_t channel_count,
-                      std::uint32_t sample_rate, std::uint64_t audio_bytes) {
-  const std::optional<double> seconds = AudioSeconds(channel_count, sample_rate, audio_bytes);
-  std::string line = Printable(output_name);
-  line += '\t' + std::to_string(channel_count) + '\t' + std::to_string(sample_rate) + '\t' +
-          std::to_string(audio_bytes) + '\t' + (seconds ? Seconds(*seconds) : "-");
-  return line;
+ListedEntry ListedFrom(std::string_view archive, const ArchiveEntry& entry, ListedKind kind) {
+  ListedEntry listed;
+  listed.archive = archive;
+  listed.name = entry.name;
+  listed.kind = kind;
+  listed.size = entry.uncompressed_size;
+  listed.compressed_size = entry.stored_size;
+  listed.method = entry.method;
+  listed.dos_date = entry.dos_date;
+  listed.dos_time = entry.dos_time;
+  return listed;
 }
 
-std::string PassedOverLine(std::string_view name, std::string_view reason) {
-  std::string line = Printable(name);
-  line += "\tpassed over: ";
-  line += reason;
-  return line;
+std::string ListingHeader() { return "name\tsize\tmethod\tdate\ttime\trate\tchannels\tduration"; }
+
+std::string EntryLine(const ListedEntry& entry, bool json) {
+  return json ? JsonLine(entry) : TextLine(entry);
 }
 
-std::string TotalLine(std::string_view archive, std::uint64_t sounds, std::uint64_t audio_bytes,
-                      double seconds) {
+std::string TotalLine(std::string_view archive, const ExtractionCounts& counts, bool json,
+                      bool tested) {
+  if (json) {
+    std::string line = "{";
+    Key(&line, "archive");
+    line += JsonString(archive);
+    Key(&line, "kind");
+    line += "\"total\"";
+    if (tested) {
+      Key(&line, "sound_entries");
+      line += std::to_string(counts.sounds_tested);
+      Key(&line, "problems");
+      line += std::to_string(counts.Problems());
+    } else {
+      Key(&line, "sound_entries");
+      line += std::to_string(counts.sounds_listed);
+      Key(&line, "size");
+      line += std::to_string(counts.bytes_listed);
+      Key(&line, "duration");
+      line += Seconds(counts.seconds_listed);
+    }
+    return line + "}";
+  }
   std::string line = PrintablePath(archive);
-  line += '\t' + std::to_string(sounds) + " sound entries\t" + std::to_string(audio_bytes) +
-          " audio bytes\t" + Seconds(seconds) + " s";
+  line += '\t' + std::to_string(counts.bytes_listed);
+  for (int i = 0; i < 5; ++i) line += "\t-";
+  line += '\t' + HoursText(counts.seconds_listed);
+  line += "\ttotal: " + std::to_string(counts.sounds_listed) +
+          (counts.sounds_listed == 1 ? " sound entry" : " sound entries");
   return line;
+}
+
+std::string MinutesText(double seconds) {
+  const auto milliseconds = static_cast<std::uint64_t>(std::llround(seconds * 1000));
+  char text[48];
+  std::snprintf(
+      text, sizeof(text), "%llu:%02u.%03u", static_cast<unsigned long long>(milliseconds / 60000),
+      static_cast<unsigned>(milliseconds / 1000 % 60), static_cast<unsigned>(milliseconds % 1000));
+  return text;
+}
+
+std::string HoursText(double seconds) {
+  const auto whole = static_cast<std::uint64_t>(std::llround(seconds));
+  char text[48];
+  std::snprintf(text, sizeof(text), "%llu:%02u:%02u", static_cast<unsigned long long>(whole / 3600),
+                static_cast<unsigned>(whole / 60 % 60), static_cast<unsigned>(whole % 60));
+  return text;
+}
+
+std::string JsonString(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  const bool valid = IsValidUtf8(text);
+  std::string json = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (c == '\n') {
+      json += "\\n";
+    } else if (c == '\t') {
+      json += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      json += "\\u00";
+      json += kDigits[byte >> 4];
+      json += kDigits[byte & 0xFU];
+    } else if (byte >= 0x80 && !valid) {
+      json += "\\\\x";
+      json += kDigits[byte >> 4];
+      json += kDigits[byte & 0xFU];
+    } else {
+      json += c;
+    }
+  }
+  json += '"';
+  return json;
 }
 
 }  // namespace zarvok

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "extract/entry_check.h"
 #include "extract/entry_listing.h"
 #include "extract/entry_name.h"
 #include "extract/printable.h"
@@ -16,14 +17,6 @@
 
 namespace zarvok {
 namespace {
-
-std::string Hex32(std::uint32_t value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text(8, '0');
-  for (int i = 7; i >= 0; --i, value >>= 4)
-    text[static_cast<std::size_t>(i)] = kDigits[value & 0xFU];
-  return text;
-}
 
 // "12 (bzip2)": the number, and the name of the methods that ZIP tools write.
 std::string MethodName(std::uint16_t method) {
@@ -78,21 +71,31 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, Console* o
       ReportDataFault(entry, EntryDataFault::kDamaged);
       return;
     }
-    if (!StartsWithSoundMarker(first)) return;
+    if (!StartsWithSoundMarker(first) && !checking()) {
+      ListOther(entry);
+      return;
+    }
     bytes.emplace(&inflater_, chunk_, first, entry.uncompressed_size);
   } else if (listing()) {
-    if (!StartsWithSoundMarker(entry.stored)) return;
+    if (!StartsWithSoundMarker(entry.stored)) {
+      ListOther(entry);
+      return;
+    }
     bytes.emplace(entry.stored);  // only the head is looked at
   } else {
     // Read apart from the mapping, its first byte included.
     chunk_.resize(kInflateChunkSize);
     bytes.emplace(image_, entry.stored, chunk_);
-    if (!StartsWithSoundMarker(bytes->Front())) return;
+    if (!StartsWithSoundMarker(bytes->Front()) && !checking()) return;
+  }
+  if (checking()) {
+    CheckEntry(entry, name_decoded, *bytes);
+    return;
   }
   const NameVerdict verdict =
       name_decoded ? CheckEntryName(entry.name, PlatformNameRules()) : NameVerdict::kNotUtf8;
   if (verdict != NameVerdict::kSafe) {
-    PassOver(entry.name, &counts_->unsafe_names,
+    PassOver(entry, &counts_->unsafe_names,
              "unsafe name (" + std::string(DescribeVerdict(verdict)) + ")");
     return;
   }
@@ -112,24 +115,56 @@ void EntryWorker::ListSound(const ArchiveEntry& entry, EntryBytes& bytes) {
   }
   if (layout.fault == SoundFileFault::kShorterThanHeader) {
     PassOver(
-        entry.name, &counts_->damaged,
+        entry, &counts_->damaged,
         "sound entry of " + std::to_string(bytes.size()) + " bytes is shorter than its header");
     return;
   }
   ++counts_->sounds_listed;
+  counts_->bytes_listed += entry.uncompressed_size;
   counts_->audio_bytes_listed += layout.audio_length;
   const std::optional<double> seconds =
       AudioSeconds(layout.fields.channel_count, layout.fields.sample_rate, layout.audio_length);
   if (seconds) counts_->seconds_listed += *seconds;
-  out_->Listing(SoundLine(OutputName(entry.name), layout.fields.channel_count,
-                          layout.fields.sample_rate, layout.audio_length));
+  out_->Listing(EntryLine(Listed(entry, layout), setup_.json));
+}
+
+ListedEntry EntryWorker::Listed(const ArchiveEntry& entry, const SoundLayout& layout) const {
+  ListedEntry listed = ListedFrom(archive_path_, entry, ListedKind::kSound);
+  listed.sample_rate = layout.fields.sample_rate;
+  listed.channel_count = layout.fields.channel_count;
+  listed.audio_bytes = layout.audio_length;
+  return listed;
+}
+
+// Every byte is read, sounds or not, and nothing is written.
+void EntryWorker::CheckEntry(const ArchiveEntry& entry, bool name_decoded, EntryBytes& bytes) {
+  const EntryCheck check = CheckEntryBytes(bytes, entry.crc32);
+  std::vector<std::string> problems;
+  if (check.sound) {
+    ++counts_->sounds_tested;
+    const NameVerdict verdict =
+        name_decoded ? CheckEntryName(entry.name, PlatformNameRules()) : NameVerdict::kNotUtf8;
+    if (verdict != NameVerdict::kSafe) {
+      ++counts_->unsafe_names;
+      problems.push_back("unsafe name (" + std::string(DescribeVerdict(verdict)) + ")");
+    }
+  }
+  for (const CheckProblem& problem : check.problems) {
+    ++(problem.kind == CheckProblemKind::kCrcMismatch ? counts_->crc_mismatches : counts_->damaged);
+    problems.push_back(problem.what);
+  }
+  for (const std::string& problem : problems) reporter().Report(entry.name, problem);
+  if (!setup_.json) return;
+  ListedEntry listed = check.sound ? Listed(entry, check.layout)
+                                   : ListedFrom(archive_path_, entry, ListedKind::kOther);
+  listed.problems = &problems;
+  out_->Listing(EntryLine(listed, true));
 }
 
 void EntryWorker::ReportCrc(const ArchiveEntry& entry, std::uint32_t crc) {
   if (crc == entry.crc32) return;
   ++counts_->crc_mismatches;
-  reporter().Report(entry.name, "CRC-32 mismatch (recorded " + Hex32(entry.crc32) + ", computed " +
-                                    Hex32(crc) + "); written anyway");
+  reporter().Report(entry.name, DescribeCrcMismatch(entry.crc32, crc) + "; written anyway");
 }
 
 void EntryWorker::WriteSound(const ArchiveEntry& entry, EntryBytes& bytes) {
@@ -155,9 +190,9 @@ void EntryWorker::WriteSound(const ArchiveEntry& entry, EntryBytes& bytes) {
   const std::string_view file_name =
       std::string_view(output_name).substr(directory.empty() ? 0 : directory.size() + 1);
   const SoundFormat format = setup_.pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm;
-  const SoundWrite write =
-      WriteSoundStream(bytes, {*directory_, file_name, path, ModificationTime(entry), format},
-                       reporter(), entry.name);
+  const SoundWrite write = WriteSoundStream(
+      bytes, {*directory_, file_name, path, ModificationTime(entry), format, setup_.existing},
+      reporter(), entry.name);
   // Every byte passed, whatever became of the file.
   if (write.outcome != SoundWriteOutcome::kDamagedData) ReportCrc(entry, bytes.crc32());
   switch (write.outcome) {
@@ -169,6 +204,9 @@ void EntryWorker::WriteSound(const ArchiveEntry& entry, EntryBytes& bytes) {
       return;
     case SoundWriteOutcome::kNotWritten:
       ++counts_->write_failures;
+      return;
+    case SoundWriteOutcome::kKept:
+      ++counts_->kept;
       return;
     case SoundWriteOutcome::kWritten:
       ++counts_->sound_files_written;
@@ -208,10 +246,10 @@ void EntryWorker::ReportProblem(const ArchiveEntry& entry) {
       what = "overlaps an earlier entry";
       break;
     case EntryProblem::kEncrypted:
-      PassOver(entry.name, &counts_->unsupported, "encrypted entries are not supported");
+      PassOver(entry, &counts_->unsupported, "encrypted entries are not supported");
       return;
   }
-  PassOver(entry.name, &counts_->damaged,
+  PassOver(entry, &counts_->damaged,
            "at offset " + std::to_string(entry.local_offset) + ": " + std::string(what));
 }
 
@@ -220,28 +258,42 @@ void EntryWorker::ReportDataFault(const ArchiveEntry& entry, EntryDataFault faul
     case EntryDataFault::kNone:
       return;
     case EntryDataFault::kUnsupportedMethod:
-      PassOver(entry.name, &counts_->unsupported,
+      PassOver(entry, &counts_->unsupported,
                "compression method " + MethodName(entry.method) + " is not supported");
       return;
     case EntryDataFault::kImpossibleSize:
-      PassOver(entry.name, &counts_->damaged,
+      PassOver(entry, &counts_->damaged,
                "claims " + std::to_string(entry.uncompressed_size) + " bytes from " +
                    std::to_string(entry.stored.size()) +
                    " compressed ones, more than deflate can give");
       return;
     case EntryDataFault::kDamaged:
-      PassOver(entry.name, &counts_->damaged, "compressed data are damaged");
+      PassOver(entry, &counts_->damaged, "compressed data are damaged");
       return;
   }
 }
 
-void EntryWorker::PassOver(std::string_view name, std::uint64_t* counter,
+void EntryWorker::PassOver(const ArchiveEntry& entry, std::uint64_t* counter,
                            const std::string& reason) {
   ++*counter;
+  ListedEntry listed = ListedFrom(archive_path_, entry, ListedKind::kPassedOver);
+  listed.reason = reason;
   if (listing()) {
-    out_->Listing(PassedOverLine(name.empty() ? "-" : name, reason));
+    out_->Listing(EntryLine(listed, setup_.json));
+  } else if (checking()) {
+    reporter().Report(entry.name, reason);
+    const std::vector<std::string> problems = {reason};
+    listed.problems = &problems;
+    if (setup_.json) out_->Listing(EntryLine(listed, true));
   } else {
-    reporter().Report(name, reason + "; passed over");
+    reporter().Report(entry.name, reason + "; passed over");
+  }
+}
+
+// With -v, the entries that are not sounds have a line too.
+void EntryWorker::ListOther(const ArchiveEntry& entry) {
+  if (listing() && setup_.verbose) {
+    out_->Listing(EntryLine(ListedFrom(archive_path_, entry, ListedKind::kOther), setup_.json));
   }
 }
 

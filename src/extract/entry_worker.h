@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "extract/entry_bytes.h"
+#include "extract/entry_listing.h"
 #include "extract/extract_archive.h"
 #include "extract/reporter.h"
 #include "platform/console.h"
 #include "platform/disk_interface.h"
+#include "wave/sound_file.h"
 #include "zip/archive_entry.h"
 #include "zip/entry_data.h"
 #include "zip/inflater.h"
@@ -33,16 +35,21 @@ class EntryWorker {
 
  private:
   void ListSound(const ArchiveEntry& entry, EntryBytes& bytes);
+  void CheckEntry(const ArchiveEntry& entry, bool name_decoded, EntryBytes& bytes);
   void WriteSound(const ArchiveEntry& entry, EntryBytes& bytes);
   void ReportCrc(const ArchiveEntry& entry, std::uint32_t crc);
   void OpenEntryDirectory(std::string_view directory);
   void ReportProblem(const ArchiveEntry& entry);
   void ReportDataFault(const ArchiveEntry& entry, EntryDataFault fault);
   // Counts an entry passed over and says why: a line on standard error when
-  // writing, a line of the listing when listing.
-  void PassOver(std::string_view name, std::uint64_t* counter, const std::string& reason);
+  // writing or testing, a line of the listing when listing.
+  void PassOver(const ArchiveEntry& entry, std::uint64_t* counter, const std::string& reason);
+  void ListOther(const ArchiveEntry& entry);
+  // A sound's line from its header fields.
+  ListedEntry Listed(const ArchiveEntry& entry, const SoundLayout& layout) const;
 
   bool listing() const { return setup_.mode == ExtractionMode::kList; }
+  bool checking() const { return setup_.mode == ExtractionMode::kTest; }
   Reporter reporter() const { return Reporter(*out_, archive_path_); }
 
   std::string_view archive_path_;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "extract/entry_extractor.h"
+#include "extract/entry_listing.h"
 #include "extract/reporter.h"
 #include "zip/entry_source.h"
 
@@ -66,8 +67,13 @@ ArchiveResult ExtractArchive(const std::string& path, const ExtractionSetup& set
     console.Progress(kExtractingText);
     console.Progress(kNotificationText);
   }
+  const bool listing = setup.mode == ExtractionMode::kList;
+  if (listing && !setup.json) console.Listing(ListingHeader());
   result.counts = EntryExtractor(shown, setup).Run(*image);
   image.reset();
+  if (listing || (setup.mode == ExtractionMode::kTest && setup.json)) {
+    console.Listing(TotalLine(shown, result.counts, setup.json, !listing));
+  }
   if (texts) console.Progress(kDoneText);
   return result;
 }

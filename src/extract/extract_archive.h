@@ -15,6 +15,7 @@ namespace zarvok {
 enum class ExtractionMode {
   kWrite,  // write the sound files, with the progress texts
   kList,   // one line per sound entry on standard output; nothing written
+  kTest,   // every entry read and checked, problems reported; nothing written
 };
 
 struct ExtractionSetup {
@@ -22,14 +23,17 @@ struct ExtractionSetup {
   DiskInterface* disk = nullptr;
   Console* console = nullptr;
   ExtractionMode mode = ExtractionMode::kWrite;
-  EntryFilter* filter = nullptr;  // the -i and -x patterns; none takes every entry
-  bool show_progress = false;     // a status line per entry while writing
-  bool quiet = false;             // no progress texts on standard output
-  bool pcm = false;               // sound files as 16-bit PCM
-  unsigned jobs = 1;              // worker threads for the entries of an archive
+  EntryFilter* filter = nullptr;                   // the -i and -x patterns; none takes every entry
+  bool show_progress = false;                      // the progress line, on a terminal
+  bool quiet = false;                              // no progress texts on standard output
+  bool pcm = false;                                // sound files as 16-bit PCM
+  bool verbose = false;                            // -l: the entries that are not sounds too
+  bool json = false;                               // -l and -t: JSON Lines on standard output
+  ExistingFile existing = ExistingFile::kReplace;  // -k keeps files already there, -u older ones
+  unsigned jobs = 1;                               // worker threads for the entries of an archive
   // Reads the archive that the path "-" stands for; none takes "-" as a file.
   std::unique_ptr<FileImage> (*load_standard_input)(ByteSpan signature,
-                                                   DiskStatus* status) = nullptr;
+                                                    DiskStatus* status) = nullptr;
 };
 
 // The archive path that stands for standard input, and how lines name it.

@@ -10,8 +10,10 @@ struct ExtractionCounts {
   std::uint64_t bytes_written = 0;  // headers and audio of the files written
   std::uint64_t kept = 0;           // -k, -u: an existing file stayed as it was
   std::uint64_t sounds_listed = 0;
+  std::uint64_t bytes_listed = 0;  // the sizes of the sound entries listed
   std::uint64_t audio_bytes_listed = 0;
   double seconds_listed = 0;
+  std::uint64_t sounds_tested = 0;
   std::uint64_t unsafe_names = 0;
   std::uint64_t unsupported = 0;  // methods other than stored and deflate, encryption
   std::uint64_t damaged = 0;
@@ -25,8 +27,10 @@ struct ExtractionCounts {
     bytes_written += more.bytes_written;
     kept += more.kept;
     sounds_listed += more.sounds_listed;
+    bytes_listed += more.bytes_listed;
     audio_bytes_listed += more.audio_bytes_listed;
     seconds_listed += more.seconds_listed;
+    sounds_tested += more.sounds_tested;
     unsafe_names += more.unsafe_names;
     unsupported += more.unsupported;
     damaged += more.damaged;
@@ -37,11 +41,14 @@ struct ExtractionCounts {
     return *this;
   }
 
-  // True when anything was passed over, damaged or not written.
-  bool HasProblems() const {
-    return unsafe_names + unsupported + damaged + crc_mismatches + write_failures > 0 ||
-           read_without_directory || archive_changed;
+  // The problems found: each was one line.
+  std::uint64_t Problems() const {
+    return unsafe_names + unsupported + damaged + crc_mismatches + write_failures +
+           (read_without_directory ? 1 : 0) + (archive_changed ? 1 : 0);
   }
+
+  // True when anything was passed over, damaged or not written.
+  bool HasProblems() const { return Problems() > 0; }
 };
 
 }  // namespace zarvok

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "extract/grouped_number.h"
 #include "extract/printable.h"
 #include "zip/archive_entry.h"
 
@@ -76,6 +77,13 @@ void Reporter::Summary(const ExtractionCounts& counts, std::string_view destinat
   rest += Count(counts.write_failures, "write failure", "write failures");
   line += Printable(rest);
   console_.Report(line);
+}
+
+void Reporter::TestSummary(const ExtractionCounts& counts) const {
+  const std::uint64_t problems = counts.Problems();
+  Report(GroupedNumber(counts.sounds_tested) +
+         (counts.sounds_tested == 1 ? " sound entry" : " sound entries") + " tested, " +
+         GroupedNumber(problems) + (problems == 1 ? " problem" : " problems"));
 }
 
 }  // namespace zarvok

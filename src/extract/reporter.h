@@ -34,6 +34,10 @@ class Reporter {
   void ReportDisagreement(std::string_view entry, std::uint64_t offset, std::uint8_t fields,
                           bool read_by_local_header) const;
 
+  // The line that closes an archive's test: "2,400 sound entries tested,
+  // 0 problems".
+  void TestSummary(const ExtractionCounts& counts) const;
+
   // The line as Report would print it.
   std::string Line(std::string_view entry, std::string_view what) const;
 

@@ -90,6 +90,7 @@ SoundWrite WriteSoundStream(EntryBytes& bytes, const SoundTarget& target, const 
   DiskStatus status;
   std::unique_ptr<OutputFile> out = target.directory.CreateFile(target.file_name, &status);
   if (out) {
+    out->SetExisting(target.existing);
     FileAudioOutput output(out.get(), reporter, entry, &write);
     AudioSink sink(&output, pcm, channels);
     if (pcm) {
@@ -118,6 +119,10 @@ SoundWrite WriteSoundStream(EntryBytes& bytes, const SoundTarget& target, const 
   if (!status.ok) {
     reporter.Report(entry, DescribeWriteFailure(target.shown_path, status));
     write.outcome = SoundWriteOutcome::kNotWritten;
+    return write;
+  }
+  if (status.kept) {
+    write.outcome = SoundWriteOutcome::kKept;
     return write;
   }
   write.bytes = pcm ? kPcmWaveHeaderSize + pcm_size

@@ -19,6 +19,7 @@ enum class SoundWriteOutcome {
   kShorterThanHeader,  // nothing written
   kNotWritten,         // the disk refused it
   kDamagedData,        // deflated data that did not inflate whole; nothing kept
+  kKept,               // a file already at the name stays, as the target asked
 };
 
 struct SoundWrite {
@@ -45,6 +46,7 @@ struct SoundTarget {
   std::string_view shown_path;
   std::optional<std::int64_t> modification_time;
   SoundFormat format = SoundFormat::kAdpcm;
+  ExistingFile existing = ExistingFile::kReplace;  // what becomes of a file already there
 };
 
 // Writes the sound file for `bytes` (which begin with the private header)

@@ -19,10 +19,19 @@ struct DiskStatus {
   bool ok = true;
   std::string error;
   bool link_in_the_way = false;  // a symbolic link (or reparse point) stands at the name
+  bool kept = false;             // ok, but the file already at the name was left as it was
 
   static DiskStatus Ok() { return {}; }
   static DiskStatus Failed(std::string reason) { return {false, std::move(reason), false}; }
   static DiskStatus Link() { return {false, "is a symbolic link", true}; }
+  static DiskStatus Kept() { return {true, {}, false, true}; }
+};
+
+// What Commit does with a file that stands at the name already.
+enum class ExistingFile {
+  kReplace,  // the new file replaces it
+  kKeep,     // it stays, and the new file is dropped
+  kUpdate,   // it is replaced only when the new file's modification time is later
 };
 
 // The bytes of a whole file, held for as long as the image lives.
@@ -65,8 +74,20 @@ class OutputFile {
   // Appends the pieces, in order.
   virtual DiskStatus Append(std::span<const ByteSpan> pieces) = 0;
   // Gives the file `modification_time` (seconds since 1970) when there is
-  // one and puts it under its name, replacing what was there.
+  // one and puts it under its name. A file already there is replaced, or
+  // left as it is (status `kept`) as SetExisting asked; the choice is made
+  // against what stands there at that moment. A file that cannot be
+  // replaced because it is read-only fails with the system's reason.
   virtual DiskStatus Commit(std::optional<std::int64_t> modification_time) = 0;
+
+  // How Commit treats a file already at the name; kReplace unless set.
+  void SetExisting(ExistingFile existing) { existing_ = existing; }
+
+ protected:
+  ExistingFile existing() const { return existing_; }
+
+ private:
+  ExistingFile existing_ = ExistingFile::kReplace;
 };
 
 // A directory below the output root, held open: its files are made in it

@@ -219,6 +219,8 @@ class PosixOutputFile : public OutputFile {
   DiskStatus Commit(std::optional<std::int64_t> modification_time) override;
 
  private:
+  DiskStatus Place(std::optional<std::int64_t> modification_time);
+
   std::shared_ptr<DirectoryHandle> directory_;
   std::string name_;
   std::string temporary_;
@@ -431,16 +433,41 @@ class PosixDisk : public DiskInterface {
 };
 
 // What stands at `name` may be replaced: nothing, or a file that is not
-// protected. A link is never replaced, nor written through.
-DiskStatus CheckReplaceable(int directory, const std::string& name, PosixDisk* disk) {
-  struct stat info {};
-  if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+// protected. A link is never replaced, nor written through. `*present` tells
+// whether a file stands there, `*info` what it is.
+DiskStatus CheckReplaceable(int directory, const std::string& name, PosixDisk* disk,
+                            struct stat* info, bool* present) {
+  *present = false;
+  if (fstatat(directory, name.c_str(), info, AT_SYMLINK_NOFOLLOW) != 0) {
     return errno == ENOENT ? DiskStatus::Ok() : FromErrno(errno);
   }
-  if (S_ISLNK(info.st_mode)) return DiskStatus::Link();
-  if (S_ISDIR(info.st_mode)) return FromErrno(EISDIR);
-  if (disk->IsProtected(info)) return DiskStatus::Failed("it is a file being read");
+  if (S_ISLNK(info->st_mode)) return DiskStatus::Link();
+  if (S_ISDIR(info->st_mode)) return FromErrno(EISDIR);
+  if (disk->IsProtected(*info)) return DiskStatus::Failed("it is a file being read");
+  *present = true;
   return DiskStatus::Ok();
+}
+
+// A rename replaces a file whatever its mode; a file that its owner made
+// read-only (or that this user may not write) is left alone instead, as on
+// Windows. No write bit at all counts for root too.
+bool IsReadOnly(int directory, const std::string& name, const struct stat& info) {
+  constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+  if ((info.st_mode & kAnyWrite) == 0) return true;
+  return faccessat(directory, name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+// Renames `from` to `to` in `directory` unless something stands at `to`
+// (EEXIST), in one step: what appears there meanwhile is never replaced.
+int RenameNoReplace(int directory, const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(directory, from, directory, to, RENAME_NOREPLACE) == 0) return 0;
+  // File systems without it take the hard link below.
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+  if (linkat(directory, from, directory, to, 0) != 0) return -1;
+  unlinkat(directory, from, 0);
+  return 0;
 }
 
 std::unique_ptr<OutputFile> PosixOutputDirectory::CreateFile(std::string_view name,
@@ -478,15 +505,44 @@ DiskStatus PosixOutputFile::Commit(std::optional<std::int64_t> modification_time
   if (error != 0) return FromErrno(error);
   // Bytes read from a file that shrank meanwhile are zeros, not the entry's.
   if (AnyMappingChanged()) return DiskStatus::Failed("the archive changed while being read");
-  // Looked at only now, right before the rename, so that nothing put there
-  // meanwhile is missed.
-  DiskStatus replaceable = CheckReplaceable(directory_->fd(), name_, disk_);
-  if (!replaceable.ok) return replaceable;
-  if (renameat(directory_->fd(), temporary_.c_str(), directory_->fd(), name_.c_str()) != 0) {
-    return FromErrno(errno);
+  return Place(modification_time);
+}
+
+// Looked at only now, right before the rename, so that nothing put there
+// meanwhile is missed; where a file must not be replaced, the rename itself
+// refuses to replace one.
+DiskStatus PosixOutputFile::Place(std::optional<std::int64_t> modification_time) {
+  const int directory = directory_->fd();
+  // A file that appears between the look and the rename is looked at again.
+  constexpr int kLooks = 4;
+  for (int look = 0; look < kLooks; ++look) {
+    struct stat info {};
+    bool present = false;
+    DiskStatus replaceable = CheckReplaceable(directory, name_, disk_, &info, &present);
+    if (!replaceable.ok) return replaceable;
+    if (present) {
+      if (existing() == ExistingFile::kKeep) return DiskStatus::Kept();
+      if (existing() == ExistingFile::kUpdate &&
+          !(modification_time && *modification_time > info.st_mtim.tv_sec)) {
+        return DiskStatus::Kept();
+      }
+      if (IsReadOnly(directory, name_, info)) return FromErrno(EACCES);
+    }
+    if (present || existing() == ExistingFile::kReplace) {
+      if (renameat(directory, temporary_.c_str(), directory, name_.c_str()) != 0) {
+        return FromErrno(errno);
+      }
+      committed_ = true;
+      return DiskStatus::Ok();
+    }
+    if (RenameNoReplace(directory, temporary_.c_str(), name_.c_str()) == 0) {
+      committed_ = true;
+      return DiskStatus::Ok();
+    }
+    if (errno != EEXIST) return FromErrno(errno);
+    if (existing() == ExistingFile::kKeep) return DiskStatus::Kept();
   }
-  committed_ = true;
-  return DiskStatus::Ok();
+  return DiskStatus::Kept();
 }
 
 MappedFileImage::~MappedFileImage() {

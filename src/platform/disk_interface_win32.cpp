@@ -321,13 +321,35 @@ DiskStatus Win32OutputFile::Commit(std::optional<std::int64_t> modification_time
   if (CloseHandle(file_) == 0 && error == ERROR_SUCCESS) error = GetLastError();
   file_ = INVALID_HANDLE_VALUE;
   if (error != ERROR_SUCCESS) return FromError(error);
-  DiskStatus replaceable = CheckReplaceable(target_, disk_);
-  if (!replaceable.ok) return replaceable;
-  if (MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
-    return FromError(GetLastError());
+  // A file that appears between the look and the move is looked at again;
+  // where a file must not be replaced, the move itself refuses to.
+  constexpr int kLooks = 4;
+  for (int look = 0; look < kLooks; ++look) {
+    DiskStatus replaceable = CheckReplaceable(target_, disk_);
+    if (!replaceable.ok) return replaceable;
+    WIN32_FILE_ATTRIBUTE_DATA there{};
+    const bool present = GetFileAttributesExW(target_.c_str(), GetFileExInfoStandard, &there) != 0;
+    if (present && existing() == ExistingFile::kKeep) return DiskStatus::Kept();
+    if (present && existing() == ExistingFile::kUpdate) {
+      const FILETIME entry_time = modification_time ? FileTimeOf(*modification_time) : FILETIME{};
+      if (!modification_time || CompareFileTime(&entry_time, &there.ftLastWriteTime) <= 0) {
+        return DiskStatus::Kept();
+      }
+    }
+    // Over a read-only file the move fails with the system's reason.
+    const DWORD flags =
+        present || existing() == ExistingFile::kReplace ? MOVEFILE_REPLACE_EXISTING : 0;
+    if (MoveFileExW(temporary_.c_str(), target_.c_str(), flags) != 0) {
+      committed_ = true;
+      return DiskStatus::Ok();
+    }
+    const DWORD error = GetLastError();
+    if (flags != 0 || (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)) {
+      return FromError(error);
+    }
+    if (existing() == ExistingFile::kKeep) return DiskStatus::Kept();
   }
-  committed_ = true;
-  return DiskStatus::Ok();
+  return DiskStatus::Kept();
 }
 
 }  // namespace

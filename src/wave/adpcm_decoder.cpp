@@ -16,7 +16,7 @@
 namespace zarvok {
 namespace {
 
-constexpr std::size_t kHeaderBytesPerChannel = 7;
+constexpr std::size_t kHeaderBytesPerChannel = kAdpcmBlockHeaderSizePerChannel;
 constexpr std::size_t kCodeBytesPerChannel = (kAdpcmFramesPerBlock - 2) / 2;
 constexpr std::size_t kBlockSizePerChannel = kHeaderBytesPerChannel + kCodeBytesPerChannel;
 constexpr std::size_t kBytesPerSample = 2;
@@ -367,6 +367,8 @@ bool GroupValid(unsigned channels, const std::uint8_t* blocks) {
 }
 
 }  // namespace
+
+bool AdpcmPredictorValid(std::uint8_t predictor) { return predictor < kPredictorCount; }
 
 std::size_t AdpcmBlockSize(unsigned channels) {
   if (channels == 0 || channels > kMaxChannels) return 0;

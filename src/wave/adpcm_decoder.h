@@ -29,6 +29,14 @@ std::size_t AdpcmBlockSize(unsigned channels);
 // 0 for channel counts other than 1 and 2.
 std::uint64_t AdpcmFrameCount(unsigned channels, std::uint64_t audio_bytes);
 
+// Bytes of one channel's part of a block header (predictor index, delta and
+// two samples); a short last block needs at least this much per channel.
+inline constexpr std::size_t kAdpcmBlockHeaderSizePerChannel = 7;
+
+// True when a block header's predictor index names one of the seven
+// coefficient pairs (0 to 6).
+bool AdpcmPredictorValid(std::uint8_t predictor);
+
 // A block whose predictor index is above 6; it is decoded as silence.
 struct AdpcmFault {
   std::uint64_t block;     // counted from 0, the first block of the audio

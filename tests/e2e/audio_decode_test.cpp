@@ -94,10 +94,12 @@ TEST(AudioDecodeTest, ListedSecondsAreTheDecodedLength) {
   ASSERT_EQ(sandbox.Run({"-q", "rates.iwd"}).status, 0);
 
   std::istringstream lines(listed.out);
+  std::string header;
+  ASSERT_TRUE(std::getline(lines, header));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));
-    const std::string seconds = line.substr(line.rfind('\t') + 1);
+    const std::string duration = line.substr(line.rfind('\t') + 1);
 
     const fs::path wave = sandbox.root() / ("sound/" + std::to_string(i) + ".wav");
     const fs::path raw = sandbox.root() / "decoded.raw";
@@ -105,9 +107,12 @@ TEST(AudioDecodeTest, ListedSecondsAreTheDecodedLength) {
                                 "' -f s16le -acodec pcm_s16le '" + raw.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const double frames = static_cast<double>(ReadBytes(raw).size()) / (2.0 * cases[i].channels);
+    // m:ss.sss, to the nearest millisecond.
+    const long milliseconds = std::lround(frames / cases[i].rate * 1000);
     char expected[32];
-    std::snprintf(expected, sizeof(expected), "%.2f", frames / cases[i].rate);
-    EXPECT_EQ(seconds, expected) << line;
+    std::snprintf(expected, sizeof(expected), "%ld:%02ld.%03ld", milliseconds / 60000,
+                  milliseconds / 1000 % 60, milliseconds % 1000);
+    EXPECT_EQ(duration, expected) << line;
   }
 }
 

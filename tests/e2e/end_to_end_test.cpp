@@ -271,8 +271,10 @@ TEST_P(EndToEndTest, EntryNamesAreWrittenInUnicode) {
             (std::vector<std::string>{"café.wav", "ünïcødé/ドラム.wav"}));
 
   RunResult listed = sandbox_.Run({"-l", "ドラム.iwd"});
-  EXPECT_EQ(listed.out.find(Lines("sound/ünïcødé/ドラム.wav\t1\t22050\t100\t0.01\n"
-                                  "sound/café.wav\t2\t22050\t200\t0.01\n")),
+  EXPECT_EQ(listed.out.find(Lines(
+                "name\tsize\tmethod\tdate\ttime\trate\tchannels\tduration\n"
+                "sound/ünïcødé/ドラム.wav\t2196\tstored\t2025-01-01\t12:00:00\t22050\t1\t0:00.009\n"
+                "sound/café.wav\t2296\tstored\t2025-01-01\t12:00:00\t22050\t2\t0:00.009\n")),
             0U)
       << listed.out;
 }

@@ -108,12 +108,16 @@ TEST_F(OptionsTest, APatternThatMatchesNothingIsNamedAndFailsTheRun) {
 TEST_F(OptionsTest, ListWritesTheListingAloneAndNothingToDisk) {
   RunResult run = Run({"--list", "sample.iwd", "missing.iwd"});
   EXPECT_EQ(run.status, 1);  // one archive could not be read
-  EXPECT_EQ(run.out,
-            "sound/music/tone_mono_22k.wav\t1\t22050\t11528\t1.02\n"
-            "sound/music/tone_stereo_44k.wav\t2\t44100\t45588\t1.01\n"
-            "sound/weapons/rifle/shot_mono_44k.wav\t1\t44100\t11528\t0.51\n"
-            "sound/voice/chatter_stereo_22k.wav\t2\t22050\t34060\t1.51\n"
-            "sample.iwd\t4 sound entries\t102704 audio bytes\t4.05 s\n");
+  EXPECT_EQ(
+      run.out,
+      "name\tsize\tmethod\tdate\ttime\trate\tchannels\tduration\n"
+      "sound/music/tone_mono_22k.wav\t13624\tstored\t2025-01-01\t12:00:00\t22050\t1\t0:01.022\n"
+      "sound/music/tone_stereo_44k.wav\t47684\tstored\t2025-01-01\t12:00:00\t44100\t2\t0:01.010\n"
+      "sound/weapons/rifle/shot_mono_44k.wav\t13624\tstored\t2025-01-01\t12:00:00\t44100\t1\t"
+      "0:00.511\n"
+      "sound/voice/chatter_stereo_22k.wav\t36156\tstored\t2025-01-01\t12:00:00\t22050\t2\t"
+      "0:01.509\n"
+      "sample.iwd\t111088\t-\t-\t-\t-\t-\t0:00:04\ttotal: 4 sound entries\n");
   EXPECT_EQ(run.err, testing::CannotOpenLine("missing.iwd", "No such file or directory") +
                          testing::CannotOpenBox("missing.iwd"));
   EXPECT_TRUE(Written().empty());
@@ -130,10 +134,13 @@ TEST_F(OptionsTest, NamesWithControlCharactersAreShownEscaped) {
   RunResult listed = Run({"-l", "odd.iwd"});
   EXPECT_EQ(listed.status, 1);  // the unsafe name
   EXPECT_EQ(listed.out,
-            "sound/tab\\there.wav\t1\t22050\t262\t0.02\n"
-            "sound/new\\nline/\\x1b[2J.wav\t1\t22050\t262\t0.02\n"
-            "../bad\\nname.wav\tpassed over: unsafe name (parent directory)\n"
-            "odd.iwd\t2 sound entries\t524 audio bytes\t0.05 s\n");
+            "name\tsize\tmethod\tdate\ttime\trate\tchannels\tduration\n"
+            "sound/tab\\there.wav\t2358\tstored\t2025-01-01\t12:00:00\t22050\t1\t0:00.023\n"
+            "sound/new\\nline/\\x1b[2J.wav\t2358\tstored\t2025-01-01\t12:00:00\t22050\t1\t"
+            "0:00.023\n"
+            "../bad\\nname.wav\t2106\tstored\t2025-01-01\t12:00:00\t-\t-\t-\tpassed over: unsafe "
+            "name (parent directory)\n"
+            "odd.iwd\t4716\t-\t-\t-\t-\t-\t0:00:00\ttotal: 2 sound entries\n");
 
   RunResult written = Run({"-n", "odd.iwd"});
   EXPECT_NE(written.err.find("zarvok: odd.iwd: ../bad\\nname.wav: unsafe name"), std::string::npos)
@@ -258,14 +265,15 @@ TEST_F(OptionsTest, ProgressOnATerminalAndTheSummaryAlways) {
   RunResult piped = sandbox_.RunWrapped(limited, {"mixed.iwd"}, work());
   EXPECT_EQ(piped.status, 1);
   EXPECT_NE(piped.err.find(summary + "\n"), std::string::npos) << piped.err;
-  EXPECT_EQ(piped.err.find("[1/3]"), std::string::npos);
+  EXPECT_EQ(piped.err.find("1/3 entries"), std::string::npos);
   EXPECT_EQ(sandbox_.RunWrapped(limited, {"-q", "mixed.iwd"}, work()).err.find(summary),
             std::string::npos);
 
   const std::vector<std::string> through_pty = {
       "/bin/sh", "-c", "trap '' XFSZ; ulimit -f 16; exec script -qfec \"$0 $*\" /dev/null"};
   RunResult pty = sandbox_.RunWrapped(through_pty, {"-n", "mixed.iwd"}, work());
-  EXPECT_NE(pty.out.find("\r[1/3] ../unsafe.wav"), std::string::npos) << pty.out;
+  EXPECT_NE(pty.out.find("\r1/3 entries  2.1/26.1 KiB  8%  ../unsafe.wav"), std::string::npos)
+      << pty.out;
   EXPECT_NE(pty.out.find("Done!\r\n" + summary), std::string::npos) << pty.out;
   EXPECT_EQ(pty.out.find("Press Enter"), std::string::npos);  // -n: the box does not wait
 
@@ -468,7 +476,7 @@ TEST_F(OptionsTest, LongOptionsByPrefixAndSlipsNamed) {
   };
   const SpellingCase cases[] = {
       {{"--vers"}, 0, "zarvok 1.0.0\n", ""},
-      {{"--li", "sample.iwd"}, 0, "sound/music/tone_mono_22k.wav\t1\t", ""},
+      {{"--li", "sample.iwd"}, 0, "name\tsize\tmethod\t", ""},
       {{"--lsit", "sample.iwd"},
        64,
        "",
@@ -517,7 +525,7 @@ TEST_F(OptionsTest, ADashReadsTheArchiveFromStandardInput) {
   const RunResult listed =
       sandbox_.RunWrapped({"/bin/sh", "-c", "cat sample.iwd | \"$0\" \"$@\""}, {"-l", "-"}, work());
   EXPECT_EQ(listed.status, 0);
-  EXPECT_NE(listed.out.find("standard input\t4 sound entries\t"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("\nstandard input\t111088\t"), std::string::npos) << listed.out;
 
   const RunResult text = sandbox_.RunWrapped({"/bin/sh", "-c", "echo hi | \"$0\" \"$@\""},
                                              {"-q", "-", "b.iwd"}, work());
@@ -557,7 +565,7 @@ TEST_F(OptionsTest, ADirectoryStandsForItsArchives) {
 
   const RunResult listed = Run({"-l", "main/"});
   EXPECT_EQ(listed.status, 0);
-  EXPECT_NE(listed.out.find("main/b.iwd\t1 sound entries\t"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("\nmain/b.iwd\t2196\t"), std::string::npos) << listed.out;
 
   const std::string nothing =
       "zarvok: empty: is a directory that holds no .iwd file; nothing done\n";

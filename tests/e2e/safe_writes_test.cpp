@@ -306,7 +306,9 @@ TEST(SafeWritesTest, DeflateBombsStayWithinAMemoryLimit) {
                                             "ulimit -v 400000; exec \"$0\" \"$@\""};
   RunResult listed = sandbox.RunWrapped(limited, {"-l", "-j", "2", "bomb.iwd"});
   EXPECT_EQ(listed.status, 0) << listed.err;
-  EXPECT_NE(listed.out.find("sound/huge.wav\t3\t22050\t629145600\t-\n"), std::string::npos)
+  EXPECT_NE(listed.out.find("sound/huge.wav\t" + std::to_string(head.size() + 600 * kPiece) +
+                            "\tdeflate\t2025-01-01\t12:00:00\t22050\t3\t-\n"),
+            std::string::npos)
       << listed.out;
   RunResult written =
       sandbox.RunWrapped(limited, {"-n", "-q", "-j", "2", "-x", "sound/*", "bomb.iwd"});
@@ -325,8 +327,9 @@ TEST(SafeWritesTest, AnArchiveOf65535EntriesIsReadWhole) {
   RunResult listed = sandbox.Run({"-l", "full.iwd"});
   EXPECT_EQ(listed.status, 0) << listed.err.substr(0, 500);
   EXPECT_EQ(listed.err, "");
-  EXPECT_NE(listed.out.find("full.iwd\t65535 sound entries\t262140 audio bytes\t"),
-            std::string::npos);
+  EXPECT_TRUE(listed.out.ends_with("full.iwd\t" + std::to_string(65535 * sound.size()) +
+                                   "\t-\t-\t-\t-\t-\t0:00:00\ttotal: 65535 sound entries\n"))
+      << listed.out.substr(listed.out.size() - 200);
 }
 
 }  // namespace

@@ -88,8 +88,8 @@ TEST(StreamInputTest, AZipStreamIsHeldOnTheDiskAndLeavesNothingBehind) {
     return out.substr(0, out.rfind('\n', out.size() - 2) + 1);
   };
   EXPECT_EQ(entry_lines(piped.out), entry_lines(from_file.out));
-  EXPECT_NE(piped.out.find("/dev/stdin\t40 sound entries\t4000000 audio bytes"), std::string::npos)
-      << piped.out;
+  EXPECT_NE(piped.out.find("\n/dev/stdin\t4083840\t"), std::string::npos) << piped.out;
+  EXPECT_NE(piped.out.find("\ttotal: 40 sound entries\n"), std::string::npos) << piped.out;
   EXPECT_TRUE(fs::is_empty(sandbox.root() / "tmp"));
 }
 

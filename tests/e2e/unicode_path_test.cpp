@@ -70,9 +70,11 @@ TEST_P(UnicodePathTest, EntriesAreWrittenListedAndPickedByTheFieldsName) {
 
   RunResult listed = sandbox_.Run({"-l", "-i", "sound/[ドø]*", "unicode.iwd"});
   EXPECT_EQ(listed.status, 0) << listed.err;
-  EXPECT_EQ(listed.out, target.Lines("sound/ドア.wav\t1\t22050\t100\t0.01\n"
-                                     "sound/ø.wav\t1\t22050\t120\t0.01\n"
-                                     "unicode.iwd\t2 sound entries\t220 audio bytes\t0.02 s\n"))
+  EXPECT_EQ(listed.out,
+            target.Lines("name\tsize\tmethod\tdate\ttime\trate\tchannels\tduration\n"
+                         "sound/ドア.wav\t2196\tstored\t2025-01-01\t12:00:00\t22050\t1\t0:00.009\n"
+                         "sound/ø.wav\t2216\tstored\t2025-01-01\t12:00:00\t22050\t1\t0:00.010\n"
+                         "unicode.iwd\t4412\t-\t-\t-\t-\t-\t0:00:00\ttotal: 2 sound entries\n"))
       << listed.err;
 }
 

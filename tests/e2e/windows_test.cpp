@@ -65,10 +65,13 @@ TEST(WindowsTest, OutputDirectoryWithBackslashesAndListingWithCrLf) {
 
   RunResult listed = sandbox.Run({"-l", "-i", "sound/music/*", "sample.iwd"});
   EXPECT_EQ(listed.status, 0);
-  EXPECT_EQ(listed.out,
-            "sound/music/tone_mono_22k.wav\t1\t22050\t11528\t1.02\r\n"
-            "sound/music/tone_stereo_44k.wav\t2\t44100\t45588\t1.01\r\n"
-            "sample.iwd\t2 sound entries\t57116 audio bytes\t2.03 s\r\n");
+  EXPECT_EQ(
+      listed.out,
+      "name\tsize\tmethod\tdate\ttime\trate\tchannels\tduration\r\n"
+      "sound/music/tone_mono_22k.wav\t13624\tstored\t2025-01-01\t12:00:00\t22050\t1\t0:01.022\r\n"
+      "sound/music/tone_stereo_44k.wav\t47684\tstored\t2025-01-01\t12:00:00\t44100\t2\t"
+      "0:01.010\r\n"
+      "sample.iwd\t61308\t-\t-\t-\t-\t-\t0:00:02\ttotal: 2 sound entries\r\n");
 }
 
 // The open handle of an input denies write sharing: nothing writes over it.
@@ -104,10 +107,13 @@ TEST(WindowsTest, IncludePatternsAreNeverExpanded) {
   WriteBytes(sandbox.root() / "sample.iwd", samplekit::MakeSampleArchive());
   RunResult listed = sandbox.Run({"-l", "-i", "sound/music/*", "sample.iwd"});
   EXPECT_EQ(listed.status, 0) << listed.err;
-  EXPECT_EQ(listed.out,
-            "sound/music/tone_mono_22k.wav\t1\t22050\t11528\t1.02\r\n"
-            "sound/music/tone_stereo_44k.wav\t2\t44100\t45588\t1.01\r\n"
-            "sample.iwd\t2 sound entries\t57116 audio bytes\t2.03 s\r\n");
+  EXPECT_EQ(
+      listed.out,
+      "name\tsize\tmethod\tdate\ttime\trate\tchannels\tduration\r\n"
+      "sound/music/tone_mono_22k.wav\t13624\tstored\t2025-01-01\t12:00:00\t22050\t1\t0:01.022\r\n"
+      "sound/music/tone_stereo_44k.wav\t47684\tstored\t2025-01-01\t12:00:00\t44100\t2\t"
+      "0:01.010\r\n"
+      "sample.iwd\t61308\t-\t-\t-\t-\t-\t0:00:02\ttotal: 2 sound entries\r\n");
 }
 
 // The tool's own expansion of archive paths: case ignored, sorted, the
@@ -130,7 +136,7 @@ TEST(WindowsTest, WildcardArchivePathsAreExpandedInOrder) {
   for (std::size_t end = 0, start = 0; (end = run.out.find("\r\n", start)) != std::string::npos;
        start = end + 2) {
     const std::string line = run.out.substr(start, end - start);
-    if (line.find("\t1 sound entries") != std::string::npos) {
+    if (line.ends_with("\ttotal: 1 sound entry")) {
       totals += line.substr(0, line.find('\t')) + " ";
     }
   }

@@ -160,6 +160,13 @@ std::uint64_t RunArchiveInput(const std::uint8_t* data, std::size_t size) {
   if (counts[0].sound_files_written != counts[1].sounds_listed) {
     Broken("writing and listing disagree", kArchivePath);
   }
+  // Testing reads every entry whole; it finds at least the sounds listed.
+  ExtractionSetup test{std::string(kRoot), &disk, &console};
+  test.mode = ExtractionMode::kTest;
+  if (ExtractArchive(std::string(kArchivePath), test).counts.sounds_tested <
+      counts[1].sounds_listed) {
+    Broken("testing finds fewer sounds than listing", kArchivePath);
+  }
   return counts[0].sound_files_written;
 }
 

@@ -14,7 +14,18 @@ class FakeOutputFile : public OutputFile {
     return DiskStatus::Ok();
   }
 
+  // A file already there is judged as the real disks judge it; one without
+  // a time counts as older than any entry.
   DiskStatus Commit(std::optional<std::int64_t> modification_time) override {
+    const auto there = disk_->files.find(path_);
+    if (there != disk_->files.end()) {
+      if (existing() == ExistingFile::kKeep) return DiskStatus::Kept();
+      if (existing() == ExistingFile::kUpdate) {
+        const std::optional<std::int64_t> old = disk_->times[path_];
+        if (!modification_time || (old && *old >= *modification_time)) return DiskStatus::Kept();
+      }
+      if (disk_->read_only_files.count(path_) != 0) return DiskStatus::Failed("Permission denied");
+    }
     disk_->files[path_] = bytes_;
     disk_->times[path_] = modification_time;
     return DiskStatus::Ok();

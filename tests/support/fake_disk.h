@@ -26,6 +26,7 @@ class FakeDisk : public DiskInterface {
   std::map<std::string, std::vector<std::uint8_t>> inputs;
   std::set<std::string> refused_directories;
   std::set<std::string> refused_files;
+  std::set<std::string> read_only_files;  // among `files`: Commit cannot replace them
 
   // What happened, in order.
   std::vector<std::string> directory_calls;

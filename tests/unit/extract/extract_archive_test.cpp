@@ -40,6 +40,7 @@ class ExtractArchiveTest : public ::testing::Test {
     EntryFilter filter(includes_, excludes_);
     setup.filter = &filter;
     setup.show_progress = show_progress_;
+    setup.existing = existing_;
     return ExtractArchive(path, setup);
   }
 
@@ -55,6 +56,7 @@ class ExtractArchiveTest : public ::testing::Test {
   std::vector<std::string> includes_;
   std::vector<std::string> excludes_;
   bool show_progress_ = false;
+  ExistingFile existing_ = ExistingFile::kReplace;
 };
 
 TEST_F(ExtractArchiveTest, ArchiveWithoutSoundsWritesOnlyTheProgressTexts) {
@@ -397,18 +399,60 @@ TEST_F(ExtractArchiveTest, ListingNamesEverySoundAndWhatWouldBePassedOver) {
   zip.Add("sound/packed.wav", Sound(), {.method = 12});
   setup_mode_ = ExtractionMode::kList;
   ArchiveResult result = Extract(zip.Finish());
+  // Stored names, not output names; the sizes are the entries'.
   EXPECT_EQ(console_.listing,
             (std::vector<std::string>{
-                "sound/a/stereo.wav\t2\t22050\t90266\t4.00",
-                "sound/b/mono.abv\t1\t22050\t11283\t1.00", "sound/bare.wav\t3\t22050\t100\t-",
-                "../escape.wav\tpassed over: unsafe name (parent directory)",
-                "sound/packed.wav\tpassed over: compression method 12 (bzip2) is not supported",
-                "a.iwd\t3 sound entries\t101649 audio bytes\t5.00 s"}));
+                "name\tsize\tmethod\tdate\ttime\trate\tchannels\tduration",
+                "sound/a/stereo.wav\t92362\tstored\t2025-01-01\t12:00:00\t22050\t2\t0:04.000",
+                "sound/b/mono.abc\t13379\tstored\t2025-01-01\t12:00:00\t22050\t1\t0:00.999",
+                "sound/bare.wav\t2196\tstored\t2025-01-01\t12:00:00\t22050\t3\t-",
+                std::string("../escape.wav\t2160\tstored\t2025-01-01\t12:00:00\t-\t-\t-\t") +
+                    "passed over: unsafe name (parent directory)",
+                std::string("sound/packed.wav\t2160\t12\t2025-01-01\t12:00:00\t-\t-\t-\t") +
+                    "passed over: compression method 12 (bzip2) is not supported",
+                "a.iwd\t107937\t-\t-\t-\t-\t-\t0:00:05\ttotal: 3 sound entries"}));
   EXPECT_TRUE(disk_.write_calls.empty());
   EXPECT_TRUE(disk_.directory_calls.empty());
   EXPECT_EQ(console_.progress, "");
   EXPECT_TRUE(console_.reports.empty());
   EXPECT_EQ(result.counts.sounds_listed, 3U);
+}
+
+// Files kept by -u (or -k) are counted apart from those written and from
+// failures; a read-only file is a failure under any policy that replaces.
+TEST_F(ExtractArchiveTest, FilesAlreadyThereAreKeptReplacedOrRefused) {
+  ZipWriter zip;
+  for (const char* name :
+       {"sound/older.wav", "sound/newer.wav", "sound/locked.wav", "sound/fresh.wav"}) {
+    zip.Add(name, Sound());
+  }
+  const std::vector<std::uint8_t> archive = zip.Finish();
+  struct Case {
+    ExistingFile existing;
+    std::uint64_t written, kept, failures;
+  };
+  for (const Case& c : {Case{ExistingFile::kReplace, 3, 0, 1}, Case{ExistingFile::kKeep, 1, 3, 0},
+                        Case{ExistingFile::kUpdate, 2, 1, 1}}) {
+    disk_ = FakeDisk();
+    console_ = RecordingConsole();
+    const std::vector<std::uint8_t> old = {1, 2, 3};
+    for (const char* name :
+         {"/out/sound/older.wav", "/out/sound/newer.wav", "/out/sound/locked.wav"}) {
+      disk_.files[name] = old;
+    }
+    disk_.times["/out/sound/older.wav"] = 0;
+    disk_.times["/out/sound/newer.wav"] = std::int64_t{1} << 40;
+    disk_.times["/out/sound/locked.wav"] = 0;
+    disk_.read_only_files.insert("/out/sound/locked.wav");
+    existing_ = c.existing;
+    ArchiveResult result = Extract(archive);
+    EXPECT_EQ(result.counts.sound_files_written, c.written);
+    EXPECT_EQ(result.counts.kept, c.kept);
+    EXPECT_EQ(result.counts.write_failures, c.failures);
+    EXPECT_EQ(result.counts.HasProblems(), c.failures > 0);
+    EXPECT_EQ(disk_.files["/out/sound/newer.wav"] == old, c.existing != ExistingFile::kReplace);
+    EXPECT_EQ(disk_.files["/out/sound/locked.wav"], old);
+  }
 }
 
 TEST_F(ExtractArchiveTest, IncludePatternsChooseTheEntries) {
@@ -449,7 +493,7 @@ TEST_F(ExtractArchiveTest, EveryUseOfANameTakesItInUtf8) {
     EXPECT_EQ(disk_.directory_calls,
               (std::vector<std::string>{"/out/sound", "/out/sound/ünïcødé", "/out/sound"}));
     EXPECT_EQ(result.counts.unsafe_names, 1U);
-    EXPECT_TRUE(console_.statuses.front().ends_with("] sound/ünïcødé/ドラム.wav"))
+    EXPECT_TRUE(console_.statuses.front().ends_with("  sound/ünïcødé/ドラム.wav"))
         << console_.statuses.front();
     ASSERT_GE(console_.reports.size(), 2U);
     EXPECT_EQ(std::vector<std::string>(console_.reports.end() - 2, console_.reports.end()),
@@ -462,9 +506,11 @@ TEST_F(ExtractArchiveTest, EveryUseOfANameTakesItInUtf8) {
   setup_mode_ = ExtractionMode::kList;
   console_ = RecordingConsole();
   Extract(zip.Finish());
-  EXPECT_EQ(console_.listing.front(), "sound/ünïcødé/ドラム.wav\t2\t22050\t64\t0.00");
-  EXPECT_EQ(console_.listing[3],
-            "sound/bad\\xc0\\xaf.wav\tpassed over: unsafe name (not valid UTF-8)");
+  EXPECT_EQ(console_.listing[1],
+            "sound/ünïcødé/ドラム.wav\t2160\tstored\t2025-01-01\t12:00:00\t22050\t2\t0:00.002");
+  EXPECT_EQ(console_.listing[4],
+            "sound/bad\\xc0\\xaf.wav\t2160\tstored\t2025-01-01\t12:00:00\t-\t-\t-\tpassed "
+            "over: unsafe name (not valid UTF-8)");
 }
 
 // A tab and a backslash before a 't' are two names and are listed as two.
@@ -474,9 +520,9 @@ TEST_F(ExtractArchiveTest, ANameWithATabAndOneWithABackslashAreShownApart) {
   zip.Add("sound/a\\tb.wav", Sound());
   setup_mode_ = ExtractionMode::kList;
   Extract(zip.Finish());
-  ASSERT_EQ(console_.listing.size(), 3U);
-  EXPECT_EQ(console_.listing[0], "sound/a\\tb.wav\t2\t22050\t64\t0.00");
-  EXPECT_EQ(console_.listing[1], "sound/a\\\\tb.wav\t2\t22050\t64\t0.00");
+  ASSERT_EQ(console_.listing.size(), 4U);  // the header, two entries, the total
+  EXPECT_EQ(console_.listing[1].substr(0, 15), "sound/a\\tb.wav\t");
+  EXPECT_EQ(console_.listing[2].substr(0, 16), "sound/a\\\\tb.wav\t");
 }
 
 TEST_F(ExtractArchiveTest, ProgressCountsEntriesOutOfTheTotal) {
@@ -485,12 +531,17 @@ TEST_F(ExtractArchiveTest, ProgressCountsEntriesOutOfTheTotal) {
   zip.Add("sound/a.wav", Sound());
   show_progress_ = true;
   Extract(zip.Finish());
-  EXPECT_EQ(console_.statuses,
-            (std::vector<std::string>{"[1/2] readme.txt", "[2/2] sound/a.wav", "(cleared)"}));
+  // The first entry is always drawn, the next ones a few times a second;
+  // the bytes are how far into the archive the work has come.
+  ASSERT_GE(console_.statuses.size(), 2U);
+  EXPECT_EQ(console_.statuses.front(), "1/2 entries  0.0/2.3 KiB  1%  readme.txt");
+  EXPECT_EQ(console_.statuses.back(), "(cleared)");
   console_.statuses.clear();
+  // Without a central directory the total is unknown.
   Extract(zip.LocalPart());
-  EXPECT_EQ(console_.statuses,
-            (std::vector<std::string>{"[1] readme.txt", "[2] sound/a.wav", "(cleared)"}));
+  ASSERT_GE(console_.statuses.size(), 2U);
+  EXPECT_EQ(console_.statuses.front(), "1 entry  0.0/2.2 KiB  1%  readme.txt");
+  EXPECT_EQ(console_.statuses.back(), "(cleared)");
 }
 
 }  // namespace

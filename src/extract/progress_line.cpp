@@ -1,0 +1,109 @@
+#include "extract/progress_line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "extract/grouped_number.h"
+#include "extract/printable.h"
+
+namespace zarvok {
+namespace {
+
+// Often enough to look alive; a terminal sent thousands of lines a second
+// slows the run down.
+constexpr std::chrono::milliseconds kRedrawInterval{250};
+// Within the 79 columns of the console's status line.
+constexpr std::size_t kWidth = 79;
+// A pace from the first moments says little.
+constexpr double kLeastElapsedForPace = 1.0;
+
+// Both sizes in the unit that suits the total: "45.6/571.2 MiB".
+std::string BytesText(std::uint64_t done, std::uint64_t total) {
+  static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+  if (total < 1024) return std::to_string(done) + "/" + std::to_string(total) + " B";
+  double scale = 1024;
+  std::size_t unit = 0;
+  while (unit + 1 < std::size(kUnits) && total >= scale * 1024) {
+    scale *= 1024;
+    ++unit;
+  }
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.1f/%.1f %s", static_cast<double>(done) / scale,
+                static_cast<double>(total) / scale, kUnits[unit]);
+  return text;
+}
+
+std::string DurationText(double seconds) {
+  const auto whole = static_cast<std::uint64_t>(std::llround(seconds));
+  char text[48];
+  if (whole >= 3600) {
+    std::snprintf(text, sizeof(text), "%llu:%02u:%02u",
+                  static_cast<unsigned long long>(whole / 3600),
+                  static_cast<unsigned>(whole / 60 % 60), static_cast<unsigned>(whole % 60));
+  } else {
+    std::snprintf(text, sizeof(text), "%u:%02u", static_cast<unsigned>(whole / 60),
+                  static_cast<unsigned>(whole % 60));
+  }
+  return text;
+}
+
+// The last bytes of `text` that fit in `room`, from a whole UTF-8 character.
+std::string_view Tail(std::string_view text, std::size_t room) {
+  constexpr unsigned char kContinuationMask = 0xC0;
+  constexpr unsigned char kContinuation = 0x80;
+  if (text.size() <= room) return text;
+  std::size_t start = text.size() - room;
+  while (start < text.size() &&
+         (static_cast<unsigned char>(text[start]) & kContinuationMask) == kContinuation) {
+    ++start;
+  }
+  return text.substr(start);
+}
+
+}  // namespace
+
+std::string ProgressText(const Progress& progress, std::string_view name, std::size_t width) {
+  std::string line = GroupedNumber(progress.entries_done);
+  if (progress.entries_total > 0) line += "/" + GroupedNumber(progress.entries_total);
+  const std::uint64_t counted =
+      progress.entries_total > 0 ? progress.entries_total : progress.entries_done;
+  line += counted == 1 ? " entry  " : " entries  ";
+  line += BytesText(progress.bytes_done, progress.bytes_total);
+  if (progress.bytes_total > 0) {
+    line += "  " + std::to_string(progress.bytes_done * 100 / progress.bytes_total) + "%";
+  }
+  if (progress.seconds_left) line += "  " + DurationText(*progress.seconds_left) + " left";
+  if (!name.empty() && line.size() + 2 < width) {
+    line += "  ";
+    line += Tail(name, width - line.size());
+  }
+  return line;
+}
+
+std::optional<double> SecondsLeft(double elapsed, std::uint64_t done, std::uint64_t total) {
+  if (elapsed < kLeastElapsedForPace || done == 0 || done > total) return std::nullopt;
+  return elapsed * static_cast<double>(total - done) / static_cast<double>(done);
+}
+
+void ProgressLine::EntryDone(std::uint64_t done, std::uint64_t total, std::uint64_t reached,
+                             std::uint64_t size, std::string_view name) {
+  const Clock::time_point now = Clock::now();
+  // Entries may lie out of order in the archive: the line never goes back.
+  reached_ = std::max(reached_, reached);
+  // The last entry done is the whole archive, its directory included.
+  if (done == total) reached_ = size;
+  // The first entry is always shown; the console draws no faster either.
+  if (now < next_draw_) return;
+  next_draw_ = now + kRedrawInterval;
+  Progress progress;
+  progress.entries_done = done;
+  progress.entries_total = total;
+  progress.bytes_done = reached_;
+  progress.bytes_total = size;
+  progress.seconds_left =
+      SecondsLeft(std::chrono::duration<double>(now - start_).count(), reached_, size);
+  console_.Status(ProgressText(progress, Printable(name), kWidth));
+}
+
+}  // namespace zarvok
