@@ -21,7 +21,13 @@ constexpr double kLeastElapsedForPace = 1.0;
 // Both sizes in the unit that suits the total: "45.6/571.2 MiB".
 std::string BytesText(std::uint64_t done, std::uint64_t total) {
   static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
-  if (total < 1024) return std::to_string(done) + "/" + std::to_string(total) + " B";
+  if (total < 1024) {
+    std::string text = std::to_string(done);
+    text += '/';
+    text += std::to_string(total);
+    text += " B";
+    return text;
+  }
   double scale = 1024;
   std::size_t unit = 0;
   while (unit + 1 < std::size(kUnits) && total >= scale * 1024) {
@@ -65,15 +71,25 @@ std::string_view Tail(std::string_view text, std::size_t room) {
 
 std::string ProgressText(const Progress& progress, std::string_view name, std::size_t width) {
   std::string line = GroupedNumber(progress.entries_done);
-  if (progress.entries_total > 0) line += "/" + GroupedNumber(progress.entries_total);
+  // Appended piece by piece: mingw's GCC sees overlaps in "literal" + string.
+  if (progress.entries_total > 0) {
+    line += '/';
+    line += GroupedNumber(progress.entries_total);
+  }
   const std::uint64_t counted =
       progress.entries_total > 0 ? progress.entries_total : progress.entries_done;
   line += counted == 1 ? " entry  " : " entries  ";
   line += BytesText(progress.bytes_done, progress.bytes_total);
   if (progress.bytes_total > 0) {
-    line += "  " + std::to_string(progress.bytes_done * 100 / progress.bytes_total) + "%";
+    line += "  ";
+    line += std::to_string(progress.bytes_done * 100 / progress.bytes_total);
+    line += '%';
   }
-  if (progress.seconds_left) line += "  " + DurationText(*progress.seconds_left) + " left";
+  if (progress.seconds_left) {
+    line += "  ";
+    line += DurationText(*progress.seconds_left);
+    line += " left";
+  }
   if (!name.empty() && line.size() + 2 < width) {
     line += "  ";
     line += Tail(name, width - line.size());
