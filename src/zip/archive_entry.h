@@ -45,8 +45,8 @@ struct ArchiveEntry {
   std::uint64_t local_offset = 0;
   EntryProblem problem = EntryProblem::kNone;
   // header_field bits in which the two headers disagree; the entry was read
-  // all the same, by the header that holds together (the local one when it
-  // does), and is damaged.
+  // all the same, by the header that holds together better (the directory
+  // when both do alike), and is damaged.
   std::uint8_t disagreement = 0;
   bool read_by_local_header = false;  // with a disagreement: which header it was read by
 };

@@ -94,6 +94,10 @@ std::size_t RecordSize(ByteSpan archive, std::size_t p, std::size_t limit) {
   return FitsWithin(p, size, limit) ? size : 0;
 }
 
+// A data descriptor with its signature and 8-byte sizes.
+constexpr std::uint64_t kLongestDescriptor =
+    zip::descriptor::kSignatureSize + zip::descriptor64::kSizeWithoutSignature;
+
 // Whether a data descriptor stands at `p`, with or without its signature,
 // that gives `stored_size` as the compressed size, in 4 or 8 bytes.
 bool DescriptorAt(ByteSpan archive, std::uint64_t p, std::uint64_t stored_size) {
@@ -276,17 +280,29 @@ bool LocateEntryData(ByteSpan archive, ArchiveEntry* entry, std::uint64_t next_h
       return false;
     }
   } else {
-    // The header to believe is one whose data end before what follows them
-    // and whose stored sizes are one.
+    // The header to believe is one whose data end where what follows them
+    // begins, else before it, with stored sizes that are one; then one that
+    // does not claim deflate data as long as what they inflate to (which
+    // deflate never gives); the directory when both hold together alike.
     const std::size_t end = std::min<std::uint64_t>(next_header, size);
     const auto holds_together = [&](const ArchiveEntry& e) {
-      return FitsWithin(data_start, e.stored_size, end) &&
-             (e.method != zip::kMethodStored || e.stored_size == e.uncompressed_size);
+      if (!FitsWithin(data_start, e.stored_size, end) ||
+          (e.method == zip::kMethodStored && e.stored_size != e.uncompressed_size)) {
+        return 0;
+      }
+      const std::uint64_t data_end = data_start + e.stored_size;
+      const bool meets_next =
+          data_end == next_header || (next_header - data_end <= kLongestDescriptor &&
+                                      DescriptorAt(archive, data_end, e.stored_size));
+      const bool plausible =
+          e.method != zip::kMethodDeflate || e.stored_size != e.uncompressed_size;
+      return 1 + (meets_next ? 2 : 0) + (plausible ? 1 : 0);
     };
-    if (local_sizes && holds_together(by_local)) {
+    const int by_directory = holds_together(*entry);
+    if (local_sizes && holds_together(by_local) > by_directory) {
       *entry = by_local;
       entry->read_by_local_header = true;
-    } else if (!holds_together(*entry)) {
+    } else if (by_directory == 0) {
       entry->problem = EntryProblem::kLocalHeaderMismatch;
       return false;
     }

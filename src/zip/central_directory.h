@@ -51,9 +51,10 @@ std::uint64_t ReadCentralRecord(ByteSpan archive, std::uint64_t offset, ArchiveE
 
 // Finds a listed entry's local header and data. Where the two headers
 // disagree in name, method or sizes, the entry is read by the header that
-// holds together (the local one first; see ArchiveEntry::disagreement):
-// whose data end by `next_header`, where the next entry's local header or
-// the directory begins, and whose stored sizes are one. A local header that
+// holds together better (see ArchiveEntry::disagreement): whose data (and
+// descriptor) end at `next_header`, where the next entry's local header or
+// the directory begins, else before it, and whose stored sizes are one; by
+// the directory when both hold together alike. A local header that
 // leaves its sizes to a data descriptor disagrees when the descriptor is not
 // where the directory's sizes end the data; its sizes are then those of the
 // descriptor that `descriptors` (when given) finds behind the data. Marks

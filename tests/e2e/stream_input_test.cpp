@@ -34,17 +34,17 @@ constexpr bool kBuiltWithAddressSanitizer = false;
 #endif
 
 // Runs the binary with `args`, its standard input the output of `feed`, under
-// a limit of 300 MB of memory, with TMPDIR the sandbox's "tmp".
+// a limit of 300 MB of memory (none under AddressSanitizer, which cannot run
+// under one), with TMPDIR the sandbox's "tmp".
 RunResult RunFed(const BinarySandbox& sandbox, const std::string& feed,
                  const std::vector<std::string>& args) {
   fs::create_directories(sandbox.root() / "tmp");
+  const std::string limit = kBuiltWithAddressSanitizer ? "" : "ulimit -v 300000; ";
   return sandbox.RunWrapped(
-      {"/bin/sh", "-c", "ulimit -v 300000; { " + feed + "; } | TMPDIR=tmp exec \"$0\" \"$@\""},
-      args);
+      {"/bin/sh", "-c", limit + "{ " + feed + "; } | TMPDIR=tmp exec \"$0\" \"$@\""}, args);
 }
 
 TEST(StreamInputTest, AStreamThatIsNoZipArchiveIsRefusedFromItsFirstBytes) {
-  if (kBuiltWithAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
   BinarySandbox sandbox;
   const std::string refused =
       "zarvok: /dev/stdin: not a ZIP archive (it does not begin with \"PK\")\n";
@@ -63,7 +63,6 @@ TEST(StreamInputTest, AStreamThatIsNoZipArchiveIsRefusedFromItsFirstBytes) {
 }
 
 TEST(StreamInputTest, AZipStreamIsHeldOnTheDiskAndLeavesNothingBehind) {
-  if (kBuiltWithAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
   BinarySandbox sandbox;
   // 200 MB after "PK": far more than the memory limit allows twice over.
   RunResult zeros = RunFed(sandbox, "printf 'PK\\003\\004'; head -c 200000000 /dev/zero",

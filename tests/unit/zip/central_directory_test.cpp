@@ -157,14 +157,31 @@ TEST(CentralDirectoryTest, HeadersThatDisagreeAreReadByTheOneThatHoldsTogether) 
          EncodeFixed32(&(*a)[r + zip::central::kCompressedSize], 0);
        },
        header_field::kSizes, true, EntryProblem::kNone, "a.wav", 6},
-      {"the local header's name",
+      {"the local header's name: both hold together, the directory is believed",
        [](std::vector<std::uint8_t>* a, std::size_t) { (*a)[zip::local::kSize] = 'X'; },
-       header_field::kName, true, EntryProblem::kNone, "X.wav", 6},
-      {"the local header's method",
+       header_field::kName, false, EntryProblem::kNone, "a.wav", 6},
+      {"the local header's method: deflate data as long as they inflate to",
        [](std::vector<std::uint8_t>* a, std::size_t) {
          EncodeFixed16(&(*a)[zip::local::kMethod], zip::kMethodDeflate);
        },
+       header_field::kMethod, false, EntryProblem::kNone, "a.wav", 6},
+      {"the directory's method, the same",
+       [](std::vector<std::uint8_t>* a, std::size_t r) {
+         EncodeFixed16(&(*a)[r + zip::central::kMethod], zip::kMethodDeflate);
+       },
        header_field::kMethod, true, EntryProblem::kNone, "a.wav", 6},
+      {"the directory's sizes, its data ending before the next entry",
+       [](std::vector<std::uint8_t>* a, std::size_t r) {
+         EncodeFixed32(&(*a)[r + zip::central::kCompressedSize], 5);
+         EncodeFixed32(&(*a)[r + zip::central::kUncompressedSize], 5);
+       },
+       header_field::kSizes, true, EntryProblem::kNone, "a.wav", 6},
+      {"a local data descriptor flag the directory does not have",
+       [](std::vector<std::uint8_t>* a, std::size_t) {
+         EncodeFixed32(&(*a)[zip::local::kCompressedSize], 0);
+         EncodeFixed32(&(*a)[zip::local::kUncompressedSize], 0);
+       },
+       header_field::kSizes, false, EntryProblem::kNone, "a.wav", 6},
       {"the local header's sizes, stored ones that differ",
        [](std::vector<std::uint8_t>* a, std::size_t) {
          EncodeFixed32(&(*a)[zip::local::kCompressedSize], 2);

@@ -122,14 +122,14 @@ TEST(EntrySourceTest, EntriesOverlappingEarlierBytesArePassedOverAndTheFirstKept
        },
        {"a.wav", "b.wav"},
        {EntryProblem::kNone, EntryProblem::kOverlap}},
-      {"a listing whose local header names another entry is read by it, once",
+      {"a listing whose local header names another entry claims its bytes, once",
        [](const std::string& s) {
          ZipWriter zip;
          zip.ListAt(0, "other.wav", Bytes(s));
          zip.Add("a.wav", Bytes(s));
          return zip.Finish();
        },
-       {"a.wav", "a.wav"},
+       {"other.wav", "a.wav"},
        {EntryProblem::kNone, EntryProblem::kOverlap}},
       {"a listing whose local header disagrees and does not hold together claims nothing",
        [](const std::string& s) {
