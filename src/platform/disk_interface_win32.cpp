@@ -292,6 +292,11 @@ std::unique_ptr<OutputDirectory> Win32Disk::OpenDirectory(const std::string& roo
 
 std::unique_ptr<OutputFile> Win32OutputDirectory::CreateFile(std::string_view name,
                                                              DiskStatus* status) {
+  // One component: a separator in it would reach past the levels checked.
+  if (name.empty() || name.find_first_of("/\\") != std::string_view::npos) {
+    *status = FromError(ERROR_INVALID_NAME);
+    return nullptr;
+  }
   const std::wstring target = NativePath(JoinPath(path_, name));
   *status = CheckReplaceable(target, disk_);
   if (!status->ok) return nullptr;

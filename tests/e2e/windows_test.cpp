@@ -196,6 +196,38 @@ TEST(WindowsTest, NoArgumentsInAConsoleOfItsOwnEndsWithStatus64) {
   EXPECT_EQ(FilesBelow(sandbox.bin_dir()), std::vector<std::string>{"zarvok.exe"});
 }
 
+// Windows takes '\\' in a name for a separator, so each side of it is a
+// level that is checked for links like those between '/'.
+TEST(WindowsTest, NoNameReachesThroughALinkWhateverItsSeparators) {
+  BinarySandbox sandbox(WindowsTarget());
+  const fs::path out = sandbox.root() / "out";
+  const fs::path outside = sandbox.root() / "outside";
+  fs::create_directories(out / "sound");
+  fs::create_directories(outside / "sub");
+  fs::create_directory_symlink(outside, out / "link");
+  fs::create_directory_symlink(outside / "sub", out / "sound/inner");
+  ZipWriter zip;
+  zip.Add("link/a.wav", Sound(1, 10, 0x11));
+  zip.Add("link\\b.wav", Sound(1, 10, 0x12));
+  zip.Add("sound\\inner\\c.wav", Sound(1, 10, 0x13));
+  zip.Add("sound/inner\\d.wav", Sound(1, 10, 0x14));
+  zip.Add("sound\\x\\kept.wav", Sound(1, 10, 0x15));
+  WriteBytes(sandbox.root() / "links.iwd", zip.Finish());
+  RunResult run = sandbox.Run({"-n", "-o", "out", "links.iwd"});
+  EXPECT_EQ(run.status, 1);
+  for (const char* line :
+       {"zarvok: links.iwd: link/a.wav: out\\link is a symbolic link; passed over\r\n",
+        "zarvok: links.iwd: link\\b.wav: out\\link is a symbolic link; passed over\r\n",
+        "zarvok: links.iwd: sound\\inner\\c.wav: out\\sound/inner is a symbolic link; passed "
+        "over\r\n",
+        "zarvok: links.iwd: sound/inner\\d.wav: out\\sound/inner is a symbolic link; passed "
+        "over\r\n"}) {
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
+  }
+  EXPECT_EQ(FilesBelow(outside), std::vector<std::string>{});
+  EXPECT_EQ(ReadBytes(out / "sound/x/kept.wav"), testing::ExpectedFileFor(Sound(1, 10, 0x15)));
+}
+
 // Past MAX_PATH the calls need the long form, from an absolute and from a
 // relative output directory alike.
 TEST(WindowsTest, PathsLongerThanMaxPathAreWritten) {
