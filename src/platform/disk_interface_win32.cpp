@@ -18,6 +18,7 @@
 #include "platform/native_path_win32.h"
 #include "platform/pending_files.h"
 #include "platform/utf16_win32.h"
+#include "util/case_fold.h"
 #include "util/path.h"
 
 namespace zarvok {
@@ -122,10 +123,12 @@ class Win32Disk;
 
 class Win32OutputFile : public OutputFile {
  public:
-  Win32OutputFile(HANDLE file, std::wstring temporary, std::wstring target, Win32Disk* disk)
+  Win32OutputFile(HANDLE file, std::wstring temporary, std::wstring target, std::string name,
+                  Win32Disk* disk)
       : file_(file),
         temporary_(std::move(temporary)),
         target_(std::move(target)),
+        name_(std::move(name)),
         slot_(AddPendingFile(WideToUtf8(temporary_).c_str(), -1)),
         disk_(disk) {}
   ~Win32OutputFile() override {
@@ -158,6 +161,7 @@ class Win32OutputFile : public OutputFile {
   HANDLE file_;
   std::wstring temporary_;  // both native paths
   std::wstring target_;
+  std::string name_;  // the target's, in its directory
   PendingSlot slot_;
   Win32Disk* disk_;
   bool committed_ = false;
@@ -247,15 +251,52 @@ class Win32Disk : public DiskInterface {
   std::set<FileIdentity> protected_;
 };
 
-// What stands at `target` may be replaced: nothing, or a file that is not
-// protected. A reparse point is never replaced, nor written through.
-DiskStatus CheckReplaceable(const std::wstring& target, Win32Disk* disk) {
+// The long name the file system keeps for the file `handle` is open on,
+// however it was reached; empty when it cannot say.
+std::wstring KeptName(HANDLE handle) {
+  constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_NONE;
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, path.data(), MAX_PATH, kFlags);
+  if (length >= MAX_PATH) {
+    path.resize(length);
+    length = GetFinalPathNameByHandleW(handle, path.data(), length, kFlags);
+    if (length >= path.size()) return {};
+  }
+  path.resize(length);
+  const std::size_t last = path.find_last_of(L'\\');
+  return last == std::wstring::npos ? path : path.substr(last + 1);
+}
+
+// Whether `name` reaches a file by its own name rather than by the short
+// (8.3) name of a file called otherwise, in which case `kept` gets that name.
+bool ReachesByItsOwnName(HANDLE file, std::string_view name, std::string* kept) {
+  const std::wstring found = KeptName(file);
+  if (found.empty()) return true;
+  *kept = WideToUtf8(found);
+  return FoldCaseLikeWindows(*kept) == FoldCaseLikeWindows(name);
+}
+
+// What stands at `target` (named `name` in its directory) may be replaced:
+// nothing, or a file of that name that is not protected. A reparse point is
+// never replaced, nor written through, and a short name never replaces the
+// file it stands for.
+DiskStatus CheckReplaceable(const std::wstring& target, std::string_view name, Win32Disk* disk) {
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return DiskStatus::Ok();
   if (IsReparsePoint(attributes)) return DiskStatus::Link();
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return DiskStatus::Failed("it is a directory");
-  std::optional<FileIdentity> identity = IdentityOf(target);
-  if (identity && disk->IsProtected(*identity)) {
+  HANDLE file = CreateFileW(
+      target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return DiskStatus::Ok();
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(file, &info) != 0;
+  std::string kept;
+  const bool own_name = ReachesByItsOwnName(file, name, &kept);
+  CloseHandle(file);
+  if (!own_name) return DiskStatus::Failed("it is the short name of " + kept);
+  if (known &&
+      disk->IsProtected({info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow})) {
     return DiskStatus::Failed("it is a file being read");
   }
   return DiskStatus::Ok();
@@ -298,7 +339,7 @@ std::unique_ptr<OutputFile> Win32OutputDirectory::CreateFile(std::string_view na
     return nullptr;
   }
   const std::wstring target = NativePath(JoinPath(path_, name));
-  *status = CheckReplaceable(target, disk_);
+  *status = CheckReplaceable(target, name, disk_);
   if (!status->ok) return nullptr;
   // Written under a name of its own in the same folder, then moved over the
   // target: the old file stays whole until the new one is. Deleting stays
@@ -308,7 +349,8 @@ std::unique_ptr<OutputFile> Win32OutputDirectory::CreateFile(std::string_view na
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-      return std::make_unique<Win32OutputFile>(file, std::move(temporary), target, disk_);
+      return std::make_unique<Win32OutputFile>(file, std::move(temporary), target,
+                                               std::string(name), disk_);
     }
     if (GetLastError() != ERROR_FILE_EXISTS) break;
   }
@@ -326,7 +368,7 @@ DiskStatus Win32OutputFile::Commit(std::optional<std::int64_t> modification_time
   if (CloseHandle(file_) == 0 && error == ERROR_SUCCESS) error = GetLastError();
   file_ = INVALID_HANDLE_VALUE;
   if (error != ERROR_SUCCESS) return FromError(error);
-  DiskStatus replaceable = CheckReplaceable(target_, disk_);
+  DiskStatus replaceable = CheckReplaceable(target_, name_, disk_);
   if (!replaceable.ok) return replaceable;
   if (MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
     return FromError(GetLastError());
