@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "extract/entry_name.h"
+#include "extract/output_key.h"
 #include "extract/reporter.h"
 #include "extract/sound_writer.h"
 #include "util/path.h"
@@ -19,7 +20,9 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::str
   std::string failed_level;
   std::unique_ptr<OutputDirectory> directory =
       disk.OpenDirectory(output_root, {}, &opened, &failed_level);
-  std::map<std::string, std::string> outputs;  // output path -> the input written there
+  // Output names, keyed as the file system tells names apart (case folded
+  // on Windows) -> the input written there.
+  std::map<std::string, std::string> outputs;
   for (const std::string& path : paths) {
     const Reporter reporter(console, path);
     DiskStatus status;
@@ -50,7 +53,7 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const std::str
       continue;
     }
     // Two inputs of one run never share an output: the first one keeps it.
-    const auto [first, fresh] = outputs.emplace(output, path);
+    const auto [first, fresh] = outputs.emplace(OutputKey(file_name), path);
     if (!fresh) {
       ++counts.failed;
       reporter.Report("would be written as " + output + ", as " + first->second +

@@ -83,6 +83,33 @@ TEST(WindowsTest, AConvertedInputIsNeverWrittenOver) {
   EXPECT_EQ(ReadBytes(sandbox.bin_dir() / "shot.wav"), testing::ExpectedFileFor(entry));
 }
 
+// Two inputs whose names differ only in case would be one file: the first
+// is written, the second named and left alone.
+TEST(WindowsTest, ConvertedInputsThatDifferOnlyInCaseShareNoOutput) {
+  const struct {
+    const char* first;
+    const char* second;
+    const char* written;
+  } cases[] = {
+      {"in1/Shot.wav", "in2/shot.wav", "Shot.wav"},
+      {"in1/Été.wav", "in2/été.wav", "Été.wav"},
+  };
+  for (const auto& c : cases) {
+    BinarySandbox sandbox(WindowsTarget());
+    WriteBytes(sandbox.root() / c.first, Sound(1, 20, 0x31));
+    WriteBytes(sandbox.root() / c.second, Sound(2, 40, 0x32));
+    std::string second = c.second;
+    second[3] = '\\';
+    RunResult run = sandbox.Run({"-n", "-c", "-o", "out", c.first, second});
+    EXPECT_EQ(run.status, 1) << c.first;
+    EXPECT_NE(run.err.find("zarvok: " + second + ": would be written as out\\"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(FilesBelow(sandbox.root() / "out"), std::vector<std::string>{c.written});
+    EXPECT_EQ(ReadBytes(sandbox.root() / "out" / c.written),
+              testing::ExpectedFileFor(Sound(1, 20, 0x31)));
+  }
+}
+
 // The command line is read in UTF-16: names beyond the ANSI code page reach
 // the tool whole, and its texts name them in UTF-8.
 TEST(WindowsTest, ArchiveAndOutputNamesBeyondTheAnsiCodePage) {
