@@ -5,18 +5,21 @@
 #undef CreateFile
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/disk_interface.h"
 #include "platform/native_path_win32.h"
 #include "platform/pending_files.h"
+#include "platform/relative_open_win32.h"
 #include "platform/utf16_win32.h"
 #include "util/case_fold.h"
 #include "util/path.h"
@@ -90,8 +93,20 @@ class MappedFileImage : public FileImage {
   std::size_t released_ = 0;
 };
 
-// A file is known by its volume and its index on it, whatever its name.
-using FileIdentity = std::tuple<DWORD, DWORD, DWORD>;
+// A file is known by its volume and its identifier on it, whatever its name.
+using FileIdentity = std::pair<ULONGLONG, std::array<BYTE, 16>>;
+
+// Asked of the handle alone, so that no path is looked at.
+std::optional<FileIdentity> IdentityOfHandle(HANDLE file) {
+  FILE_ID_INFO info{};
+  if (GetFileInformationByHandleEx(file, FileIdInfo, &info, sizeof(info)) == 0) {
+    return std::nullopt;
+  }
+  FileIdentity identity{info.VolumeSerialNumber, {}};
+  std::copy(std::begin(info.FileId.Identifier), std::end(info.FileId.Identifier),
+            identity.second.begin());
+  return identity;
+}
 
 // The identity of what stands at `path`, a link itself rather than its target.
 std::optional<FileIdentity> IdentityOf(const std::wstring& native) {
@@ -99,11 +114,9 @@ std::optional<FileIdentity> IdentityOf(const std::wstring& native) {
       native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(file, &info) != 0;
+  std::optional<FileIdentity> identity = IdentityOfHandle(file);
   CloseHandle(file);
-  if (!known) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  return identity;
 }
 
 bool IsReparsePoint(DWORD attributes) {
@@ -121,19 +134,51 @@ std::string TemporaryName() {
 
 class Win32Disk;
 
+// A directory held open below the output root; the files made in it share it.
+class DirectoryHandle {
+ public:
+  DirectoryHandle(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  ~DirectoryHandle() { CloseHandle(handle_); }
+  DirectoryHandle(const DirectoryHandle&) = delete;
+  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+
+  HANDLE handle() const { return handle_; }
+  // Its path, for what cannot take a handle: removing files on Ctrl+C.
+  const std::string& path() const { return path_; }
+
+ private:
+  HANDLE handle_;
+  std::string path_;
+};
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Removes the file `name` in `directory`, if it is there.
+void DeleteRelative(HANDLE directory, std::wstring_view name) {
+  const RelativeOpen file =
+      OpenRelative(directory, name, DELETE, kShareAll, OpenDisposition::kExisting, OpenKind::kFile);
+  if (file.handle == INVALID_HANDLE_VALUE) return;
+  FILE_DISPOSITION_INFO dispose{};
+  dispose.DeleteFile = TRUE;
+  SetFileInformationByHandle(file.handle, FileDispositionInfo, &dispose, sizeof(dispose));
+  CloseHandle(file.handle);
+}
+
 class Win32OutputFile : public OutputFile {
  public:
-  Win32OutputFile(HANDLE file, std::wstring temporary, std::wstring target, std::string name,
-                  Win32Disk* disk)
+  Win32OutputFile(HANDLE file, std::shared_ptr<DirectoryHandle> directory, std::wstring temporary,
+                  std::string name, Win32Disk* disk)
       : file_(file),
+        directory_(std::move(directory)),
         temporary_(std::move(temporary)),
-        target_(std::move(target)),
         name_(std::move(name)),
-        slot_(AddPendingFile(WideToUtf8(temporary_).c_str(), -1)),
+        slot_(AddPendingFile(
+            WideToUtf8(NativePath(JoinPath(directory_->path(), WideToUtf8(temporary_)))).c_str(),
+            -1)),
         disk_(disk) {}
   ~Win32OutputFile() override {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-    if (!committed_) DeleteFileW(temporary_.c_str());
+    if (!committed_) DeleteRelative(directory_->handle(), temporary_);
     RemovePendingFile(slot_);
   }
   Win32OutputFile(const Win32OutputFile&) = delete;
@@ -159,9 +204,9 @@ class Win32OutputFile : public OutputFile {
 
  private:
   HANDLE file_;
-  std::wstring temporary_;  // both native paths
-  std::wstring target_;
-  std::string name_;  // the target's, in its directory
+  std::shared_ptr<DirectoryHandle> directory_;
+  std::wstring temporary_;  // both names in the directory
+  std::string name_;
   PendingSlot slot_;
   Win32Disk* disk_;
   bool committed_ = false;
@@ -169,12 +214,13 @@ class Win32OutputFile : public OutputFile {
 
 class Win32OutputDirectory : public OutputDirectory {
  public:
-  Win32OutputDirectory(std::string path, Win32Disk* disk) : path_(std::move(path)), disk_(disk) {}
+  Win32OutputDirectory(std::shared_ptr<DirectoryHandle> handle, Win32Disk* disk)
+      : handle_(std::move(handle)), disk_(disk) {}
 
   std::unique_ptr<OutputFile> CreateFile(std::string_view name, DiskStatus* status) override;
 
  private:
-  std::string path_;
+  std::shared_ptr<DirectoryHandle> handle_;
   Win32Disk* disk_;
 };
 
@@ -251,84 +297,105 @@ class Win32Disk : public DiskInterface {
   std::set<FileIdentity> protected_;
 };
 
-// The long name the file system keeps for the file `handle` is open on,
-// however it was reached; empty when it cannot say.
-std::wstring KeptName(HANDLE handle) {
-  constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_NONE;
-  std::wstring path(MAX_PATH, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(handle, path.data(), MAX_PATH, kFlags);
-  if (length >= MAX_PATH) {
-    path.resize(length);
-    length = GetFinalPathNameByHandleW(handle, path.data(), length, kFlags);
-    if (length >= path.size()) return {};
+// What the listing of `directory` (a handle not asked before) says of
+// `name` stops it from being written through: a reparse point, which the
+// open itself may not show (Wine opens a Unix link's target), or a short
+// (8.3) name of an entry called otherwise.
+DiskStatus CheckListedEntry(HANDLE directory, std::string_view name) {
+  const DirectoryEntry entry = LookUpEntry(directory, Utf8ToWide(name));
+  if (!entry.found) return DiskStatus::Ok();
+  if (IsReparsePoint(entry.attributes)) return DiskStatus::Link();
+  const std::string kept = WideToUtf8(entry.name);
+  if (FoldCaseLikeWindows(kept) == FoldCaseLikeWindows(name)) return DiskStatus::Ok();
+  return DiskStatus::Failed("it is the short name of " + kept);
+}
+
+// What stands at `name` in `directory` may be replaced: nothing, or a file
+// of that name that is not protected. A reparse point is never replaced, nor
+// written through, and a short name never replaces the file it stands for.
+DiskStatus CheckReplaceable(HANDLE directory, std::string_view name, Win32Disk* disk) {
+  const RelativeOpen target = OpenRelative(directory, Utf8ToWide(name), FILE_READ_ATTRIBUTES,
+                                           kShareAll, OpenDisposition::kExisting, OpenKind::kAny);
+  if (target.handle == INVALID_HANDLE_VALUE) {
+    const bool missing =
+        target.error == ERROR_FILE_NOT_FOUND || target.error == ERROR_PATH_NOT_FOUND;
+    return missing ? DiskStatus::Ok() : FromError(target.error);
   }
-  path.resize(length);
-  const std::size_t last = path.find_last_of(L'\\');
-  return last == std::wstring::npos ? path : path.substr(last + 1);
-}
-
-// Whether `name` reaches a file by its own name rather than by the short
-// (8.3) name of a file called otherwise, in which case `kept` gets that name.
-bool ReachesByItsOwnName(HANDLE file, std::string_view name, std::string* kept) {
-  const std::wstring found = KeptName(file);
-  if (found.empty()) return true;
-  *kept = WideToUtf8(found);
-  return FoldCaseLikeWindows(*kept) == FoldCaseLikeWindows(name);
-}
-
-// What stands at `target` (named `name` in its directory) may be replaced:
-// nothing, or a file of that name that is not protected. A reparse point is
-// never replaced, nor written through, and a short name never replaces the
-// file it stands for.
-DiskStatus CheckReplaceable(const std::wstring& target, std::string_view name, Win32Disk* disk) {
-  const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return DiskStatus::Ok();
+  const DWORD attributes = AttributesOf(target.handle);
+  const std::optional<FileIdentity> identity = IdentityOfHandle(target.handle);
+  CloseHandle(target.handle);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FromError(GetLastError());
   if (IsReparsePoint(attributes)) return DiskStatus::Link();
+  HANDLE listing = ReopenForLookUp(directory);
+  if (listing == INVALID_HANDLE_VALUE) return FromError(GetLastError());
+  const DiskStatus listed = CheckListedEntry(listing, name);
+  CloseHandle(listing);
+  if (!listed.ok) return listed;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return DiskStatus::Failed("it is a directory");
-  HANDLE file = CreateFileW(
-      target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return DiskStatus::Ok();
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(file, &info) != 0;
-  std::string kept;
-  const bool own_name = ReachesByItsOwnName(file, name, &kept);
-  CloseHandle(file);
-  if (!own_name) return DiskStatus::Failed("it is the short name of " + kept);
-  if (known &&
-      disk->IsProtected({info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow})) {
+  if (identity && disk->IsProtected(*identity)) {
     return DiskStatus::Failed("it is a file being read");
   }
   return DiskStatus::Ok();
+}
+
+// Opens the directory `name` in `parent` (a handle not asked before), made
+// first when it is missing; never through a reparse point, nor by another
+// directory's short name.
+HANDLE OpenLevel(HANDLE parent, std::string_view name, DiskStatus* status) {
+  constexpr ACCESS_MASK kAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+  const std::wstring wide = Utf8ToWide(name);
+  const RelativeOpen level = OpenRelative(parent, wide, kAccess, kShareAll,
+                                          OpenDisposition::kExistingOrMade, OpenKind::kDirectory);
+  if (level.handle == INVALID_HANDLE_VALUE) {
+    // A link to a file is no directory either, but is named as a link.
+    const bool link = IsReparsePoint(LookUpEntry(parent, wide).attributes);
+    *status = link ? DiskStatus::Link() : FromError(level.error);
+    return INVALID_HANDLE_VALUE;
+  }
+  // Looked at once the level is held: what the handle is open on stays.
+  if (IsReparsePoint(AttributesOf(level.handle))) {
+    *status = DiskStatus::Link();
+  } else {
+    *status = CheckListedEntry(parent, name);
+  }
+  if (status->ok) return level.handle;
+  CloseHandle(level.handle);
+  return INVALID_HANDLE_VALUE;
 }
 
 std::unique_ptr<OutputDirectory> Win32Disk::OpenDirectory(const std::string& root,
                                                           std::string_view relative,
                                                           DiskStatus* status,
                                                           std::string* failed_level) {
+  // The root is the user's to choose, and may itself be a link. Below it
+  // each level is opened from the one above, so that no path is walked
+  // again: the whole chain costs one open per level.
+  HANDLE handle =
+      CreateFileW(NativePath(root.empty() ? "." : root).c_str(),
+                  FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                  kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *status = FromError(GetLastError());
+    if (failed_level != nullptr) *failed_level = root;
+    return nullptr;
+  }
   std::string level;
   for (std::string_view piece : DirectoryPieces(relative)) {
+    // "." is the level itself, which the native calls do not know.
+    if (piece == ".") continue;
     if (!level.empty()) level += '/';
     level += piece;
-    const std::string path = JoinPath(root, level);
-    const std::wstring native = NativePath(path);
-    DWORD attributes = GetFileAttributesW(native.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES && CreateDirectoryW(native.c_str(), nullptr) == 0 &&
-        GetLastError() != ERROR_ALREADY_EXISTS) {
-      *status = FromError(GetLastError());
-      if (failed_level != nullptr) *failed_level = path;
+    HANDLE next = OpenLevel(handle, piece, status);
+    CloseHandle(handle);
+    if (next == INVALID_HANDLE_VALUE) {
+      if (failed_level != nullptr) *failed_level = JoinPath(root, level);
       return nullptr;
     }
-    attributes = GetFileAttributesW(native.c_str());
-    if (IsReparsePoint(attributes) || attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      *status = IsReparsePoint(attributes) ? DiskStatus::Link() : FromError(ERROR_DIRECTORY);
-      if (failed_level != nullptr) *failed_level = path;
-      return nullptr;
-    }
+    handle = next;
   }
   *status = DiskStatus::Ok();
-  return std::make_unique<Win32OutputDirectory>(JoinPath(root, level), this);
+  return std::make_unique<Win32OutputDirectory>(
+      std::make_shared<DirectoryHandle>(handle, JoinPath(root, level)), this);
 }
 
 std::unique_ptr<OutputFile> Win32OutputDirectory::CreateFile(std::string_view name,
@@ -338,23 +405,24 @@ std::unique_ptr<OutputFile> Win32OutputDirectory::CreateFile(std::string_view na
     *status = FromError(ERROR_INVALID_NAME);
     return nullptr;
   }
-  const std::wstring target = NativePath(JoinPath(path_, name));
-  *status = CheckReplaceable(target, name, disk_);
+  *status = CheckReplaceable(handle_->handle(), name, disk_);
   if (!status->ok) return nullptr;
-  // Written under a name of its own in the same folder, then moved over the
-  // target: the old file stays whole until the new one is. Deleting stays
-  // allowed, so that Ctrl+C can remove it while it is open.
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::wstring temporary = NativePath(JoinPath(path_, TemporaryName()));
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      return std::make_unique<Win32OutputFile>(file, std::move(temporary), target,
+  // Written under a name of its own in the same folder, then renamed over
+  // the target: the old file stays whole until the new one is. Deleting
+  // stays allowed, so that Ctrl+C can remove it while it is open.
+  DWORD error = ERROR_FILE_EXISTS;
+  for (int attempt = 0; attempt < 16 && error == ERROR_FILE_EXISTS; ++attempt) {
+    std::wstring temporary = Utf8ToWide(TemporaryName());
+    const RelativeOpen file =
+        OpenRelative(handle_->handle(), temporary, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                     OpenDisposition::kNew, OpenKind::kFile);
+    if (file.handle != INVALID_HANDLE_VALUE) {
+      return std::make_unique<Win32OutputFile>(file.handle, handle_, std::move(temporary),
                                                std::string(name), disk_);
     }
-    if (GetLastError() != ERROR_FILE_EXISTS) break;
+    error = file.error;
   }
-  *status = FromError(GetLastError());
+  *status = FromError(error);
   return nullptr;
 }
 
@@ -368,11 +436,18 @@ DiskStatus Win32OutputFile::Commit(std::optional<std::int64_t> modification_time
   if (CloseHandle(file_) == 0 && error == ERROR_SUCCESS) error = GetLastError();
   file_ = INVALID_HANDLE_VALUE;
   if (error != ERROR_SUCCESS) return FromError(error);
-  DiskStatus replaceable = CheckReplaceable(target_, name_, disk_);
+  // Looked at only now, right before the rename, so that nothing put there
+  // meanwhile is missed.
+  const HANDLE directory = directory_->handle();
+  DiskStatus replaceable = CheckReplaceable(directory, name_, disk_);
   if (!replaceable.ok) return replaceable;
-  if (MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
-    return FromError(GetLastError());
-  }
+  // Opened again to be renamed: a close that fails leaves nothing behind.
+  const RelativeOpen file = OpenRelative(directory, temporary_, DELETE, kShareAll,
+                                         OpenDisposition::kExisting, OpenKind::kFile);
+  if (file.handle == INVALID_HANDLE_VALUE) return FromError(file.error);
+  error = RenameRelative(file.handle, directory, Utf8ToWide(name_));
+  CloseHandle(file.handle);
+  if (error != ERROR_SUCCESS) return FromError(error);
   committed_ = true;
   return DiskStatus::Ok();
 }

@@ -295,5 +295,25 @@ TEST(WindowsTest, PathsLongerThanMaxPathAreWritten) {
   EXPECT_EQ(ReadBytes(sandbox.root() / "out" / deep), testing::ExpectedFileFor(Sound(1, 10, 0x51)));
 }
 
+// Each level of a chain is opened from the one above it, not by a path
+// walked again from the root: a chain far too deep to be made in time that
+// way is made, and its file written.
+TEST(WindowsTest, AVeryDeepChainIsMadeLevelByLevel) {
+  BinarySandbox sandbox(WindowsTarget());
+  constexpr int kLevels = 1000;
+  std::string deep;
+  for (int level = 0; level < kLevels; ++level) deep += "d/";
+  ZipWriter zip;
+  zip.Add(deep + "x.wav", Sound(1, 10, 0x61));
+  zip.Add(deep + "y.wav", Sound(1, 10, 0x62));
+  WriteBytes(sandbox.root() / "deep.iwd", zip.Finish());
+  RunResult run = sandbox.Run({"-n", "-q", "-o", "out", "deep.iwd"});
+  EXPECT_EQ(run.status, 0) << run.err.substr(0, 1000);
+  EXPECT_EQ(ReadBytes(sandbox.root() / "out" / (deep + "x.wav")),
+            testing::ExpectedFileFor(Sound(1, 10, 0x61)));
+  EXPECT_EQ(ReadBytes(sandbox.root() / "out" / (deep + "y.wav")),
+            testing::ExpectedFileFor(Sound(1, 10, 0x62)));
+}
+
 }  // namespace
 }  // namespace zarvok
