@@ -370,8 +370,9 @@ std::unique_ptr<OutputDirectory> Win32Disk::OpenDirectory(const std::string& roo
   // The root is the user's to choose, and may itself be a link. Below it
   // each level is opened from the one above, so that no path is walked
   // again: the whole chain costs one open per level.
+  // With its separator: "C:" alone would be the drive's current directory.
   HANDLE handle =
-      CreateFileW(NativePath(root.empty() ? "." : root).c_str(),
+      CreateFileW(NativePath(root.empty() ? "." : JoinPath(root, "")).c_str(),
                   FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                   kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {

@@ -255,25 +255,31 @@ TEST(WindowsTest, NoNameReachesThroughALinkWhateverItsSeparators) {
   EXPECT_EQ(ReadBytes(out / "sound/x/kept.wav"), testing::ExpectedFileFor(Sound(1, 10, 0x15)));
 }
 
-// A short (8.3) name reaches the file it stands for: such an entry is not
-// let replace a file of another name; one of the file's own name in other
-// case is. LONG~AXR.WAV is the short name Wine gives longsoundname.wav.
-TEST(WindowsTest, AShortNameNeverReplacesTheFileItStandsFor) {
+// A short (8.3) name reaches the file or folder it stands for: such an
+// entry is not let replace a file of another name, nor write into a folder
+// of another name; one of the file's own name in other case is. Wine gives
+// longsoundname.wav the short name LONG~AXR.WAV, longdirectoryname LONG~TX4.
+TEST(WindowsTest, AShortNameNeverReachesTheFileOrFolderItStandsFor) {
   BinarySandbox sandbox(WindowsTarget());
   const fs::path out = sandbox.root() / "out";
   const std::vector<std::uint8_t> kept = {'k', 'e', 'e', 'p'};
   WriteBytes(out / "s/longsoundname.wav", kept);
   WriteBytes(out / "s/othersoundname.wav", kept);
+  fs::create_directories(out / "longdirectoryname");
   ZipWriter zip;
   zip.Add("s/LONG~AXR.WAV", Sound(1, 10, 0x21));
   zip.Add("s/OtherSoundName.wav", Sound(1, 10, 0x22));
+  zip.Add("LONG~TX4/z.wav", Sound(1, 10, 0x23));
   WriteBytes(sandbox.root() / "alias.iwd", zip.Finish());
   RunResult run = sandbox.Run({"-n", "-o", "out", "alias.iwd"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("zarvok: alias.iwd: s/LONG~AXR.WAV: cannot write out\\s/LONG~AXR.WAv: it "
-                         "is the short name of longsoundname.wav\r\n"),
-            std::string::npos)
-      << run.err;
+  for (const char* line :
+       {"zarvok: alias.iwd: s/LONG~AXR.WAV: cannot write out\\s/LONG~AXR.WAv: it is the short "
+        "name of longsoundname.wav\r\n",
+        "zarvok: alias.iwd: LONG~TX4/z.wav: cannot write out\\LONG~TX4/z.wav: cannot create "
+        "out\\LONG~TX4: it is the short name of longdirectoryname\r\n"}) {
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
+  }
   EXPECT_EQ(ReadBytes(out / "s/longsoundname.wav"), kept);
   EXPECT_EQ(ReadBytes(out / "s/othersoundname.wav"), testing::ExpectedFileFor(Sound(1, 10, 0x22)));
   EXPECT_EQ(FilesBelow(out),
