@@ -5,6 +5,7 @@
 
 #include "extract/entry_name.h"
 #include "extract/extract_archive.h"
+#include "extract/output_key.h"
 #include "extract/reporter.h"
 #include "extract/sound_writer.h"
 #include "util/path.h"
@@ -22,7 +23,9 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const ConvertS
   std::string failed_level;
   std::unique_ptr<OutputDirectory> directory =
       disk.OpenDirectory(output_root, {}, &opened, &failed_level);
-  std::map<std::string, std::string> outputs;  // output path -> the input written there
+  // Output names, keyed as the file system tells names apart (case folded
+  // on Windows) -> the input written there.
+  std::map<std::string, std::string> outputs;
   for (const std::string& path : paths) {
     const bool standard_input = path == kStandardInputPath && setup.load_standard_input != nullptr;
     const Reporter reporter(console, ShownArchivePath(path));
@@ -63,7 +66,7 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const ConvertS
       continue;
     }
     // Two inputs of one run never share an output: the first one keeps it.
-    const auto [first, fresh] = outputs.emplace(output, path);
+    const auto [first, fresh] = outputs.emplace(OutputKey(file_name), path);
     if (!fresh && !setup.to_stdout) {
       ++counts.failed;
       reporter.Report("would be written as " + output + ", as " + first->second +

@@ -27,11 +27,7 @@ DiskStatus MakeOutputDirectory(std::string_view path, DiskInterface& disk) {
   if (path.empty()) return DiskStatus::Failed("empty directory name");
   // The root (and on Windows the drive or share) exists; the rest may not.
   const std::size_t root = RootLength(path);
-  std::string relative(path.substr(root));
-  for (char& c : relative) {
-    if (c == kPathSeparator) c = '/';
-  }
-  DiskStatus made = MakeDirectoryChain(disk, path.substr(0, root), relative);
+  DiskStatus made = MakeDirectoryChain(disk, path.substr(0, root), path.substr(root));
   if (!made.ok) return made;
   if (!disk.IsDirectory(std::string(path))) return DiskStatus::Failed("not a directory");
   return DiskStatus::Ok();

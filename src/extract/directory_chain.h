@@ -8,7 +8,7 @@
 
 namespace zarvok {
 
-// Makes each level of `relative` (pieces between '/') below `base`, which
+// Makes each level of `relative` (pieces between separators) below `base`, which
 // must exist; stops at the first level that cannot be made and gives its
 // status, and its path in `failed_level` when given.
 DiskStatus MakeDirectoryChain(DiskInterface& disk, std::string_view base, std::string_view relative,

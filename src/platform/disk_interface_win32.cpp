@@ -5,20 +5,24 @@
 #undef CreateFile
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/disk_interface.h"
 #include "platform/native_path_win32.h"
 #include "platform/pending_files.h"
+#include "platform/relative_open_win32.h"
 #include "platform/temporary_name.h"
 #include "platform/utf16_win32.h"
+#include "util/case_fold.h"
 #include "util/path.h"
 
 namespace zarvok {
@@ -95,8 +99,20 @@ class MappedFileImage : public FileImage {
   std::size_t released_ = 0;
 };
 
-// A file is known by its volume and its index on it, whatever its name.
-using FileIdentity = std::tuple<DWORD, DWORD, DWORD>;
+// A file is known by its volume and its identifier on it, whatever its name.
+using FileIdentity = std::pair<ULONGLONG, std::array<BYTE, 16>>;
+
+// Asked of the handle alone, so that no path is looked at.
+std::optional<FileIdentity> IdentityOfHandle(HANDLE file) {
+  FILE_ID_INFO info{};
+  if (GetFileInformationByHandleEx(file, FileIdInfo, &info, sizeof(info)) == 0) {
+    return std::nullopt;
+  }
+  FileIdentity identity{info.VolumeSerialNumber, {}};
+  std::copy(std::begin(info.FileId.Identifier), std::end(info.FileId.Identifier),
+            identity.second.begin());
+  return identity;
+}
 
 // The identity of what stands at `path`, a link itself rather than its target.
 std::optional<FileIdentity> IdentityOf(const std::wstring& native) {
@@ -104,11 +120,9 @@ std::optional<FileIdentity> IdentityOf(const std::wstring& native) {
       native.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(file, &info) != 0;
+  std::optional<FileIdentity> identity = IdentityOfHandle(file);
   CloseHandle(file);
-  if (!known) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  return identity;
 }
 
 bool IsReparsePoint(DWORD attributes) {
@@ -117,18 +131,67 @@ bool IsReparsePoint(DWORD attributes) {
 
 class Win32Disk;
 
+// A directory held open below the output root; the files made in it share it.
+class DirectoryHandle {
+ public:
+  DirectoryHandle(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  ~DirectoryHandle() { CloseHandle(handle_); }
+  DirectoryHandle(const DirectoryHandle&) = delete;
+  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+
+  HANDLE handle() const { return handle_; }
+  // Its path, for what cannot take a handle: removing files on Ctrl+C.
+  const std::string& path() const { return path_; }
+
+ private:
+  HANDLE handle_;
+  std::string path_;
+};
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Removes the file `name` in `directory`, if it is there.
+void DeleteRelative(HANDLE directory, std::wstring_view name) {
+  const RelativeOpen file =
+      OpenRelative(directory, name, DELETE, kShareAll, OpenDisposition::kExisting, OpenKind::kFile);
+  if (file.handle == INVALID_HANDLE_VALUE) return;
+  FILE_DISPOSITION_INFO dispose{};
+  dispose.DeleteFile = TRUE;
+  SetFileInformationByHandle(file.handle, FileDispositionInfo, &dispose, sizeof(dispose));
+  CloseHandle(file.handle);
+}
+
+// When the file `name` in `directory` was last written; nullopt when there
+// is none.
+std::optional<FILETIME> LastWriteTimeOf(HANDLE directory, std::wstring_view name) {
+  const RelativeOpen there = OpenRelative(directory, name, FILE_READ_ATTRIBUTES, kShareAll,
+                                          OpenDisposition::kExisting, OpenKind::kAny);
+  if (there.handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  FILE_BASIC_INFO basic{};
+  const bool known =
+      GetFileInformationByHandleEx(there.handle, FileBasicInfo, &basic, sizeof(basic)) != 0;
+  CloseHandle(there.handle);
+  FILETIME written{};
+  if (known) {
+    written.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart & 0xFFFFFFFF);
+    written.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart >> 32);
+  }
+  return written;
+}
+
 class Win32OutputFile : public OutputFile {
  public:
-  Win32OutputFile(HANDLE file, std::wstring temporary, std::wstring target, PendingSlot slot,
-                  Win32Disk* disk)
+  Win32OutputFile(HANDLE file, std::shared_ptr<DirectoryHandle> directory, std::wstring temporary,
+                  std::string name, PendingSlot slot, Win32Disk* disk)
       : file_(file),
+        directory_(std::move(directory)),
         temporary_(std::move(temporary)),
-        target_(std::move(target)),
+        name_(std::move(name)),
         slot_(slot),
         disk_(disk) {}
   ~Win32OutputFile() override {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-    if (!committed_) DeleteFileW(temporary_.c_str());
+    if (!committed_) DeleteRelative(directory_->handle(), temporary_);
     RemovePendingFile(slot_);
   }
   Win32OutputFile(const Win32OutputFile&) = delete;
@@ -154,8 +217,9 @@ class Win32OutputFile : public OutputFile {
 
  private:
   HANDLE file_;
-  std::wstring temporary_;  // both native paths
-  std::wstring target_;
+  std::shared_ptr<DirectoryHandle> directory_;
+  std::wstring temporary_;  // both names in the directory
+  std::string name_;
   PendingSlot slot_;
   Win32Disk* disk_;
   bool committed_ = false;
@@ -163,12 +227,13 @@ class Win32OutputFile : public OutputFile {
 
 class Win32OutputDirectory : public OutputDirectory {
  public:
-  Win32OutputDirectory(std::string path, Win32Disk* disk) : path_(std::move(path)), disk_(disk) {}
+  Win32OutputDirectory(std::shared_ptr<DirectoryHandle> handle, Win32Disk* disk)
+      : handle_(std::move(handle)), disk_(disk) {}
 
   std::unique_ptr<OutputFile> CreateFile(std::string_view name, DiskStatus* status) override;
 
  private:
-  std::string path_;
+  std::shared_ptr<DirectoryHandle> handle_;
   Win32Disk* disk_;
   std::once_flag looked_for_leftovers_;
 };
@@ -246,68 +311,139 @@ class Win32Disk : public DiskInterface {
   std::set<FileIdentity> protected_;
 };
 
-// What stands at `target` may be replaced: nothing, or a file that is not
-// protected. A reparse point is never replaced, nor written through.
-DiskStatus CheckReplaceable(const std::wstring& target, Win32Disk* disk) {
-  const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return DiskStatus::Ok();
+// What the listing of `directory` (a handle not asked before) says of
+// `name` stops it from being written through: a reparse point, which the
+// open itself may not show (Wine opens a Unix link's target), or a short
+// (8.3) name of an entry called otherwise.
+DiskStatus CheckListedEntry(HANDLE directory, std::string_view name) {
+  const DirectoryEntry entry = LookUpEntry(directory, Utf8ToWide(name));
+  if (!entry.found) return DiskStatus::Ok();
+  if (IsReparsePoint(entry.attributes)) return DiskStatus::Link();
+  const std::string kept = WideToUtf8(entry.name);
+  if (FoldCaseLikeWindows(kept) == FoldCaseLikeWindows(name)) return DiskStatus::Ok();
+  return DiskStatus::Failed("it is the short name of " + kept);
+}
+
+// What stands at `name` in `directory` may be replaced: nothing, or a file
+// of that name that is not protected. A reparse point is never replaced, nor
+// written through, and a short name never replaces the file it stands for.
+DiskStatus CheckReplaceable(HANDLE directory, std::string_view name, Win32Disk* disk) {
+  const RelativeOpen target = OpenRelative(directory, Utf8ToWide(name), FILE_READ_ATTRIBUTES,
+                                           kShareAll, OpenDisposition::kExisting, OpenKind::kAny);
+  if (target.handle == INVALID_HANDLE_VALUE) {
+    const bool missing =
+        target.error == ERROR_FILE_NOT_FOUND || target.error == ERROR_PATH_NOT_FOUND;
+    return missing ? DiskStatus::Ok() : FromError(target.error);
+  }
+  const DWORD attributes = AttributesOf(target.handle);
+  const std::optional<FileIdentity> identity = IdentityOfHandle(target.handle);
+  CloseHandle(target.handle);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FromError(GetLastError());
   if (IsReparsePoint(attributes)) return DiskStatus::Link();
+  HANDLE listing = ReopenForLookUp(directory);
+  if (listing == INVALID_HANDLE_VALUE) return FromError(GetLastError());
+  const DiskStatus listed = CheckListedEntry(listing, name);
+  CloseHandle(listing);
+  if (!listed.ok) return listed;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return DiskStatus::Failed("it is a directory");
-  std::optional<FileIdentity> identity = IdentityOf(target);
   if (identity && disk->IsProtected(*identity)) {
     return DiskStatus::Failed("it is a file being read");
   }
   return DiskStatus::Ok();
 }
 
+// Opens the directory `name` in `parent` (a handle not asked before), made
+// first when it is missing; never through a reparse point, nor by another
+// directory's short name.
+HANDLE OpenLevel(HANDLE parent, std::string_view name, DiskStatus* status) {
+  constexpr ACCESS_MASK kAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+  const std::wstring wide = Utf8ToWide(name);
+  const RelativeOpen level = OpenRelative(parent, wide, kAccess, kShareAll,
+                                          OpenDisposition::kExistingOrMade, OpenKind::kDirectory);
+  if (level.handle == INVALID_HANDLE_VALUE) {
+    // A link to a file is no directory either, but is named as a link.
+    const bool link = IsReparsePoint(LookUpEntry(parent, wide).attributes);
+    *status = link ? DiskStatus::Link() : FromError(level.error);
+    return INVALID_HANDLE_VALUE;
+  }
+  // Looked at once the level is held: what the handle is open on stays.
+  if (IsReparsePoint(AttributesOf(level.handle))) {
+    *status = DiskStatus::Link();
+  } else {
+    *status = CheckListedEntry(parent, name);
+  }
+  if (status->ok) return level.handle;
+  CloseHandle(level.handle);
+  return INVALID_HANDLE_VALUE;
+}
+
 std::unique_ptr<OutputDirectory> Win32Disk::OpenDirectory(const std::string& root,
                                                           std::string_view relative,
                                                           DiskStatus* status,
                                                           std::string* failed_level) {
+  // The root is the user's to choose, and may itself be a link. Below it
+  // each level is opened from the one above, so that no path is walked
+  // again: the whole chain costs one open per level.
+  // With its separator: "C:" alone would be the drive's current directory.
+  HANDLE handle =
+      CreateFileW(NativePath(root.empty() ? "." : JoinPath(root, "")).c_str(),
+                  FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                  kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *status = FromError(GetLastError());
+    if (failed_level != nullptr) *failed_level = root;
+    return nullptr;
+  }
   std::string level;
   for (std::string_view piece : DirectoryPieces(relative)) {
+    // "." is the level itself, which the native calls do not know.
+    if (piece == ".") continue;
     if (!level.empty()) level += '/';
     level += piece;
-    const std::string path = JoinPath(root, level);
-    const std::wstring native = NativePath(path);
-    DWORD attributes = GetFileAttributesW(native.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES && CreateDirectoryW(native.c_str(), nullptr) == 0 &&
-        GetLastError() != ERROR_ALREADY_EXISTS) {
-      *status = FromError(GetLastError());
-      if (failed_level != nullptr) *failed_level = path;
+    HANDLE next = OpenLevel(handle, piece, status);
+    CloseHandle(handle);
+    if (next == INVALID_HANDLE_VALUE) {
+      if (failed_level != nullptr) *failed_level = JoinPath(root, level);
       return nullptr;
     }
-    attributes = GetFileAttributesW(native.c_str());
-    if (IsReparsePoint(attributes) || attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      *status = IsReparsePoint(attributes) ? DiskStatus::Link() : FromError(ERROR_DIRECTORY);
-      if (failed_level != nullptr) *failed_level = path;
-      return nullptr;
-    }
+    handle = next;
   }
   *status = DiskStatus::Ok();
-  return std::make_unique<Win32OutputDirectory>(JoinPath(root, level), this);
+  return std::make_unique<Win32OutputDirectory>(
+      std::make_shared<DirectoryHandle>(handle, JoinPath(root, level)), this);
 }
 
 std::unique_ptr<OutputFile> Win32OutputDirectory::CreateFile(std::string_view name,
                                                              DiskStatus* status) {
-  const std::wstring target = NativePath(JoinPath(path_, name));
-  *status = CheckReplaceable(target, disk_);
+  // One component: a separator in it would reach past the levels checked.
+  if (name.empty() || name.find_first_of("/\\") != std::string_view::npos) {
+    *status = FromError(ERROR_INVALID_NAME);
+    return nullptr;
+  }
+  *status = CheckReplaceable(handle_->handle(), name, disk_);
   if (!status->ok) return nullptr;
   // What killed runs left here goes first, once per directory.
-  std::call_once(looked_for_leftovers_, [this] { RemoveStaleTemporaries(path_); });
-  // Written under a name of its own in the same folder, then moved over the
-  // target: the old file stays whole until the new one is.
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::wstring temporary = NativePath(JoinPath(path_, NextTemporaryName()));
-    PendingSlot slot = -1;
-    HANDLE file = CreatePendingFile(temporary, &slot);
-    if (file != INVALID_HANDLE_VALUE) {
-      return std::make_unique<Win32OutputFile>(file, std::move(temporary), target, slot, disk_);
+  std::call_once(looked_for_leftovers_, [this] { RemoveStaleTemporaries(handle_->path()); });
+  // Written under a name of its own in the same folder, then renamed over
+  // the target: the old file stays whole until the new one is. Deleting
+  // stays allowed, so that Ctrl+C can remove it while it is open.
+  DWORD error = ERROR_FILE_EXISTS;
+  for (int attempt = 0; attempt < 16 && error == ERROR_FILE_EXISTS; ++attempt) {
+    const std::string temporary_name = NextTemporaryName();
+    std::wstring temporary = Utf8ToWide(temporary_name);
+    // Noted before it exists: Ctrl+C never misses a file.
+    PendingSlot slot = BeginPendingFile(NativePath(JoinPath(handle_->path(), temporary_name)));
+    const RelativeOpen file =
+        OpenRelative(handle_->handle(), temporary, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                     OpenDisposition::kNew, OpenKind::kFile);
+    EndPendingCreation(&slot, file.handle != INVALID_HANDLE_VALUE);
+    if (file.handle != INVALID_HANDLE_VALUE) {
+      return std::make_unique<Win32OutputFile>(file.handle, handle_, std::move(temporary),
+                                               std::string(name), slot, disk_);
     }
-    if (GetLastError() != ERROR_FILE_EXISTS) break;
+    error = file.error;
   }
-  *status = FromError(GetLastError());
+  *status = FromError(error);
   return nullptr;
 }
 
@@ -321,30 +457,36 @@ DiskStatus Win32OutputFile::Commit(std::optional<std::int64_t> modification_time
   if (CloseHandle(file_) == 0 && error == ERROR_SUCCESS) error = GetLastError();
   file_ = INVALID_HANDLE_VALUE;
   if (error != ERROR_SUCCESS) return FromError(error);
-  // A file that appears between the look and the move is looked at again;
-  // where a file must not be replaced, the move itself refuses to.
+  // Looked at only now, right before the rename, so that nothing put there
+  // meanwhile is missed. A file that appears between the look and the
+  // rename is looked at again; where a file must not be replaced, the rename
+  // itself refuses to.
+  const HANDLE directory = directory_->handle();
   constexpr int kLooks = 4;
   for (int look = 0; look < kLooks; ++look) {
-    DiskStatus replaceable = CheckReplaceable(target_, disk_);
+    DiskStatus replaceable = CheckReplaceable(directory, name_, disk_);
     if (!replaceable.ok) return replaceable;
-    WIN32_FILE_ATTRIBUTE_DATA there{};
-    const bool present = GetFileAttributesExW(target_.c_str(), GetFileExInfoStandard, &there) != 0;
-    if (present && existing() == ExistingFile::kKeep) return DiskStatus::Kept();
-    if (present && existing() == ExistingFile::kUpdate) {
+    const std::optional<FILETIME> there = LastWriteTimeOf(directory, Utf8ToWide(name_));
+    if (there && existing() == ExistingFile::kKeep) return DiskStatus::Kept();
+    if (there && existing() == ExistingFile::kUpdate) {
       const FILETIME entry_time = modification_time ? FileTimeOf(*modification_time) : FILETIME{};
-      if (!modification_time || CompareFileTime(&entry_time, &there.ftLastWriteTime) <= 0) {
+      if (!modification_time || CompareFileTime(&entry_time, &*there) <= 0) {
         return DiskStatus::Kept();
       }
     }
-    // Over a read-only file the move fails with the system's reason.
-    const DWORD flags =
-        present || existing() == ExistingFile::kReplace ? MOVEFILE_REPLACE_EXISTING : 0;
-    if (MoveFileExW(temporary_.c_str(), target_.c_str(), flags) != 0) {
+    // Over a read-only file the rename fails with the system's reason.
+    const bool replace = there.has_value() || existing() == ExistingFile::kReplace;
+    // Opened again to be renamed: a close that fails leaves nothing behind.
+    const RelativeOpen file = OpenRelative(directory, temporary_, DELETE, kShareAll,
+                                           OpenDisposition::kExisting, OpenKind::kFile);
+    if (file.handle == INVALID_HANDLE_VALUE) return FromError(file.error);
+    error = RenameRelative(file.handle, directory, Utf8ToWide(name_), replace);
+    CloseHandle(file.handle);
+    if (error == ERROR_SUCCESS) {
       committed_ = true;
       return DiskStatus::Ok();
     }
-    const DWORD error = GetLastError();
-    if (flags != 0 || (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)) {
+    if (replace || (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)) {
       return FromError(error);
     }
     if (existing() == ExistingFile::kKeep) return DiskStatus::Kept();

@@ -14,12 +14,12 @@ using PendingSlot = int;
 constexpr int kPendingFileSlots = 256;
 
 #ifdef _WIN32
-// Creates the new file at the native path `path` for writing (deleting stays
-// shared, so that the handler can remove it while it is open) and notes it,
-// as one step: a console event that ends the run either comes before the
-// file exists or removes it. Returns the file's handle, or
-// INVALID_HANDLE_VALUE with GetLastError() telling why.
-void* CreatePendingFile(const std::wstring& path, PendingSlot* slot);
+// Notes the native path `path` of a file about to be made and holds off the
+// console handler until EndPendingCreation, told whether the file was made,
+// forgets it or keeps it noted (`slot` -1 when forgotten): an event that
+// ends the run either comes before the file exists or removes it.
+PendingSlot BeginPendingFile(const std::wstring& path);
+void EndPendingCreation(PendingSlot* slot, bool created);
 #else
 // Creates the new file `name` (one path component, never through a link) in
 // the directory `directory` for writing and notes it, as one step: a signal

@@ -57,29 +57,27 @@ void RemoveAllWhenOutOfMemory() {
 
 }  // namespace
 
-void* CreatePendingFile(const std::wstring& path, PendingSlot* slot) {
-  PendingSlot taken = 0;
-  {
-    std::unique_lock<std::mutex> lock(pending_mutex);
-    // The run is ending: the handler exits the process meanwhile.
-    if (ending) creations_done.wait(lock, [] { return false; });
-    taken = next_slot++;
-    // Noted before it exists: the handler never misses a file.
-    pending.emplace(taken, path);
-    ++creating;
-  }
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+PendingSlot BeginPendingFile(const std::wstring& path) {
+  std::unique_lock<std::mutex> lock(pending_mutex);
+  // The run is ending: the handler exits the process meanwhile.
+  if (ending) creations_done.wait(lock, [] { return false; });
+  const PendingSlot taken = next_slot++;
+  // Noted before it exists: the handler never misses a file.
+  pending.emplace(taken, path);
+  ++creating;
+  return taken;
+}
+
+void EndPendingCreation(PendingSlot* slot, bool created) {
   const DWORD error = GetLastError();
   {
     std::lock_guard<std::mutex> lock(pending_mutex);
     --creating;
-    if (file == INVALID_HANDLE_VALUE) pending.erase(taken);
+    if (!created) pending.erase(*slot);
   }
   creations_done.notify_all();
-  *slot = file == INVALID_HANDLE_VALUE ? -1 : taken;
+  if (!created) *slot = -1;
   SetLastError(error);
-  return file;
 }
 
 void RemovePendingFile(PendingSlot slot) {

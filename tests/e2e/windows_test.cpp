@@ -86,6 +86,33 @@ TEST(WindowsTest, AConvertedInputIsNeverWrittenOver) {
   EXPECT_EQ(ReadBytes(sandbox.bin_dir() / "shot.wav"), testing::ExpectedFileFor(entry));
 }
 
+// Two inputs whose names differ only in case would be one file: the first
+// is written, the second named and left alone.
+TEST(WindowsTest, ConvertedInputsThatDifferOnlyInCaseShareNoOutput) {
+  const struct {
+    const char* first;
+    const char* second;
+    const char* written;
+  } cases[] = {
+      {"in1/Shot.wav", "in2/shot.wav", "Shot.wav"},
+      {"in1/Été.wav", "in2/été.wav", "Été.wav"},
+  };
+  for (const auto& c : cases) {
+    BinarySandbox sandbox(WindowsTarget());
+    WriteBytes(sandbox.root() / c.first, Sound(1, 20, 0x31));
+    WriteBytes(sandbox.root() / c.second, Sound(2, 40, 0x32));
+    std::string second = c.second;
+    second[3] = '\\';
+    RunResult run = sandbox.Run({"-n", "-c", "-o", "out", c.first, second});
+    EXPECT_EQ(run.status, 1) << c.first;
+    EXPECT_NE(run.err.find("zarvok: " + second + ": would be written as out\\"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(FilesBelow(sandbox.root() / "out"), std::vector<std::string>{c.written});
+    EXPECT_EQ(ReadBytes(sandbox.root() / "out" / c.written),
+              testing::ExpectedFileFor(Sound(1, 20, 0x31)));
+  }
+}
+
 // The command line is read in UTF-16: names beyond the ANSI code page reach
 // the tool whole, and its texts name them in UTF-8.
 TEST(WindowsTest, ArchiveAndOutputNamesBeyondTheAnsiCodePage) {
@@ -202,6 +229,70 @@ TEST(WindowsTest, NoArgumentsInAConsoleOfItsOwnEndsWithStatus64) {
   EXPECT_EQ(FilesBelow(sandbox.bin_dir()), std::vector<std::string>{"zarvok.exe"});
 }
 
+// Windows takes '\\' in a name for a separator, so each side of it is a
+// level that is checked for links like those between '/'.
+TEST(WindowsTest, NoNameReachesThroughALinkWhateverItsSeparators) {
+  BinarySandbox sandbox(WindowsTarget());
+  const fs::path out = sandbox.root() / "out";
+  const fs::path outside = sandbox.root() / "outside";
+  fs::create_directories(out / "sound");
+  fs::create_directories(outside / "sub");
+  fs::create_directory_symlink(outside, out / "link");
+  fs::create_directory_symlink(outside / "sub", out / "sound/inner");
+  ZipWriter zip;
+  zip.Add("link/a.wav", Sound(1, 10, 0x11));
+  zip.Add("link\\b.wav", Sound(1, 10, 0x12));
+  zip.Add("sound\\inner\\c.wav", Sound(1, 10, 0x13));
+  zip.Add("sound/inner\\d.wav", Sound(1, 10, 0x14));
+  zip.Add("sound\\x\\kept.wav", Sound(1, 10, 0x15));
+  WriteBytes(sandbox.root() / "links.iwd", zip.Finish());
+  RunResult run = sandbox.Run({"-n", "-o", "out", "links.iwd"});
+  EXPECT_EQ(run.status, 1);
+  // Every backslash in a line is shown doubled, a name's own and a path's.
+  for (const char* line :
+       {"zarvok: links.iwd: link/a.wav: out\\\\link is a symbolic link; passed over\r\n",
+        "zarvok: links.iwd: link\\\\b.wav: out\\\\link is a symbolic link; passed over\r\n",
+        "zarvok: links.iwd: sound\\\\inner\\\\c.wav: out\\\\sound/inner is a symbolic link; passed "
+        "over\r\n",
+        "zarvok: links.iwd: sound/inner\\\\d.wav: out\\\\sound/inner is a symbolic link; passed "
+        "over\r\n"}) {
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
+  }
+  EXPECT_EQ(FilesBelow(outside), std::vector<std::string>{});
+  EXPECT_EQ(ReadBytes(out / "sound/x/kept.wav"), testing::ExpectedFileFor(Sound(1, 10, 0x15)));
+}
+
+// A short (8.3) name reaches the file or folder it stands for: such an
+// entry is not let replace a file of another name, nor write into a folder
+// of another name; one of the file's own name in other case is. Wine gives
+// longsoundname.wav the short name LONG~AXR.WAV, longdirectoryname LONG~TX4.
+TEST(WindowsTest, AShortNameNeverReachesTheFileOrFolderItStandsFor) {
+  BinarySandbox sandbox(WindowsTarget());
+  const fs::path out = sandbox.root() / "out";
+  const std::vector<std::uint8_t> kept = {'k', 'e', 'e', 'p'};
+  WriteBytes(out / "s/longsoundname.wav", kept);
+  WriteBytes(out / "s/othersoundname.wav", kept);
+  fs::create_directories(out / "longdirectoryname");
+  ZipWriter zip;
+  zip.Add("s/LONG~AXR.WAV", Sound(1, 10, 0x21));
+  zip.Add("s/OtherSoundName.wav", Sound(1, 10, 0x22));
+  zip.Add("LONG~TX4/z.wav", Sound(1, 10, 0x23));
+  WriteBytes(sandbox.root() / "alias.iwd", zip.Finish());
+  RunResult run = sandbox.Run({"-n", "-o", "out", "alias.iwd"});
+  EXPECT_EQ(run.status, 1);
+  for (const char* line :
+       {"zarvok: alias.iwd: s/LONG~AXR.WAV: cannot write out\\\\s/LONG~AXR.WAv: it is the short "
+        "name of longsoundname.wav\r\n",
+        "zarvok: alias.iwd: LONG~TX4/z.wav: cannot write out\\\\LONG~TX4/z.wav: cannot create "
+        "out\\\\LONG~TX4: it is the short name of longdirectoryname\r\n"}) {
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
+  }
+  EXPECT_EQ(ReadBytes(out / "s/longsoundname.wav"), kept);
+  EXPECT_EQ(ReadBytes(out / "s/othersoundname.wav"), testing::ExpectedFileFor(Sound(1, 10, 0x22)));
+  EXPECT_EQ(FilesBelow(out),
+            (std::vector<std::string>{"s/longsoundname.wav", "s/othersoundname.wav"}));
+}
+
 // Past MAX_PATH the calls need the long form, from an absolute and from a
 // relative output directory alike.
 TEST(WindowsTest, PathsLongerThanMaxPathAreWritten) {
@@ -215,6 +306,26 @@ TEST(WindowsTest, PathsLongerThanMaxPathAreWritten) {
   EXPECT_EQ(sandbox.Run({"-n", "-o", "out", "deep.iwd"}).status, 0);
   EXPECT_EQ(ReadBytes(sandbox.bin_dir() / deep), testing::ExpectedFileFor(Sound(1, 10, 0x51)));
   EXPECT_EQ(ReadBytes(sandbox.root() / "out" / deep), testing::ExpectedFileFor(Sound(1, 10, 0x51)));
+}
+
+// Each level of a chain is opened from the one above it, not by a path
+// walked again from the root, which took some 50 s for these 1,000 levels
+// under Wine: the chain is made and its files written.
+TEST(WindowsTest, AVeryDeepChainIsMadeLevelByLevel) {
+  BinarySandbox sandbox(WindowsTarget());
+  constexpr int kLevels = 1000;
+  std::string deep;
+  for (int level = 0; level < kLevels; ++level) deep += "d/";
+  ZipWriter zip;
+  zip.Add(deep + "x.wav", Sound(1, 10, 0x61));
+  zip.Add(deep + "y.wav", Sound(1, 10, 0x62));
+  WriteBytes(sandbox.root() / "deep.iwd", zip.Finish());
+  RunResult run = sandbox.Run({"-n", "-q", "-o", "out", "deep.iwd"});
+  EXPECT_EQ(run.status, 0) << run.err.substr(0, 1000);
+  EXPECT_EQ(ReadBytes(sandbox.root() / "out" / (deep + "x.wav")),
+            testing::ExpectedFileFor(Sound(1, 10, 0x61)));
+  EXPECT_EQ(ReadBytes(sandbox.root() / "out" / (deep + "y.wav")),
+            testing::ExpectedFileFor(Sound(1, 10, 0x62)));
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ TEST(OutputKeyTest, SpellingsOfOnePathShareAKey) {
       {"./a.wav", "a.wav", true},
       {"sound\\x.wav", "sound/x.wav", false},
       {"Sound/X.WAV", "sound/x.wav", false},
+      {"Été/Été.wav", "été/été.wav", false},
+      {"Ä/x.wav", "ä/x.wav", false},
   };
   for (const Case& c : cases) {
     const bool same = c.same_everywhere || kWindowsFileNames;

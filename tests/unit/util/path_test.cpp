@@ -25,7 +25,15 @@ TEST(EntryNameTest, DirectoryIsEverythingBeforeTheLastSlash) {
        long_piece + "/x/" + long_piece,
        {long_piece, "x", long_piece}},
       {"sound//x///one.wav", "sound//x//", {"sound", "x"}},
+#ifdef _WIN32
+      // Windows takes '\\' for a separator too: each side is a level of its own.
+      {"sound\\a/one.wav", "sound\\a", {"sound", "a"}},
+      {"link\\b.wav", "link", {"link"}},
+      {"s\\\\x/\\y\\one.wav", "s\\\\x/\\y", {"s", "x", "y"}},
+#else
       {"sound\\a/one.wav", "sound\\a", {"sound\\a"}},
+      {"link\\b.wav", "", {}},
+#endif
   };
   for (const DirectoryCase& c : cases) {
     std::string_view directory = EntryDirectory(c.name);
