@@ -5,6 +5,7 @@
 
 #include "extract/entry_name.h"
 #include "extract/extract_archive.h"
+#include "extract/fault_words.h"
 #include "extract/output_key.h"
 #include "extract/reporter.h"
 #include "extract/sound_writer.h"
@@ -38,7 +39,7 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const ConvertS
                        : disk.LoadFileBeginningWith(path, marker, &status);
     if (!input) {
       ++counts.failed;
-      reporter.Report("cannot be read: " + status.error);
+      reporter.Report(CannotReadWords(status.error));
       continue;
     }
     const ByteSpan data = input->Bytes();
@@ -48,29 +49,26 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const ConvertS
                                                     : std::string_view();
     if (!StartsWithSoundMarker(data)) {
       ++counts.failed;
-      reporter.Report("does not begin with the sound marker; left alone");
+      reporter.Report(NoSoundMarkerWords());
       continue;
     }
     if (name.empty()) {
       ++counts.failed;
-      reporter.Report(standard_input
-                          ? "has no file name to write under; give the entry's path, or use -O"
-                          : "has no file name to write under");
+      reporter.Report(NoFileNameWords(standard_input));
       continue;
     }
     const std::string file_name = OutputName(name);
     const std::string output = JoinPath(output_root, file_name);
     if (!directory) {
       ++counts.failed;
-      reporter.Report(DescribeWriteFailure(failed_level, opened));
+      reporter.Report(WriteFailureWords(failed_level, opened));
       continue;
     }
     // Two inputs of one run never share an output: the first one keeps it.
     const auto [first, fresh] = outputs.emplace(OutputKey(file_name), path);
     if (!fresh && !setup.to_stdout) {
       ++counts.failed;
-      reporter.Report("would be written as " + output + ", as " + first->second +
-                      " is; not written");
+      reporter.Report(SharedOutputWords(output, first->second));
       continue;
     }
     const SoundTarget target{*directory,

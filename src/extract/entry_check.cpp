@@ -3,20 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "extract/fault_words.h"
 #include "extract/sound_writer.h"
 #include "wave/adpcm_decoder.h"
 
 namespace zarvok {
 namespace {
-
-std::string Hex32(std::uint32_t value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text(8, '0');
-  for (int i = 7; i >= 0; --i, value >>= 4) {
-    text[static_cast<std::size_t>(i)] = kDigits[value & 0xFU];
-  }
-  return text;
-}
 
 // Looks at the predictor index of every block of one sound's audio, which
 // comes in pieces that may end anywhere within a block.
@@ -47,21 +39,13 @@ class BlockScan {
   void Finish(bool whole, std::vector<CheckProblem>* problems) const {
     if (block_size_ == 0) return;
     if (bad_blocks_ > 0) {
-      std::string what = "block " + std::to_string(first_bad_.block) + ": predictor index " +
-                         std::to_string(first_bad_.predictor) + " is not valid";
-      if (bad_blocks_ > 1) {
-        what += " (and " + std::to_string(bad_blocks_ - 1) +
-                (bad_blocks_ == 2 ? " more block)" : " more blocks)");
-      }
-      problems->push_back({CheckProblemKind::kDamaged, what});
+      problems->push_back(
+          {CheckProblemKind::kDamaged, BadPredictorWords(first_bad_, bad_blocks_ - 1)});
     }
     const std::uint64_t last = seen_ % block_size_;
     const std::uint64_t header = kAdpcmBlockHeaderSizePerChannel * channels_;
     if (whole && last != 0 && last < header) {
-      problems->push_back(
-          {CheckProblemKind::kDamaged, "last block of " + std::to_string(last) +
-                                           " bytes is shorter than a block header (" +
-                                           std::to_string(header) + " bytes)"});
+      problems->push_back({CheckProblemKind::kDamaged, ShortLastBlockWords(last, header)});
     }
   }
 
@@ -77,10 +61,6 @@ class BlockScan {
 
 }  // namespace
 
-std::string DescribeCrcMismatch(std::uint32_t recorded, std::uint32_t computed) {
-  return "CRC-32 mismatch (recorded " + Hex32(recorded) + ", computed " + Hex32(computed) + ")";
-}
-
 EntryCheck CheckEntryBytes(EntryBytes& bytes, std::uint32_t recorded_crc32) {
   EntryCheck check;
   check.sound = StartsWithSoundMarker(bytes.Front());
@@ -88,7 +68,7 @@ EntryCheck CheckEntryBytes(EntryBytes& bytes, std::uint32_t recorded_crc32) {
     check.layout = PlanSoundFile(bytes.Head(kSoundEntryHeaderSize), bytes.size());
     const SoundLayout& layout = check.layout;
     if (layout.fault == SoundFileFault::kShorterThanHeader) {
-      check.problems.push_back({CheckProblemKind::kDamaged, Describe(layout, bytes.size())});
+      check.problems.push_back({CheckProblemKind::kDamaged, SoundFaultWords(layout, bytes.size())});
     } else {
       BlockScan scan(layout.fields.channel_count);
       std::uint64_t remaining = layout.audio_length;
@@ -99,7 +79,8 @@ EntryCheck CheckEntryBytes(EntryBytes& bytes, std::uint32_t recorded_crc32) {
         scan.Feed(piece.first(take));
       }
       if (layout.fault == SoundFileFault::kAudioCutShort) {
-        check.problems.push_back({CheckProblemKind::kDamaged, Describe(layout, bytes.size())});
+        check.problems.push_back(
+            {CheckProblemKind::kDamaged, SoundFaultWords(layout, bytes.size())});
       }
       scan.Finish(layout.fault == SoundFileFault::kNone, &check.problems);
     }
@@ -107,12 +88,12 @@ EntryCheck CheckEntryBytes(EntryBytes& bytes, std::uint32_t recorded_crc32) {
   bytes.Drain();
   if (bytes.damaged()) {
     // What was read of them says nothing: the damage is the one problem.
-    check.problems.assign(1, {CheckProblemKind::kDamaged, "compressed data are damaged"});
+    check.problems.assign(1, {CheckProblemKind::kDamaged, DamagedDataWords()});
     return check;
   }
   if (bytes.crc32() != recorded_crc32) {
     check.problems.push_back(
-        {CheckProblemKind::kCrcMismatch, DescribeCrcMismatch(recorded_crc32, bytes.crc32())});
+        {CheckProblemKind::kCrcMismatch, CrcMismatchWords(recorded_crc32, bytes.crc32())});
   }
   return check;
 }

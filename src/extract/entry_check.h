@@ -35,7 +35,4 @@ struct EntryCheck {
 // data that do not inflate whole give that problem alone.
 EntryCheck CheckEntryBytes(EntryBytes& bytes, std::uint32_t recorded_crc32);
 
-// "CRC-32 mismatch (recorded 0000abcd, computed 12345678)".
-std::string DescribeCrcMismatch(std::uint32_t recorded, std::uint32_t computed);
-
 }  // namespace zarvok

@@ -96,34 +96,6 @@ NameVerdict CheckEntryName(std::string_view name, NameRules rules) {
   return NameVerdict::kSafe;
 }
 
-std::string_view DescribeVerdict(NameVerdict verdict) {
-  switch (verdict) {
-    case NameVerdict::kSafe:
-      return "safe";
-    case NameVerdict::kEmpty:
-      return "empty name";
-    case NameVerdict::kNotUtf8:
-      return "not valid UTF-8";
-    case NameVerdict::kAbsolute:
-      return "absolute path";
-    case NameVerdict::kDriveLetter:
-      return "drive letter";
-    case NameVerdict::kParentComponent:
-      return "parent directory";
-    case NameVerdict::kZeroByte:
-      return "zero byte in the name";
-    case NameVerdict::kColon:
-      return "':' in the name";
-    case NameVerdict::kDeviceName:
-      return "device name in the path";
-    case NameVerdict::kReservedCharacter:
-      return "character not allowed on Windows";
-    case NameVerdict::kTrailingDotOrSpace:
-      return "name ending in a dot or a space";
-  }
-  return "unsafe";
-}
-
 std::string OutputName(std::string_view name) {
   // The last character, not the last byte: in UTF-8 it may take several, and
   // a byte left of it would make the name invalid.

@@ -32,9 +32,6 @@ NameRules PlatformNameRules();
 // the output root, and if not, why.
 NameVerdict CheckEntryName(std::string_view name, NameRules rules);
 
-// A short reason for a verdict other than kSafe, for listings.
-std::string_view DescribeVerdict(NameVerdict verdict);
-
 // The name with its last character replaced by 'v'; `name` must not be empty.
 std::string OutputName(std::string_view name);
 

@@ -6,6 +6,7 @@
 #include "extract/entry_check.h"
 #include "extract/entry_listing.h"
 #include "extract/entry_name.h"
+#include "extract/fault_words.h"
 #include "extract/printable.h"
 #include "extract/sound_writer.h"
 #include "util/path.h"
@@ -17,23 +18,6 @@
 
 namespace zarvok {
 namespace {
-
-// "12 (bzip2)": the number, and the name of the methods that ZIP tools write.
-std::string MethodName(std::uint16_t method) {
-  struct KnownMethod {
-    std::uint16_t number;
-    const char* name;
-  };
-  static constexpr KnownMethod kKnown[] = {
-      {12, "bzip2"}, {14, "LZMA"}, {93, "Zstandard"},
-      {95, "xz"},    {98, "PPMd"}, {99, "AES encryption"},
-  };
-  std::string text = std::to_string(method);
-  for (const KnownMethod& known : kKnown) {
-    if (known.number == method) text += std::string(" (") + known.name + ")";
-  }
-  return text;
-}
 
 // Enough inflated bytes to tell a sound entry from any other.
 constexpr std::size_t kFirstBytes = 4096;
@@ -95,8 +79,7 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, Console* o
   const NameVerdict verdict =
       name_decoded ? CheckEntryName(entry.name, PlatformNameRules()) : NameVerdict::kNotUtf8;
   if (verdict != NameVerdict::kSafe) {
-    PassOver(entry, &counts_->unsafe_names,
-             "unsafe name (" + std::string(DescribeVerdict(verdict)) + ")");
+    PassOver(entry, &counts_->unsafe_names, UnsafeNameWords(verdict));
     return;
   }
   if (listing()) {
@@ -114,9 +97,7 @@ void EntryWorker::ListSound(const ArchiveEntry& entry, EntryBytes& bytes) {
     return;
   }
   if (layout.fault == SoundFileFault::kShorterThanHeader) {
-    PassOver(
-        entry, &counts_->damaged,
-        "sound entry of " + std::to_string(bytes.size()) + " bytes is shorter than its header");
+    PassOver(entry, &counts_->damaged, SoundFaultWords(layout, bytes.size()));
     return;
   }
   ++counts_->sounds_listed;
@@ -146,7 +127,7 @@ void EntryWorker::CheckEntry(const ArchiveEntry& entry, bool name_decoded, Entry
         name_decoded ? CheckEntryName(entry.name, PlatformNameRules()) : NameVerdict::kNotUtf8;
     if (verdict != NameVerdict::kSafe) {
       ++counts_->unsafe_names;
-      problems.push_back("unsafe name (" + std::string(DescribeVerdict(verdict)) + ")");
+      problems.push_back(UnsafeNameWords(verdict));
     }
   }
   for (const CheckProblem& problem : check.problems) {
@@ -164,7 +145,7 @@ void EntryWorker::CheckEntry(const ArchiveEntry& entry, bool name_decoded, Entry
 void EntryWorker::ReportCrc(const ArchiveEntry& entry, std::uint32_t crc) {
   if (crc == entry.crc32) return;
   ++counts_->crc_mismatches;
-  reporter().Report(entry.name, DescribeCrcMismatch(entry.crc32, crc) + "; written anyway");
+  reporter().Report(entry.name, CrcMismatchWords(entry.crc32, crc) + "; written anyway");
 }
 
 void EntryWorker::WriteSound(const ArchiveEntry& entry, EntryBytes& bytes) {
@@ -181,10 +162,7 @@ void EntryWorker::WriteSound(const ArchiveEntry& entry, EntryBytes& bytes) {
   const std::string path = JoinPath(setup_.output_root, output_name);
   if (!directory_) {
     ++counts_->write_failures;
-    reporter().Report(entry.name, directory_status_.link_in_the_way
-                                      ? DescribeWriteFailure(failed_level_, directory_status_)
-                                      : "cannot write " + path + ": cannot create " +
-                                            failed_level_ + ": " + directory_status_.error);
+    reporter().Report(entry.name, DirectoryFailureWords(path, failed_level_, directory_status_));
     return;
   }
   const std::string_view file_name =
@@ -223,34 +201,10 @@ void EntryWorker::OpenEntryDirectory(std::string_view directory) {
 }
 
 void EntryWorker::ReportProblem(const ArchiveEntry& entry) {
-  std::string_view what;
-  switch (entry.problem) {
-    case EntryProblem::kNone:
-      return;
-    case EntryProblem::kTruncated:
-      what = "entry reaches past the end of the archive";
-      break;
-    case EntryProblem::kBadLocalHeader:
-      what = "the central directory points at no local header";
-      break;
-    case EntryProblem::kLocalHeaderMismatch:
-      what = "local header disagrees with the central directory";
-      break;
-    case EntryProblem::kDescriptorNotFound:
-      what = "sizes left to a data descriptor that cannot be found";
-      break;
-    case EntryProblem::kZip64FieldMissing:
-      what = "size or offset left to a ZIP64 field that is not there";
-      break;
-    case EntryProblem::kOverlap:
-      what = "overlaps an earlier entry";
-      break;
-    case EntryProblem::kEncrypted:
-      PassOver(entry, &counts_->unsupported, "encrypted entries are not supported");
-      return;
-  }
-  PassOver(entry, &counts_->damaged,
-           "at offset " + std::to_string(entry.local_offset) + ": " + std::string(what));
+  if (entry.problem == EntryProblem::kNone) return;
+  const bool unsupported = entry.problem == EntryProblem::kEncrypted;
+  PassOver(entry, unsupported ? &counts_->unsupported : &counts_->damaged,
+           EntryProblemWords(entry));
 }
 
 void EntryWorker::ReportDataFault(const ArchiveEntry& entry, EntryDataFault fault) {
@@ -258,17 +212,14 @@ void EntryWorker::ReportDataFault(const ArchiveEntry& entry, EntryDataFault faul
     case EntryDataFault::kNone:
       return;
     case EntryDataFault::kUnsupportedMethod:
-      PassOver(entry, &counts_->unsupported,
-               "compression method " + MethodName(entry.method) + " is not supported");
+      PassOver(entry, &counts_->unsupported, UnsupportedMethodWords(entry.method));
       return;
     case EntryDataFault::kImpossibleSize:
       PassOver(entry, &counts_->damaged,
-               "claims " + std::to_string(entry.uncompressed_size) + " bytes from " +
-                   std::to_string(entry.stored.size()) +
-                   " compressed ones, more than deflate can give");
+               ImpossibleSizeWords(entry.uncompressed_size, entry.stored.size()));
       return;
     case EntryDataFault::kDamaged:
-      PassOver(entry, &counts_->damaged, "compressed data are damaged");
+      PassOver(entry, &counts_->damaged, DamagedDataWords());
       return;
   }
 }

@@ -4,6 +4,7 @@
 
 #include "extract/entry_extractor.h"
 #include "extract/entry_listing.h"
+#include "extract/fault_words.h"
 #include "extract/reporter.h"
 #include "zip/entry_source.h"
 
@@ -48,14 +49,14 @@ ArchiveResult ExtractArchive(const std::string& path, const ExtractionSetup& set
           ? setup.load_standard_input(ZipSignature(), &status)
           : setup.disk->LoadFileBeginningWith(path, ZipSignature(), &status);
   if (!image) {
-    Reporter(console, shown).Report("cannot be opened: " + status.error + "; skipped");
+    Reporter(console, shown).Report(CannotOpenWords(status.error));
     console.Message(WithPath(kCannotOpenMessage, shown), kCannotOpenCaption,
                     MessageStyle::kWarning);
     result.outcome = ArchiveOutcome::kCannotOpen;
     return result;
   }
   if (!HasZipSignature(image->Bytes())) {
-    Reporter(console, shown).Report("not a ZIP archive (it does not begin with \"PK\")");
+    Reporter(console, shown).Report(NotZipArchiveWords());
     console.Message(WithPath(kNotZipMessage, shown), kNotZipCaption, MessageStyle::kWarning);
     result.outcome = ArchiveOutcome::kNotZipArchive;
     return result;

@@ -1,5 +1,6 @@
-// The one place that words the tool's lines on standard error:
-// "zarvok: SUBJECT: ENTRY: what happened".
+// The one place that builds the tool's lines on standard error,
+// "zarvok: SUBJECT: ENTRY: what happened"; what happened is worded in
+// fault_words.h, the summaries here.
 #pragma once
 
 #include <cstdint>

@@ -4,29 +4,12 @@
 #include <memory>
 #include <vector>
 
+#include "extract/fault_words.h"
 #include "wave/adpcm_decoder.h"
 #include "wave/audio_sink.h"
 #include "wave/pcm_wave_header.h"
 
 namespace zarvok {
-
-std::string Describe(const SoundLayout& layout, std::uint64_t entry_size) {
-  switch (layout.fault) {
-    case SoundFileFault::kNone:
-      return {};
-    case SoundFileFault::kShorterThanHeader:
-      return "sound entry of " + std::to_string(entry_size) + " bytes is shorter than its header";
-    case SoundFileFault::kAudioCutShort:
-      return "audio cut short: " + std::to_string(layout.audio_length) + " of " +
-             std::to_string(layout.fields.audio_length) + " bytes present";
-  }
-  return {};
-}
-
-std::string DescribeWriteFailure(std::string_view path, const DiskStatus& status) {
-  if (status.link_in_the_way) return std::string(path) + " is a symbolic link; passed over";
-  return "cannot write " + std::string(path) + ": " + status.error;
-}
 
 namespace {
 
@@ -47,8 +30,7 @@ class FileAudioOutput : public AudioOutput {
 
   void DamagedBlock(const AdpcmFault& fault) override {
     ++write_->damaged_blocks;
-    reporter_.Report(entry_, "block " + std::to_string(fault.block) + ": predictor index " +
-                                 std::to_string(fault.predictor) + " is not valid");
+    reporter_.Report(entry_, BadPredictorWords(fault));
   }
 
   const DiskStatus& status() const { return status_; }
@@ -74,7 +56,7 @@ SoundWrite WriteSoundStream(EntryBytes& bytes, const SoundTarget& target, const 
       write.outcome = SoundWriteOutcome::kDamagedData;
       return write;
     }
-    reporter.Report(entry, Describe(layout, bytes.size()) + "; nothing written");
+    reporter.Report(entry, SoundFaultWords(layout, bytes.size()) + "; nothing written");
     write.outcome = SoundWriteOutcome::kShorterThanHeader;
     return write;
   }
@@ -117,7 +99,7 @@ SoundWrite WriteSoundStream(EntryBytes& bytes, const SoundTarget& target, const 
   }
   if (status.ok) status = out->Commit(target.modification_time);
   if (!status.ok) {
-    reporter.Report(entry, DescribeWriteFailure(target.shown_path, status));
+    reporter.Report(entry, WriteFailureWords(target.shown_path, status));
     write.outcome = SoundWriteOutcome::kNotWritten;
     return write;
   }
@@ -129,13 +111,11 @@ SoundWrite WriteSoundStream(EntryBytes& bytes, const SoundTarget& target, const 
                     : (layout.has_header ? kWaveHeaderSize : 0) + layout.audio_length;
   if (pcm && !PcmSampleRateFits(static_cast<std::uint16_t>(channels), layout.fields.sample_rate)) {
     write.sample_rate_unfit = true;
-    reporter.Report(entry, "sample rate " + std::to_string(layout.fields.sample_rate) +
-                               " does not fit a 16-bit PCM header; the samples are written "
-                               "all the same");
+    reporter.Report(entry, UnfitSampleRateWords(layout.fields.sample_rate));
   }
   if (layout.fault == SoundFileFault::kAudioCutShort) {
     write.audio_cut_short = true;
-    reporter.Report(entry, Describe(layout, bytes.size()) + "; wrote those");
+    reporter.Report(entry, SoundFaultWords(layout, bytes.size()) + "; wrote those");
   }
   return write;
 }

@@ -60,11 +60,4 @@ SoundWrite WriteSoundStream(EntryBytes& bytes, const SoundTarget& target, const 
 SoundWrite WriteSoundEntry(ByteSpan entry_data, const SoundTarget& target, const Reporter& reporter,
                            std::string_view entry);
 
-// The words for a disk failure at `path`: the system's reason, or the link
-// that stands in the way.
-std::string DescribeWriteFailure(std::string_view path, const DiskStatus& status);
-
-// The words for a sound file's fault (kNone gives "").
-std::string Describe(const SoundLayout& layout, std::uint64_t entry_size);
-
 }  // namespace zarvok
