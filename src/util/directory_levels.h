@@ -11,7 +11,7 @@ namespace zarvok {
 
 // The levels of `relative` below `root`, from the top down: the pieces
 // between separators ('/', and '\\' too on Windows), leaving out empty pieces
-// and "." (the level above itself).
+// and "." (which names the level it stands in).
 class DirectoryLevels {
  public:
   DirectoryLevels(std::string_view root, std::string_view relative)
@@ -23,8 +23,7 @@ class DirectoryLevels {
   // The current level's own name: one path component.
   std::string_view name() const { return name_; }
 
-  // `root` joined with the levels down to the current one, '/' between them
-  // (before the first level and after the last: as far as it went).
+  // `root` joined with the levels gone down to so far, '/' between them.
   std::string path() const;
 
  private:
