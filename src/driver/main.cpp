@@ -47,10 +47,11 @@ constexpr const char* kVersionText = "zarvok " ZARVOK_VERSION "\n";
   std::exit(status);
 }
 
-// Reports the -i patterns that matched no entry of the whole run; an -x
-// pattern that left nothing out is no problem.
-bool ReportUnmatchedPatterns(Console& console, const EntryFilter& filter) {
-  const std::vector<std::string> unmatched = filter.UnmatchedIncludes();
+// Reports the -i patterns that matched no entry of the whole run (`matches`,
+// summed over its archives); an -x pattern that left nothing out is no problem.
+bool ReportUnmatchedPatterns(Console& console, const EntryFilter& filter,
+                             const PatternMatches& matches) {
+  const std::vector<std::string> unmatched = filter.UnmatchedIncludes(matches);
   for (const std::string& pattern : unmatched) {
     Reporter(console, {}).Report("no entry matched '" + pattern + "'");
   }
@@ -117,6 +118,7 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
   if (!setup.quiet) console.Progress("Working");
   setup.show_progress = !setup.quiet && StandardErrorIsTerminal();
   bool problems = false;
+  PatternMatches matches;
   for (auto archive = archives.begin(); archive != archives.end(); ++archive) {
     if (ReportEmptyDirectory(console, *archive)) {
       problems = true;
@@ -131,11 +133,12 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
     }
     problems =
         problems || result.outcome != ArchiveOutcome::kExtracted || result.counts.HasProblems();
+    matches += result.counts.patterns;
     if (!setup.quiet && result.outcome == ArchiveOutcome::kExtracted) {
       Reporter(console, shown).Summary(result.counts, Destination(setup, to_stdout));
     }
   }
-  problems = ReportUnmatchedPatterns(console, *setup.filter) || problems;
+  problems = ReportUnmatchedPatterns(console, *setup.filter, matches) || problems;
   console.Message("Done!", "Zarvok", MessageStyle::kPlain);
   ExitWith(console, problems ? kExitStatusProblems : kExitStatusSuccess);
 }
@@ -150,6 +153,7 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
   setup.show_progress = mode == ExtractionMode::kTest && !setup.quiet && StandardErrorIsTerminal();
   bool problems = false;
   bool not_zip = false;
+  PatternMatches matches;
   for (const Archive& archive : archives) {
     if (ReportEmptyDirectory(console, archive)) {
       problems = true;
@@ -163,8 +167,9 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
     }
     problems =
         problems || result.outcome != ArchiveOutcome::kExtracted || result.counts.HasProblems();
+    matches += result.counts.patterns;
   }
-  problems = ReportUnmatchedPatterns(console, *setup.filter) || problems;
+  problems = ReportUnmatchedPatterns(console, *setup.filter, matches) || problems;
   int status = problems ? kExitStatusProblems : kExitStatusSuccess;
   if (not_zip) status = kExitStatusNotZipOrUsage;
   ExitWith(console, status);
@@ -222,7 +227,7 @@ int main(int argc, char** argv) {
     SetStandardOutputBinary();
   }
 
-  EntryFilter filter(line.includes, line.excludes);
+  const EntryFilter filter(line.includes, line.excludes);
   StandardOutputDisk stdout_disk(RealDisk());
   ExtractionSetup setup;
   setup.disk = line.to_stdout ? &stdout_disk : &RealDisk();

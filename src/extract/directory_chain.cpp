@@ -2,25 +2,20 @@
 
 #include <string>
 
+#include "util/directory_levels.h"
 #include "util/path.h"
 
 namespace zarvok {
 
 DiskStatus MakeDirectoryChain(DiskInterface& disk, std::string_view base, std::string_view relative,
                               std::string* failed_level) {
-  std::string level;
-  for (std::string_view piece : DirectoryPieces(relative)) {
-    if (!level.empty()) level += '/';
-    level += piece;
-    // The levels below one that cannot be made cannot be made either.
-    const std::string path = JoinPath(base, level);
-    DiskStatus made = disk.MakeDirectory(path);
-    if (!made.ok) {
-      if (failed_level != nullptr) *failed_level = path;
-      return made;
-    }
-  }
-  return DiskStatus::Ok();
+  DiskStatus made = DiskStatus::Ok();
+  // The levels below one that cannot be made cannot be made either.
+  WalkDirectoryLevels(base, relative, failed_level, [&](const DirectoryLevels& level) {
+    made = disk.MakeDirectory(level.path());
+    return made.ok;
+  });
+  return made;
 }
 
 DiskStatus MakeOutputDirectory(std::string_view path, DiskInterface& disk) {

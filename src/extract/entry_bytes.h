@@ -1,6 +1,7 @@
 // An entry's uncompressed bytes, front to back, in pieces: stored ones as
 // they lie in the archive, deflated ones inflated a bounded piece at a time,
-// so that memory stays the same whatever the entry holds.
+// so that memory stays the same whatever the entry holds. It lives here, not
+// in zip/, as it reads the archive's FileImage, which zip/ never touches.
 #pragma once
 
 #include <array>

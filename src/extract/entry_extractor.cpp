@@ -69,8 +69,8 @@ void EntryExtractor::Admit(EntrySource& source) {
     // Patterns, rules, output names and every line take the name in UTF-8.
     task->name_decoded = DecodeEntryName(task->entry, &task->name);
     task->entry.name = task->name;
-    // Patterns are matched here, in archive order: they count their matches.
-    if (setup_.filter != nullptr && !setup_.filter->Takes(task->entry.name)) {
+    // Patterns are matched here, in archive order; the archive's counts hold their matches.
+    if (setup_.filter != nullptr && !setup_.filter->Takes(task->entry.name, &counts_.patterns)) {
       task->taken = task->done = true;
     } else if (!task->entry.name.empty()) {
       // Kept as hashes: what the pool holds follows the entries in flight,

@@ -24,7 +24,7 @@ constexpr std::size_t kFirstBytes = 4096;
 
 }  // namespace
 
-void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, Console* out,
+void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, LineSink* out,
                         ExtractionCounts* counts) {
   out_ = out;
   counts_ = counts;

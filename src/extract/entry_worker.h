@@ -12,8 +12,8 @@
 #include "extract/entry_listing.h"
 #include "extract/extract_archive.h"
 #include "extract/reporter.h"
-#include "platform/console.h"
 #include "platform/disk_interface.h"
+#include "platform/line_sink.h"
 #include "wave/sound_file.h"
 #include "zip/archive_entry.h"
 #include "zip/entry_data.h"
@@ -31,7 +31,7 @@ class EntryWorker {
   // `counts`. The entry's name is in UTF-8; `name_decoded` false when the
   // archive's bytes were flagged UTF-8 and are not (the name shows them
   // escaped).
-  void Visit(const ArchiveEntry& entry, bool name_decoded, Console* out, ExtractionCounts* counts);
+  void Visit(const ArchiveEntry& entry, bool name_decoded, LineSink* out, ExtractionCounts* counts);
 
  private:
   void ListSound(const ArchiveEntry& entry, EntryBytes& bytes);
@@ -55,7 +55,7 @@ class EntryWorker {
   std::string_view archive_path_;
   const ExtractionSetup& setup_;
   const FileImage& image_;
-  Console* out_ = nullptr;              // for the entry being visited
+  LineSink* out_ = nullptr;             // for the entry being visited
   ExtractionCounts* counts_ = nullptr;  // likewise
   bool directory_opened_ = false;
   std::string last_directory_;

@@ -23,7 +23,7 @@ struct ExtractionSetup {
   DiskInterface* disk = nullptr;
   Console* console = nullptr;
   ExtractionMode mode = ExtractionMode::kWrite;
-  EntryFilter* filter = nullptr;                   // the -i and -x patterns; none takes every entry
+  const EntryFilter* filter = nullptr;             // the -i and -x patterns; none takes every entry
   bool show_progress = false;                      // the progress line, on a terminal
   bool quiet = false;                              // no progress texts on standard output
   bool pcm = false;                                // sound files as 16-bit PCM

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "extract/name_pattern.h"
+
 namespace zarvok {
 
 struct ExtractionCounts {
@@ -21,6 +23,7 @@ struct ExtractionCounts {
   std::uint64_t write_failures = 0;
   bool read_without_directory = false;  // no usable central directory
   bool archive_changed = false;         // cut short by someone else while it was read
+  PatternMatches patterns;              // the names each -i and -x pattern matched
 
   ExtractionCounts& operator+=(const ExtractionCounts& more) {
     sound_files_written += more.sound_files_written;
@@ -38,6 +41,7 @@ struct ExtractionCounts {
     write_failures += more.write_failures;
     read_without_directory = read_without_directory || more.read_without_directory;
     archive_changed = archive_changed || more.archive_changed;
+    patterns += more.patterns;
     return *this;
   }
 

@@ -73,40 +73,49 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-EntryFilter::EntryFilter(std::vector<std::string> includes, std::vector<std::string> excludes)
-    : includes_(std::move(includes)),
-      excludes_(std::move(excludes)),
-      include_matched_(includes_.size(), false),
-      exclude_matched_(excludes_.size(), false) {}
+void PatternMatches::Count(std::size_t pattern) {
+  if (pattern >= counts_.size()) counts_.resize(pattern + 1, 0);
+  ++counts_[pattern];
+}
 
-bool EntryFilter::Takes(std::string_view name) {
+PatternMatches& PatternMatches::operator+=(const PatternMatches& more) {
+  if (more.counts_.size() > counts_.size()) counts_.resize(more.counts_.size(), 0);
+  for (std::size_t i = 0; i < more.counts_.size(); ++i) counts_[i] += more.counts_[i];
+  return *this;
+}
+
+EntryFilter::EntryFilter(std::vector<std::string> includes, std::vector<std::string> excludes)
+    : includes_(std::move(includes)), excludes_(std::move(excludes)) {}
+
+bool EntryFilter::Takes(std::string_view name, PatternMatches* matches) const {
   bool included = includes_.empty();
   for (std::size_t i = 0; i < includes_.size(); ++i) {
-    if (MatchesPattern(includes_[i], name)) included = include_matched_[i] = true;
+    if (!MatchesPattern(includes_[i], name)) continue;
+    included = true;
+    matches->Count(i);
   }
   if (!included) return false;
   bool excluded = false;
   for (std::size_t i = 0; i < excludes_.size(); ++i) {
-    if (MatchesPattern(excludes_[i], name)) excluded = exclude_matched_[i] = true;
+    if (!MatchesPattern(excludes_[i], name)) continue;
+    excluded = true;
+    matches->Count(includes_.size() + i);
   }
   return !excluded;
 }
 
-std::vector<std::string> EntryFilter::UnmatchedIncludes() const {
+std::vector<std::string> EntryFilter::UnmatchedIncludes(const PatternMatches& matches) const {
   std::vector<std::string> unmatched;
   for (std::size_t i = 0; i < includes_.size(); ++i) {
-    if (!include_matched_[i]) unmatched.push_back(includes_[i]);
+    if (matches.Of(i) == 0) unmatched.push_back(includes_[i]);
   }
   return unmatched;
 }
 
-std::vector<std::string> EntryFilter::Unmatched() const {
-  std::vector<std::string> unmatched;
-  for (std::size_t i = 0; i < includes_.size(); ++i) {
-    if (!include_matched_[i]) unmatched.push_back(includes_[i]);
-  }
+std::vector<std::string> EntryFilter::Unmatched(const PatternMatches& matches) const {
+  std::vector<std::string> unmatched = UnmatchedIncludes(matches);
   for (std::size_t i = 0; i < excludes_.size(); ++i) {
-    if (!exclude_matched_[i]) unmatched.push_back(excludes_[i]);
+    if (matches.Of(includes_.size() + i) == 0) unmatched.push_back(excludes_[i]);
   }
   return unmatched;
 }

@@ -29,7 +29,7 @@ std::string Reporter::Line(std::string_view entry, std::string_view what) const 
 }
 
 void Reporter::Report(std::string_view entry, std::string_view what) const {
-  console_.Report(Line(entry, what));
+  out_.Report(Line(entry, what));
 }
 
 void Reporter::ReportDisagreement(std::string_view entry, std::uint64_t offset, std::uint8_t fields,
@@ -76,7 +76,7 @@ void Reporter::Summary(const ExtractionCounts& counts, std::string_view destinat
   rest += ", ";
   rest += Count(counts.write_failures, "write failure", "write failures");
   line += Printable(rest);
-  console_.Report(line);
+  out_.Report(line);
 }
 
 void Reporter::TestSummary(const ExtractionCounts& counts) const {

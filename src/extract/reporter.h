@@ -8,15 +8,15 @@
 #include <string_view>
 
 #include "extract/extraction_counts.h"
-#include "platform/console.h"
+#include "platform/line_sink.h"
 
 namespace zarvok {
 
 class Reporter {
  public:
   // `subject` is the archive or input the lines are about; empty for lines
-  // about the run as a whole.
-  Reporter(Console& console, std::string_view subject) : console_(console), subject_(subject) {}
+  // about the run as a whole. The lines go to `out` as its Report lines.
+  Reporter(LineSink& out, std::string_view subject) : out_(out), subject_(subject) {}
 
   // "zarvok: SUBJECT: ENTRY: WHAT", leaving out the parts that are empty;
   // every part is shown printable, so that no name can forge a line.
@@ -43,7 +43,7 @@ class Reporter {
   std::string Line(std::string_view entry, std::string_view what) const;
 
  private:
-  Console& console_;
+  LineSink& out_;
   std::string_view subject_;
 };
 

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/line_sink.h"
 
 namespace zarvok {
 
-class Transcript : public Console {
+class Transcript : public LineSink {
  public:
   void Report(std::string_view line) override {
     lines_.push_back({Kind::kReport, std::string(line)});
@@ -18,20 +18,14 @@ class Transcript : public Console {
   void Listing(std::string_view line) override {
     lines_.push_back({Kind::kListing, std::string(line)});
   }
-  // An entry's work shows no progress and no message boxes.
-  void Progress(std::string_view) override {}
-  void Status(std::string_view) override {}
-  void ClearStatus() override {}
-  void Message(std::string_view, std::string_view, MessageStyle) override {}
-  std::string FinishOutput() override { return {}; }
 
   // Says every line, in the order they came, and forgets them.
-  void ReplayTo(Console& console) {
+  void ReplayTo(LineSink& out) {
     for (const Line& line : lines_) {
       if (line.kind == Kind::kReport) {
-        console.Report(line.text);
+        out.Report(line.text);
       } else {
-        console.Listing(line.text);
+        out.Listing(line.text);
       }
     }
     lines_.clear();

@@ -4,20 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/line_sink.h"
 #include "platform/message_box.h"
 
 namespace zarvok {
 
-class Console {
+// Its lines (Report, Listing) as a LineSink, and the rest of what is shown.
+class Console : public LineSink {
  public:
-  virtual ~Console() = default;
   // A progress text for standard output, shown as soon as it is written.
   virtual void Progress(std::string_view text) = 0;
-  // One line on standard error (a problem, or a summary); the line end is
-  // added here.
-  virtual void Report(std::string_view line) = 0;
-  // One line of a listing on standard output; the line end is added here.
-  virtual void Listing(std::string_view line) = 0;
   // A line that the next status replaces; may be shown only now and then.
   virtual void Status(std::string_view line) = 0;
   virtual void ClearStatus() = 0;

@@ -20,7 +20,7 @@
 #include "platform/mapping_guard.h"
 #include "platform/pending_files.h"
 #include "platform/temporary_name.h"
-#include "util/path.h"
+#include "util/directory_levels.h"
 
 namespace zarvok {
 namespace {
@@ -292,24 +292,19 @@ class PosixDisk : public DiskInterface {
                                                  std::string* failed_level) override {
     // The root is the user's to choose, and may itself be a link.
     int fd = open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::string level;
     if (fd < 0) {
       *status = FromErrno(errno);
       if (failed_level != nullptr) *failed_level = root;
       return nullptr;
     }
-    for (std::string_view piece : DirectoryPieces(relative)) {
-      if (!level.empty()) level += '/';
-      level += piece;
-      const std::string name(piece);
-      int next = OpenLevel(fd, name, status);
-      close(fd);
-      if (next < 0) {
-        if (failed_level != nullptr) *failed_level = JoinPath(root, level);
-        return nullptr;
-      }
-      fd = next;
-    }
+    const bool reached =
+        WalkDirectoryLevels(root, relative, failed_level, [&](const DirectoryLevels& level) {
+          const int next = OpenLevel(fd, std::string(level.name()), status);
+          close(fd);
+          fd = next;
+          return fd >= 0;
+        });
+    if (!reached) return nullptr;
     *status = DiskStatus::Ok();
     return std::make_unique<PosixOutputDirectory>(std::make_shared<DirectoryHandle>(fd), this);
   }

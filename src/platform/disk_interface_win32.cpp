@@ -23,6 +23,7 @@
 #include "platform/temporary_name.h"
 #include "platform/utf16_win32.h"
 #include "util/case_fold.h"
+#include "util/directory_levels.h"
 #include "util/path.h"
 
 namespace zarvok {
@@ -394,23 +395,19 @@ std::unique_ptr<OutputDirectory> Win32Disk::OpenDirectory(const std::string& roo
     if (failed_level != nullptr) *failed_level = root;
     return nullptr;
   }
-  std::string level;
-  for (std::string_view piece : DirectoryPieces(relative)) {
-    // "." is the level itself, which the native calls do not know.
-    if (piece == ".") continue;
-    if (!level.empty()) level += '/';
-    level += piece;
-    HANDLE next = OpenLevel(handle, piece, status);
-    CloseHandle(handle);
-    if (next == INVALID_HANDLE_VALUE) {
-      if (failed_level != nullptr) *failed_level = JoinPath(root, level);
-      return nullptr;
-    }
-    handle = next;
-  }
+  std::string path = JoinPath(root, "");
+  const bool reached =
+      WalkDirectoryLevels(root, relative, failed_level, [&](const DirectoryLevels& level) {
+        HANDLE next = OpenLevel(handle, level.name(), status);
+        CloseHandle(handle);
+        handle = next;
+        path = level.path();
+        return handle != INVALID_HANDLE_VALUE;
+      });
+  if (!reached) return nullptr;
   *status = DiskStatus::Ok();
-  return std::make_unique<Win32OutputDirectory>(
-      std::make_shared<DirectoryHandle>(handle, JoinPath(root, level)), this);
+  return std::make_unique<Win32OutputDirectory>(std::make_shared<DirectoryHandle>(handle, path),
+                                                this);
 }
 
 std::unique_ptr<OutputFile> Win32OutputDirectory::CreateFile(std::string_view name,

@@ -79,7 +79,7 @@ void RemoveAll() {
 }
 
 // An allocation that fails ends the run with a line, not an abort; nothing
-// here allocates.
+// here allocates. Its line is worded here: the Reporter needs memory to build one.
 void RemoveAllWhenOutOfMemory() {
   static constexpr char kLine[] = "zarvok: out of memory; stopped\n";
   if (ending.exchange(true)) WaitForTheEnd();

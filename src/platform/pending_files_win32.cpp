@@ -43,7 +43,8 @@ BOOL WINAPI RemoveAllAndExit(DWORD event) {
 }
 
 // An allocation that fails ends the run with a line, not an abort. The lock
-// is only tried: the failure may have come while it was held.
+// is only tried: the failure may have come while it was held. Its line is
+// worded here: the Reporter needs memory to build one.
 void RemoveAllWhenOutOfMemory() {
   static constexpr char kLine[] = "zarvok: out of memory; stopped\r\n";
   if (pending_mutex.try_lock()) {

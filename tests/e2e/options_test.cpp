@@ -1,6 +1,7 @@
 // The options of the command line and the exit statuses, on the built binary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -103,6 +104,31 @@ TEST_F(OptionsTest, APatternThatMatchesNothingIsNamedAndFailsTheRun) {
   RunResult listed = Run({"-l", "-i", "nothing", "sample.iwd"});
   EXPECT_EQ(listed.status, 1);
   EXPECT_EQ(listed.err, "zarvok: no entry matched 'nothing'\n");
+}
+
+// A pattern is matched against the whole run: one that matches in any archive
+// has no line, whichever archive it was, in every mode.
+TEST_F(OptionsTest, APatternMatchedInAnyArchiveOfTheRunIsNoProblem) {
+  ZipWriter other;
+  other.Add("other/x.wav", Sound(2, 64, 0x03));  // valid ADPCM blocks, for -t
+  WriteBytes(work() / "other.iwd", other.Finish());
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{"-n", "-q", "-o", "out"}, {"-l"}, {"-t", "-q"}}) {
+    SCOPED_TRACE(mode.front());
+    for (const bool with_unmatched : {false, true}) {
+      std::vector<std::string> args = mode;
+      for (const char* option : {"-i", "other/*", "-i", "sound/music/*", "-x", "*stereo*"}) {
+        args.emplace_back(option);
+      }
+      if (with_unmatched) args.insert(args.end(), {"-i", "nothing"});
+      args.insert(args.end(), {"sample.iwd", "other.iwd"});
+      const RunResult run = Run(args);
+      EXPECT_EQ(run.status, with_unmatched ? 1 : 0);
+      EXPECT_EQ(run.err, with_unmatched ? "zarvok: no entry matched 'nothing'\n" : "");
+    }
+  }
+  const std::vector<std::string> written = Written();
+  EXPECT_NE(std::find(written.begin(), written.end(), "out/other/x.wav"), written.end());
 }
 
 TEST_F(OptionsTest, ListWritesTheListingAloneAndNothingToDisk) {

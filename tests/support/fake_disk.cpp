@@ -1,5 +1,6 @@
 #include "support/fake_disk.h"
 
+#include "util/directory_levels.h"
 #include "util/path.h"
 
 namespace zarvok::testing {
@@ -80,19 +81,16 @@ std::unique_ptr<OutputDirectory> FakeDisk::OpenDirectory(const std::string& root
                                                          std::string_view relative,
                                                          DiskStatus* status,
                                                          std::string* failed_level) {
-  std::string level;
-  for (std::string_view piece : DirectoryPieces(relative)) {
-    if (!level.empty()) level += '/';
-    level += piece;
-    const std::string path = JoinPath(root, level);
-    *status = MakeDirectory(path);
-    if (!status->ok) {
-      if (failed_level != nullptr) *failed_level = path;
-      return nullptr;
-    }
-  }
+  std::string path = JoinPath(root, "");
+  const bool reached =
+      WalkDirectoryLevels(root, relative, failed_level, [&](const DirectoryLevels& level) {
+        path = level.path();
+        *status = MakeDirectory(path);
+        return status->ok;
+      });
+  if (!reached) return nullptr;
   *status = DiskStatus::Ok();
-  return std::make_unique<FakeOutputDirectory>(this, JoinPath(root, level));
+  return std::make_unique<FakeOutputDirectory>(this, path);
 }
 
 }  // namespace zarvok::testing

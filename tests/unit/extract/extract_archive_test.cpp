@@ -461,12 +461,17 @@ TEST_F(ExtractArchiveTest, IncludePatternsChooseTheEntries) {
                            "sound/b/four.wav", "../five.wav"}) {
     zip.Add(name, Sound());
   }
-  includes_ = {"sound/a/*.wav", "**/four.wav"};
+  includes_ = {"sound/a/*.wav", "**/four.wav", "nothing"};
   excludes_ = {"*/two.*"};
-  Extract(zip.Finish());
+  const ArchiveResult result = Extract(zip.Finish());
   EXPECT_EQ(WrittenFiles(),
             (std::vector<std::string>{"/out/sound/a/deep/three.wav", "/out/sound/a/one.wav",
                                       "/out/sound/b/four.wav"}));
+  // What each pattern matched, for the driver to sum over the run.
+  const std::uint64_t counts[] = {3, 1, 0, 1};
+  for (std::size_t i = 0; i < std::size(counts); ++i) {
+    EXPECT_EQ(result.counts.patterns.Of(i), counts[i]) << i;
+  }
 }
 
 // Patterns, output names, the listing, the status line and every report

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zarvok {
 namespace {
@@ -73,18 +74,38 @@ TEST(NamePatternTest, ShellPatternsMatchAcrossDirectories) {
 }
 
 TEST(NamePatternTest, FilterTakesIncludesLessExcludesAndNamesUnusedPatterns) {
-  EntryFilter all;
-  EXPECT_TRUE(all.Takes("anything"));
-  EXPECT_TRUE(all.Unmatched().empty());
+  const EntryFilter all;
+  PatternMatches none;
+  EXPECT_TRUE(all.Takes("anything", &none));
+  EXPECT_TRUE(all.Unmatched(none).empty());
 
-  EntryFilter filter({"sound/music/*", "x/*", "*.wav"}, {"*stereo*", "*.txt", "nothing*"});
+  const EntryFilter filter({"sound/music/*", "x/*", "*.wav"}, {"*stereo*", "*.txt", "nothing*"});
   const std::pair<const char*, bool> names[] = {
       {"sound/music/mono.wav", true},   {"sound/music/stereo.wav", false},
       {"sound/music/notes.txt", false}, {"other/a.wav", true},
       {"other/a.ogg", false},
   };
-  for (const auto& [name, taken] : names) EXPECT_EQ(filter.Takes(name), taken) << name;
-  EXPECT_EQ(filter.Unmatched(), (std::vector<std::string>{"x/*", "nothing*"}));
+  PatternMatches matches;
+  for (const auto& [name, taken] : names) EXPECT_EQ(filter.Takes(name, &matches), taken) << name;
+  EXPECT_EQ(filter.Unmatched(matches), (std::vector<std::string>{"x/*", "nothing*"}));
+  EXPECT_EQ(filter.UnmatchedIncludes(matches), std::vector<std::string>{"x/*"});
+  // Includes first, then excludes: how many names each matched.
+  const std::uint64_t counts[] = {3, 0, 3, 1, 1, 0};
+  for (std::size_t i = 0; i < std::size(counts); ++i) EXPECT_EQ(matches.Of(i), counts[i]) << i;
+
+  // Counted apart per archive, then summed: a pattern matched in any counts.
+  PatternMatches first;
+  PatternMatches second;
+  EXPECT_TRUE(filter.Takes("x/a.wav", &second));
+  EXPECT_FALSE(filter.Takes("x/b.txt", &second));
+  first += second;
+  EXPECT_EQ(filter.Unmatched(first),
+            (std::vector<std::string>{"sound/music/*", "*stereo*", "nothing*"}));
+  matches += first;
+  EXPECT_EQ(filter.Unmatched(matches), std::vector<std::string>{"nothing*"});
+  EXPECT_EQ(matches.Of(1), 2U);
+  EXPECT_EQ(matches.Of(2), 4U);
+  EXPECT_EQ(matches.Of(4), 2U);
 }
 
 // What the matcher must agree with: the pattern's meaning, written out
