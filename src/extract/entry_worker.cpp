@@ -13,6 +13,7 @@
 #include "wave/sound_entry_header.h"
 #include "wave/sound_file.h"
 #include "zip/entry_time.h"
+#include "zip/whole_inflate.h"
 #include "zip/zip_codec.h"
 #include "zip/zip_format.h"
 
@@ -44,7 +45,18 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, Console* o
     return;
   }
   std::optional<EntryBytes> bytes;
-  if (entry.method == zip::kMethodDeflate) {
+  const std::optional<ByteSpan> whole =
+      entry.method == zip::kMethodDeflate
+          ? InflateWhole(entry.stored, entry.uncompressed_size, &whole_)
+          : std::nullopt;
+  if (whole) {
+    // Small and undamaged: inflated in one call, which is faster.
+    if (!StartsWithSoundMarker(*whole) && !checking()) {
+      ListOther(entry);
+      return;
+    }
+    bytes.emplace(*whole, Crc32(*whole));
+  } else if (entry.method == zip::kMethodDeflate) {
     // Only the first bytes, until it is known whether this is a sound at all.
     inflater_.Start(entry.stored, entry.uncompressed_size);
     chunk_.resize(kInflateChunkSize);
