@@ -149,15 +149,19 @@ class Worker {
     stream_.next_out = &first;
     stream_.avail_out = 1;
     inflate(&stream_, Z_SYNC_FLUSH);
-    if (stream_.avail_out != 0 || first != zarvok::kSoundMarker) return;
-    inflated_.resize(job.size);
+    if (stream_.avail_out != 0 || first != zarvok::kSoundMarker) {
+      ReleasePages(stored);
+      return;
+    }
+    // Grown, never shrunk: a resize up would fill it with zeros each time.
+    if (inflated_.size() < job.size) inflated_.resize(job.size);
     if (libdeflate_deflate_decompress(decompressor_, stored.data(), stored.size(), inflated_.data(),
-                                      inflated_.size(), nullptr) != LIBDEFLATE_SUCCESS) {
+                                      job.size, nullptr) != LIBDEFLATE_SUCCESS) {
       Fail(job.output_name + ": damaged", EINVAL);
       return;
     }
     ReleasePages(stored);
-    const ByteSpan data(inflated_);
+    const ByteSpan data(inflated_.data(), job.size);
     if (libdeflate_crc32(0, data.data(), data.size()) != job.crc32) {
       Fail(job.output_name + ": CRC-32", EINVAL);
     }

@@ -45,18 +45,7 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, Console* o
     return;
   }
   std::optional<EntryBytes> bytes;
-  const std::optional<ByteSpan> whole =
-      entry.method == zip::kMethodDeflate
-          ? InflateWhole(entry.stored, entry.uncompressed_size, &whole_)
-          : std::nullopt;
-  if (whole) {
-    // Small and undamaged: inflated in one call, which is faster.
-    if (!StartsWithSoundMarker(*whole) && !checking()) {
-      ListOther(entry);
-      return;
-    }
-    bytes.emplace(*whole, Crc32(*whole));
-  } else if (entry.method == zip::kMethodDeflate) {
+  if (entry.method == zip::kMethodDeflate) {
     // Only the first bytes, until it is known whether this is a sound at all.
     inflater_.Start(entry.stored, entry.uncompressed_size);
     chunk_.resize(kInflateChunkSize);
@@ -71,7 +60,15 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, Console* o
       ListOther(entry);
       return;
     }
-    bytes.emplace(&inflater_, chunk_, first, entry.uncompressed_size);
+    // A small one is inflated again whole, in one call, which is faster;
+    // when that fails it goes on piece by piece, to find where.
+    const std::optional<ByteSpan> whole =
+        InflateWhole(entry.stored, entry.uncompressed_size, &whole_);
+    if (whole) {
+      bytes.emplace(*whole, Crc32(*whole));
+    } else {
+      bytes.emplace(&inflater_, chunk_, first, entry.uncompressed_size);
+    }
   } else if (listing()) {
     if (!StartsWithSoundMarker(entry.stored)) {
       ListOther(entry);
