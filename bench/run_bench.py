@@ -88,7 +88,7 @@ def commands(work, zarvok, floor, archive, listing_only):
 
 # zarvok at its jobs over the peer at the same jobs, per round.
 RATIOS = (("zarvok", "floor"), ("zarvok-j1", "floor-j1"), ("zarvok", "bsdtar"), ("zarvok", "cp"),
-          ("zarvok", "bsdtar -tf"), ("floor", "floor-pread"))
+          ("zarvok", "bsdtar -tf"), ("floor", "floor-pread"), ("zarvok", "floor-pread"))
 
 
 def bench(label, work, zarvok, floor, archive, runs, listing_only=False, sync=False):
@@ -130,7 +130,8 @@ def summary(rows):
     columns = ["zarvok-j1", "zarvok", "floor-j1", "floor", "floor-pread", "bsdtar", "7z", "unzip",
                "cp"]
     columns = [c for c in columns if any(c in row["median"] for row in rows)]
-    ratio_columns = [("zarvok", "floor"), ("zarvok-j1", "floor-j1"), ("zarvok", "bsdtar"),
+    ratio_columns = [("zarvok", "floor"), ("zarvok", "floor-pread"), ("zarvok-j1", "floor-j1"),
+                     ("zarvok", "bsdtar"),
                      ("zarvok", "cp")]
     head = (["archive"] + columns + [f"{a} / {b}" for a, b in ratio_columns] +
             ["zarvok peak", "floor peak"])
