@@ -32,9 +32,9 @@ struct Shape {
 
 constexpr std::size_t kKiB = 1024;
 constexpr std::size_t kMiB = 1024 * kKiB;
-constexpr Shape kLarge{2400, 20 * kKiB, 3 * kMiB, 14.0};
-constexpr Shape kSmall{24000, 2 * kKiB, 8 * kKiB, 1.0};
-constexpr Shape kDeflated{600, 20 * kKiB, kMiB, 3.0};
+constexpr Shape kLarge{2400, 20 * kKiB, 3 * kMiB, 16.5};
+constexpr Shape kSmall{20000, 2 * kKiB, 8 * kKiB, 1.0};
+constexpr Shape kDeflated{1200, 20 * kKiB, kMiB, 8.0};
 constexpr Shape kImages{2000, 150 * kKiB, 150 * kKiB, 1.0};
 
 class Random {

@@ -1,20 +1,27 @@
 #!/usr/bin/env python3
-"""Times zarvok against bsdtar, 7-Zip, unzip and cp on the same archives.
+"""Times zarvok against its floor, bsdtar, 7-Zip, unzip and cp on the same archives.
 
+The floor (bench/floor.cpp, zarvok_floor) writes the same files with only
+the work that cannot be left out; zarvok / floor is the figure to watch.
 Each command removes its previous output first, outside its timing, and
 writes into a fresh directory; the commands alternate over the runs. Prints
 the median wall time with its min and max, the ratios of zarvok (at -j 1
-and at the default, one job per processor) to the others, and every
-command's peak resident memory. --scaling adds zarvok's times for
--j 1, 2, 4, 8 and 16 on the large archive. --pcm times the decoder: one
-loose 100 MB stereo entry with zarvok --pcm -c against ffmpeg and sox.
+and at the default, one job per processor) to the floor at the same jobs and
+to the others, taken per round, and every command's peak resident memory,
+then one Markdown table for all archives. --scaling adds zarvok's and the
+floor's times for -j 1, 2, 4, 8 and all processors on the large archive.
+--syscalls counts system calls (strace -f -c) of zarvok and the floor on the
+small archive written over the tree of a first run. --pcm times the decoder:
+one loose 100 MB stereo entry with zarvok --pcm -c against ffmpeg and sox.
 --sync ends every timing with `sync -f` of the work directory, for runs on a
 disk (an ext4 image mounted through a loop device, say).
 """
 import argparse
 import os
+import shutil
 import statistics
 import subprocess
+import zipfile
 import sys
 import time
 
@@ -47,19 +54,31 @@ def fresh(directory):
     return ["sh", "-c", f"rm -rf '{directory}' && mkdir '{directory}'"]
 
 
-def commands(work, zarvok, archive, listing_only):
-    out = {name: os.path.join(work, name + "-out")
-           for name in ("zarvok-j1", "zarvok", "bsdtar", "7z", "unzip", "cp")}
+JOBS = os.cpu_count() or 1
+
+
+def commands(work, zarvok, floor, archive, listing_only):
+    names = ("zarvok-j1", "zarvok", "floor-j1", "floor", "floor-pread", "bsdtar", "7z", "unzip",
+             "cp")
+    out = {name: os.path.join(work, name + "-out") for name in names}
     table = {
         "zarvok-j1": (["rm", "-rf", out["zarvok-j1"]],
                       [zarvok, "-n", "-q", "-j", "1", "-o", out["zarvok-j1"], archive]),
         "zarvok": (["rm", "-rf", out["zarvok"]],
                    [zarvok, "-n", "-q", "-o", out["zarvok"], archive]),
+        "floor-j1": (["rm", "-rf", out["floor-j1"]],
+                     [floor, "-j", "1", "-o", out["floor-j1"], archive]),
+        "floor": (["rm", "-rf", out["floor"]], [floor, "-o", out["floor"], archive]),
+        "floor-pread": (["rm", "-rf", out["floor-pread"]],
+                        [floor, "--pread", "-o", out["floor-pread"], archive]),
         "bsdtar": (fresh(out["bsdtar"]), ["bsdtar", "-xf", archive, "-C", out["bsdtar"]]),
         "7z": (fresh(out["7z"]), ["7z", "x", "-y", "-bd", "-bso0", f"-o{out['7z']}", archive]),
         "unzip": (fresh(out["unzip"]), ["unzip", "-o", "-qq", archive, "-d", out["unzip"]]),
         "cp": (fresh(out["cp"]), ["cp", archive, out["cp"]]),
     }
+    for name, tool in (("bsdtar", "bsdtar"), ("7z", "7z"), ("unzip", "unzip")):
+        if shutil.which(tool) is None:
+            del table[name]
     if listing_only:
         # Nothing of it is a sound: zarvok writes nothing, so the fair peer
         # is a listing.
@@ -67,12 +86,18 @@ def commands(work, zarvok, archive, listing_only):
     return table
 
 
-def bench(label, work, zarvok, archive, runs, listing_only=False, sync=False):
-    table = commands(work, zarvok, archive, listing_only)
+# zarvok at its jobs over the peer at the same jobs, per round.
+RATIOS = (("zarvok", "floor"), ("zarvok-j1", "floor-j1"), ("zarvok", "bsdtar"), ("zarvok", "cp"),
+          ("zarvok", "bsdtar -tf"), ("floor", "floor-pread"), ("zarvok", "floor-pread"))
+
+
+def bench(label, work, zarvok, floor, archive, runs, listing_only=False, sync=False):
+    """Times every command on one archive; returns its row for the summary."""
+    table = commands(work, zarvok, floor, archive, listing_only)
     names = list(table)
     times = {name: [] for name in names}
     peaks = {name: 0 for name in names}
-    ratios = {peer: [] for peer in ("bsdtar", "cp", "bsdtar -tf") if peer in table}
+    ratios = {(a, b): [] for a, b in RATIOS if a in table and b in table}
     for run in range(runs):
         order = names[run % len(names):] + names[:run % len(names)]
         this_round = {}
@@ -82,28 +107,126 @@ def bench(label, work, zarvok, archive, runs, listing_only=False, sync=False):
             times[name].append(seconds)
             this_round[name] = seconds
             peaks[name] = max(peaks[name], peak)
-        for peer in ratios:
-            ratios[peer].append(this_round["zarvok"] / this_round[peer])
+        for a, b in ratios:
+            ratios[(a, b)].append(this_round[a] / this_round[b])
     size = os.path.getsize(archive) / 1e6
-    print(f"\n{label}: {archive} ({size:.0f} MB), {runs} runs")
-    print(f"{'command':<11} {'median s':>9} {'min s':>7} {'max s':>7} {'peak MiB':>9}")
+    print(f"\n{label}: {archive} ({size:.0f} MB), {runs} runs, default jobs {JOBS}")
+    print(f"{'command':<12} {'median s':>9} {'min s':>7} {'max s':>7} {'peak MiB':>9}")
     for name in names:
-        print(f"{name:<11} {statistics.median(times[name]):>9.3f} {min(times[name]):>7.3f} "
+        print(f"{name:<12} {statistics.median(times[name]):>9.3f} {min(times[name]):>7.3f} "
               f"{max(times[name]):>7.3f} {peaks[name] / 1024:>9.1f}")
-    for peer, values in ratios.items():
-        print(f"zarvok/{peer}: median of rounds {statistics.median(values):.2f} "
+    for (a, b), values in ratios.items():
+        print(f"{a}/{b}: median of rounds {statistics.median(values):.2f} "
               f"(min {min(values):.2f}, max {max(values):.2f})")
+    sys.stdout.flush()
+    return {"label": label, "size": size,
+            "median": {name: statistics.median(values) for name, values in times.items()},
+            "peak": peaks,
+            "ratio": {key: statistics.median(values) for key, values in ratios.items()}}
 
 
-def scaling(work, zarvok, archive, runs, sync=False):
-    print(f"\nscaling on {archive}: median s over {runs} runs")
-    for jobs in (1, 2, 4, 8, 16):
-        out = os.path.join(work, "scaling-out")
-        seconds = [run_timed(["rm", "-rf", out],
-                             [zarvok, "-n", "-q", "-j", str(jobs), "-o", out, archive],
-                             os.path.join(work, "rss.txt"), work if sync else None)[0]
-                   for _ in range(runs)]
-        print(f"-j {jobs:<3} {statistics.median(seconds):.3f}")
+def summary(rows):
+    """One Markdown table for every archive, to paste into the README."""
+    columns = ["zarvok-j1", "zarvok", "floor-j1", "floor", "floor-pread", "bsdtar", "7z", "unzip",
+               "cp"]
+    columns = [c for c in columns if any(c in row["median"] for row in rows)]
+    ratio_columns = [("zarvok", "floor"), ("zarvok", "floor-pread"), ("zarvok-j1", "floor-j1"),
+                     ("zarvok", "bsdtar"),
+                     ("zarvok", "cp")]
+    head = (["archive"] + columns + [f"{a} / {b}" for a, b in ratio_columns] +
+            ["zarvok peak", "floor peak"])
+    print(f"\nmedians, default jobs {JOBS}; ratios are medians of the rounds' ratios\n")
+    print("| " + " | ".join(head) + " |")
+    print("|" + " --- |" * len(head))
+    for row in rows:
+        cells = [f"{row['label']} ({row['size']:.0f} MB)"]
+        cells += [f"{row['median'][c]:.3f} s" if c in row["median"] else "" for c in columns]
+        cells += [f"{row['ratio'][key]:.2f}" if key in row["ratio"] else ""
+                  for key in ratio_columns]
+        cells += [f"{row['peak'][name] / 1024:.1f} MiB" for name in ("zarvok", "floor")]
+        print("| " + " | ".join(cells) + " |")
+    others = sorted({name for row in rows for name in row["peak"]} - {"zarvok", "floor"})
+    print("\npeak MiB of the others (per archive): " + "; ".join(
+        f"{name} " + "/".join(f"{row['peak'][name] / 1024:.1f}" for row in rows
+                              if name in row["peak"]) for name in others))
+    sys.stdout.flush()
+
+
+def scaling(work, zarvok, floor, archive, runs, sync=False):
+    """zarvok and the floor at each job count, alternating, into the same place."""
+    out = os.path.join(work, "scaling-out")
+    job_counts = sorted({1, 2, 4, 8, JOBS})
+    print(f"\nscaling on {os.path.basename(archive)}: medians over {runs} runs\n")
+    print("| -j | zarvok | floor | zarvok / floor | zarvok peak | floor peak |")
+    print("| --- | --- | --- | --- | --- | --- |")
+    for jobs in job_counts:
+        table = {
+            "zarvok": [zarvok, "-n", "-q", "-j", str(jobs), "-o", out, archive],
+            "floor": [floor, "-j", str(jobs), "-o", out, archive],
+        }
+        seconds = {name: [] for name in table}
+        peaks = {name: 0 for name in table}
+        ratios = []
+        for run in range(runs):
+            this_round = {}
+            for name in (list(table) if run % 2 == 0 else list(table)[::-1]):
+                took, peak = run_timed(["rm", "-rf", out], table[name],
+                                       os.path.join(work, "rss.txt"), work if sync else None)
+                seconds[name].append(took)
+                this_round[name] = took
+                peaks[name] = max(peaks[name], peak)
+            ratios.append(this_round["zarvok"] / this_round["floor"])
+        print(f"| {jobs} | {statistics.median(seconds['zarvok']):.3f} s | "
+              f"{statistics.median(seconds['floor']):.3f} s | {statistics.median(ratios):.2f} | "
+              f"{peaks['zarvok'] / 1024:.1f} MiB | {peaks['floor'] / 1024:.1f} MiB |")
+        sys.stdout.flush()
+
+
+def strace_counts(command, report):
+    """Runs `command` under strace -f -c; returns {system call: calls}."""
+    with open(os.devnull, "wb") as null:
+        subprocess.run(["strace", "-f", "-c", "-o", report] + command, stdin=subprocess.DEVNULL,
+                       stdout=null, stderr=null, check=False)
+    counts = {}
+    with open(report) as lines:
+        for line in lines:
+            fields = line.split()
+            # % time, seconds, usecs/call, calls, [errors,] name
+            if len(fields) >= 5 and fields[0][0].isdigit() and fields[-1] != "total":
+                counts[fields[-1]] = int(fields[3])
+    return counts
+
+
+def syscalls(work, zarvok, floor, archive):
+    """System calls per entry on an archive written over the tree of a first run."""
+    if shutil.which("strace") is None:
+        print("\n--syscalls needs strace")
+        return
+    with zipfile.ZipFile(archive) as listed:
+        entries = len(listed.infolist())
+    out = os.path.join(work, "syscalls-out")
+    report = os.path.join(work, "strace.txt")
+    table = {
+        f"zarvok -j {JOBS}": [zarvok, "-n", "-q", "-o", out, archive],
+        "zarvok -j 1": [zarvok, "-n", "-q", "-j", "1", "-o", out, archive],
+        f"floor -j {JOBS}": [floor, "-o", out, archive],
+        "floor -j 1": [floor, "-j", "1", "-o", out, archive],
+        f"floor --pread -j {JOBS}": [floor, "--pread", "-o", out, archive],
+    }
+    print(f"\nsystem calls on {os.path.basename(archive)} ({entries} entries), written over "
+          "the tree of a first run\n")
+    print("| command | calls | per entry | futex per entry | most per entry |")
+    print("| --- | --- | --- | --- | --- |")
+    for name, command in table.items():
+        subprocess.run(["rm", "-rf", out], check=True)
+        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        counts = strace_counts(command, report)
+        total = sum(counts.values())
+        top = sorted(counts.items(), key=lambda item: -item[1])[:6]
+        print(f"| {name} | {total} | {total / entries:.2f} | "
+              f"{counts.get('futex', 0) / entries:.2f} | "
+              + ", ".join(f"{call} {calls / entries:.2f}" for call, calls in top) + " |")
+        sys.stdout.flush()
 
 
 def pcm(work, zarvok, maker, runs):
@@ -151,6 +274,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--only", nargs="*", default=["large", "small", "deflated", "images"])
     parser.add_argument("--scaling", action="store_true")
+    parser.add_argument("--syscalls", action="store_true",
+                        help="strace -f -c of zarvok and the floor on the small archive")
     parser.add_argument("--pcm", action="store_true")
     parser.add_argument("--sync", action="store_true",
                         help="end each timing with sync -f of the work directory (for disks)")
@@ -158,15 +283,23 @@ def main():
 
     os.makedirs(args.work, exist_ok=True)
     zarvok = os.path.join(args.build, "zarvok")
+    floor = os.path.join(args.build, "zarvok_floor")
     maker = os.path.join(args.build, "make_bench_archive")
-    for kind in args.only:
+
+    def archive_of(kind):
         archive = os.path.join(args.work, kind + ".iwd")
         if not os.path.exists(archive):
             subprocess.run([maker, kind, archive], check=True)
-        bench(kind, args.work, zarvok, archive, args.runs, listing_only=kind == "images",
-              sync=args.sync)
+        return archive
+
+    rows = [bench(kind, args.work, zarvok, floor, archive_of(kind), args.runs,
+                  listing_only=kind == "images", sync=args.sync) for kind in args.only]
+    if rows:
+        summary(rows)
     if args.scaling:
-        scaling(args.work, zarvok, os.path.join(args.work, "large.iwd"), args.runs, args.sync)
+        scaling(args.work, zarvok, floor, archive_of("large"), args.runs, args.sync)
+    if args.syscalls:
+        syscalls(args.work, zarvok, floor, archive_of("small"))
     if args.pcm:
         pcm(args.work, zarvok, maker, args.runs)
 

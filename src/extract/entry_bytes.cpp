@@ -14,6 +14,9 @@ constexpr std::size_t kFirstPieceSize = std::size_t{64} << 10;
 
 EntryBytes::EntryBytes(ByteSpan stored) : pending_(stored), size_(stored.size()) {}
 
+EntryBytes::EntryBytes(ByteSpan whole, std::uint32_t crc32)
+    : pending_(whole), size_(whole.size()), crc32_(crc32) {}
+
 EntryBytes::EntryBytes(const FileImage& image, ByteSpan stored, std::span<std::uint8_t> buffer)
     : image_(&image),
       buffer_(buffer),

@@ -21,6 +21,8 @@ class EntryBytes {
  public:
   // Stored bytes, one piece; their CRC-32 is the caller's to take.
   explicit EntryBytes(ByteSpan stored);
+  // Bytes at hand, one piece, whose CRC-32 the caller took already.
+  EntryBytes(ByteSpan whole, std::uint32_t crc32);
   // Stored bytes `stored` of `image`, read into `buffer` a piece at a time;
   // their CRC-32 is kept as they pass.
   EntryBytes(const FileImage& image, ByteSpan stored, std::span<std::uint8_t> buffer);

@@ -13,6 +13,7 @@
 #include "wave/sound_entry_header.h"
 #include "wave/sound_file.h"
 #include "zip/entry_time.h"
+#include "zip/whole_inflate.h"
 #include "zip/zip_codec.h"
 #include "zip/zip_format.h"
 
@@ -59,7 +60,15 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, LineSink* 
       ListOther(entry);
       return;
     }
-    bytes.emplace(&inflater_, chunk_, first, entry.uncompressed_size);
+    // A small one is inflated again whole, in one call, which is faster;
+    // when that fails it goes on piece by piece, to find where.
+    const std::optional<ByteSpan> whole =
+        InflateWhole(entry.stored, entry.uncompressed_size, &whole_);
+    if (whole) {
+      bytes.emplace(*whole, Crc32(*whole));
+    } else {
+      bytes.emplace(&inflater_, chunk_, first, entry.uncompressed_size);
+    }
   } else if (listing()) {
     if (!StartsWithSoundMarker(entry.stored)) {
       ListOther(entry);

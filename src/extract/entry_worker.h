@@ -64,6 +64,7 @@ class EntryWorker {
   std::string failed_level_;                    // and where
   Inflater inflater_;
   std::vector<std::uint8_t> chunk_;  // the entry's bytes, a piece at a time
+  std::vector<std::uint8_t> whole_;  // a small deflated entry's bytes, all at once
 };
 
 }  // namespace zarvok

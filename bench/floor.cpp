@@ -1,0 +1,415 @@
+// The floor for the benchmark: only the work that no extractor of these
+// archives can leave out, so that zarvok's times have something to be
+// measured against. Each sound entry becomes the same file zarvok writes (the
+// project's rebuilt header, then the audio), written under a temporary name in
+// its directory and renamed over the target; stored audio goes by
+// copy_file_range from the archive (or pread and write with --pread),
+// deflated entries are inflated whole by libdeflate, and every byte's CRC-32
+// is taken. Nothing else: no name checks beyond refusing to leave the output,
+// no times, no progress, no per-entry lines. Not shipped; Linux only.
+//
+//   zarvok_floor [-j N] [-o DIR] [--pread] ARCHIVE
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "extract/entry_name.h"
+#include "util/path.h"
+#include "wave/sound_entry_header.h"
+#include "wave/sound_file.h"
+#include "zip/central_directory.h"
+#include "zip/zip_format.h"
+
+namespace {
+
+using zarvok::ByteSpan;
+
+struct Options {
+  unsigned jobs = std::max(1U, std::thread::hardware_concurrency());
+  std::string output = ".";
+  bool use_pread = false;
+  const char* archive = nullptr;
+};
+
+// One entry to write, as the central directory gives it.
+struct Job {
+  std::string output_name;    // relative to the output root
+  std::size_t directory = 0;  // index into the opened directories
+  std::uint64_t offset = 0;   // of the stored bytes in the archive
+  std::uint64_t stored_size = 0;
+  std::uint64_t size = 0;
+  std::uint16_t method = 0;
+  std::uint32_t crc32 = 0;
+};
+
+struct Archive {
+  int fd = -1;
+  ByteSpan bytes;
+};
+
+std::atomic<std::size_t> next_job{0};
+std::atomic<unsigned> failures{0};
+
+void Fail(const std::string& what, int error) {
+  std::fprintf(stderr, "zarvok_floor: %s: %s\n", what.c_str(), std::strerror(error));
+  failures.fetch_add(1);
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t done = write(fd, data, size);
+    if (done <= 0) return false;
+    data += done;
+    size -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+// The stored audio after the header: copied in the kernel, and read through
+// the mapping for its CRC-32 only.
+bool CopyStored(const Archive& archive, int out, std::uint64_t from, std::uint64_t length) {
+  auto offset = static_cast<off_t>(from);
+  while (length > 0) {
+    const ssize_t done =
+        copy_file_range(archive.fd, &offset, out, nullptr, static_cast<std::size_t>(length), 0);
+    if (done <= 0) return false;
+    length -= static_cast<std::uint64_t>(done);
+  }
+  return true;
+}
+
+// Lets go of the mapping's pages under `bytes`, so that the floor's peak
+// memory is not the archive's size; they stay readable, a neighbour's too.
+void ReleasePages(ByteSpan bytes) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data()) & ~(page - 1);
+  const auto end = reinterpret_cast<std::uintptr_t>(bytes.data() + bytes.size());
+  if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+// The per-thread state: a read buffer, an inflate buffer, the two inflaters.
+class Worker {
+ public:
+  Worker(const Archive& archive, const std::vector<Job>& jobs, const std::vector<int>& directories,
+         bool use_pread)
+      : archive_(archive), jobs_(jobs), directories_(directories), use_pread_(use_pread) {
+    decompressor_ = libdeflate_alloc_decompressor();
+    stream_.zalloc = Z_NULL;
+    stream_.zfree = Z_NULL;
+    stream_.opaque = Z_NULL;
+    inflateInit2(&stream_, -MAX_WBITS);
+    buffer_.resize(std::size_t{256} << 10);
+  }
+  ~Worker() {
+    libdeflate_free_decompressor(decompressor_);
+    inflateEnd(&stream_);
+  }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  void Run() {
+    for (std::size_t i = next_job.fetch_add(1); i < jobs_.size(); i = next_job.fetch_add(1)) {
+      Do(jobs_[i]);
+    }
+  }
+
+ private:
+  void Do(const Job& job) {
+    const ByteSpan stored = archive_.bytes.subspan(job.offset, job.stored_size);
+    if (job.method == zarvok::zip::kMethodDeflate) {
+      Deflated(job, stored);
+    } else {
+      Stored(job, stored);
+    }
+  }
+
+  // Inflating the first byte tells a sound from anything else; only a
+  // sound is inflated whole.
+  void Deflated(const Job& job, ByteSpan stored) {
+    std::uint8_t first = 0;
+    inflateReset(&stream_);
+    stream_.next_in = const_cast<Bytef*>(stored.data());
+    stream_.avail_in = static_cast<uInt>(std::min<std::uint64_t>(stored.size(), 1U << 20));
+    stream_.next_out = &first;
+    stream_.avail_out = 1;
+    inflate(&stream_, Z_SYNC_FLUSH);
+    if (stream_.avail_out != 0 || first != zarvok::kSoundMarker) {
+      ReleasePages(stored);
+      return;
+    }
+    // Grown, never shrunk: a resize up would fill it with zeros each time.
+    if (inflated_.size() < job.size) inflated_.resize(job.size);
+    if (libdeflate_deflate_decompress(decompressor_, stored.data(), stored.size(), inflated_.data(),
+                                      job.size, nullptr) != LIBDEFLATE_SUCCESS) {
+      Fail(job.output_name + ": damaged", EINVAL);
+      return;
+    }
+    ReleasePages(stored);
+    const ByteSpan data(inflated_.data(), job.size);
+    if (libdeflate_crc32(0, data.data(), data.size()) != job.crc32) {
+      Fail(job.output_name + ": CRC-32", EINVAL);
+    }
+    const zarvok::SoundLayout layout = zarvok::PlanSoundFile(data, data.size());
+    if (layout.fault == zarvok::SoundFileFault::kShorterThanHeader) return;
+    Write(job, layout, [&](int out) {
+      return WriteAll(out, data.data() + zarvok::kSoundEntryHeaderSize,
+                      static_cast<std::size_t>(layout.audio_length));
+    });
+  }
+
+  void Stored(const Job& job, ByteSpan stored) {
+    if (use_pread_) {
+      StoredByPread(job, stored.size());
+    } else if (zarvok::StartsWithSoundMarker(stored)) {
+      StoredByCopy(job, stored);
+    }
+  }
+
+  // Read into one buffer a piece at a time, the header from the first.
+  void StoredByPread(const Job& job, std::uint64_t size) {
+    const auto first = static_cast<std::size_t>(std::min<std::uint64_t>(size, buffer_.size()));
+    if (pread(archive_.fd, buffer_.data(), first, static_cast<off_t>(job.offset)) !=
+        static_cast<ssize_t>(first)) {
+      Fail(job.output_name, errno);
+      return;
+    }
+    if (!zarvok::StartsWithSoundMarker({buffer_.data(), first})) return;
+    const zarvok::SoundLayout layout = zarvok::PlanSoundFile(
+        {buffer_.data(), std::min(first, zarvok::kSoundEntryHeaderSize)}, size);
+    if (layout.fault == zarvok::SoundFileFault::kShorterThanHeader) return;
+    std::uint32_t crc = 0;
+    const std::uint64_t audio_end = zarvok::kSoundEntryHeaderSize + layout.audio_length;
+    Write(job, layout, [&](int out) {
+      std::uint64_t at = 0;  // of the buffer's first byte, in the entry
+      std::size_t have = first;
+      while (true) {
+        crc = libdeflate_crc32(crc, buffer_.data(), have);
+        // The part of this piece that is audio.
+        const std::uint64_t from = std::max<std::uint64_t>(at, zarvok::kSoundEntryHeaderSize);
+        const std::uint64_t to = std::min<std::uint64_t>(at + have, audio_end);
+        if (from < to &&
+            !WriteAll(out, buffer_.data() + (from - at), static_cast<std::size_t>(to - from))) {
+          return false;
+        }
+        at += have;
+        if (at == size) return true;
+        have = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, buffer_.size()));
+        if (pread(archive_.fd, buffer_.data(), have, static_cast<off_t>(job.offset + at)) !=
+            static_cast<ssize_t>(have)) {
+          return false;
+        }
+      }
+    });
+    if (crc != job.crc32) Fail(job.output_name + ": CRC-32", EINVAL);
+  }
+
+  // Copied in the kernel; the mapping is read for the header and the CRC-32
+  // only, and its pages are let go once read.
+  void StoredByCopy(const Job& job, ByteSpan stored) {
+    const zarvok::SoundLayout layout = zarvok::PlanSoundFile(
+        stored.first(std::min(stored.size(), zarvok::kSoundEntryHeaderSize)), stored.size());
+    if (layout.fault == zarvok::SoundFileFault::kShorterThanHeader) return;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(stored.data()) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(stored.data() + stored.size());
+#ifdef MADV_POPULATE_READ
+    // One call brings the pages in, not one fault per page.
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_READ);
+#endif
+    const std::uint32_t crc = libdeflate_crc32(0, stored.data(), stored.size());
+    ReleasePages(stored);
+    if (crc != job.crc32) Fail(job.output_name + ": CRC-32", EINVAL);
+    Write(job, layout, [&](int out) {
+      return CopyStored(archive_, out, job.offset + zarvok::kSoundEntryHeaderSize,
+                        layout.audio_length);
+    });
+  }
+
+  // The safe write: a temporary name beside the target, then a rename over it.
+  template <typename Body>
+  void Write(const Job& job, const zarvok::SoundLayout& layout, Body body) {
+    const int directory = directories_[job.directory];
+    const std::string_view name = zarvok::FileNamePart(job.output_name);
+    // Built piece by piece: GCC 12 sees a false overlap in literal + string.
+    std::string temporary(1, '.');
+    temporary.append(name).append(".floor-tmp");
+    const int out = openat(directory, temporary.c_str(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0) {
+      Fail(job.output_name, errno);
+      return;
+    }
+    bool ok = !layout.has_header || WriteAll(out, layout.header.data(), layout.header.size());
+    ok = ok && body(out);
+    const int error = errno;
+    ok = close(out) == 0 && ok;
+    if (ok && renameat(directory, temporary.c_str(), directory, std::string(name).c_str()) == 0) {
+      return;
+    }
+    Fail(job.output_name, error != 0 ? error : errno);
+    unlinkat(directory, temporary.c_str(), 0);
+  }
+
+  const Archive& archive_;
+  const std::vector<Job>& jobs_;
+  const std::vector<int>& directories_;
+  bool use_pread_;
+  libdeflate_decompressor* decompressor_ = nullptr;
+  z_stream stream_{};
+  std::vector<std::uint8_t> buffer_;
+  std::vector<std::uint8_t> inflated_;
+};
+
+// Makes every level of `path` below the root and opens the last.
+int OpenDirectory(int root, const std::string& path) {
+  int fd = dup(root);
+  std::size_t begin = 0;
+  while (fd >= 0 && begin < path.size()) {
+    const std::size_t slash = std::min(path.find('/', begin), path.size());
+    const std::string level = path.substr(begin, slash - begin);
+    mkdirat(fd, level.c_str(), 0777);
+    const int next = openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(fd);
+    fd = next;
+    begin = slash + 1;
+  }
+  return fd;
+}
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-j" && i + 1 < argc) {
+      options->jobs = static_cast<unsigned>(std::max(1L, std::strtol(argv[++i], nullptr, 10)));
+    } else if (arg == "-o" && i + 1 < argc) {
+      options->output = argv[++i];
+    } else if (arg == "--pread") {
+      options->use_pread = true;
+    } else if (options->archive == nullptr && !arg.starts_with("-")) {
+      options->archive = argv[i];
+    } else {
+      return false;
+    }
+  }
+  return options->archive != nullptr;
+}
+
+// Entries that would leave the output root are not written.
+bool SafeName(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.back() == '/') return false;
+  std::size_t begin = 0;
+  while (begin <= name.size()) {
+    const std::size_t slash = std::min(name.find('/', begin), name.size());
+    const std::string_view level = name.substr(begin, slash - begin);
+    if (level.empty() || level == "." || level == "..") return false;
+    begin = slash + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, &options)) {
+    std::fprintf(stderr, "usage: zarvok_floor [-j N] [-o DIR] [--pread] ARCHIVE\n");
+    return 2;
+  }
+  Archive archive;
+  archive.fd = open(options.archive, O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (archive.fd < 0 || fstat(archive.fd, &info) != 0 || info.st_size == 0) {
+    Fail(options.archive, errno);
+    return 1;
+  }
+  const auto size = static_cast<std::size_t>(info.st_size);
+  void* base = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, archive.fd, 0);
+  if (base == MAP_FAILED) {
+    Fail(options.archive, errno);
+    return 1;
+  }
+  archive.bytes = ByteSpan(static_cast<const std::uint8_t*>(base), size);
+
+  const zarvok::CentralDirectory directory = zarvok::FindCentralDirectory(archive.bytes);
+  if (directory.state != zarvok::DirectoryState::kFound) {
+    Fail(std::string(options.archive) + ": central directory", EINVAL);
+    return 1;
+  }
+  mkdir(options.output.c_str(), 0777);
+  const int root = open(options.output.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) {
+    Fail(options.output, errno);
+    return 1;
+  }
+
+  // The records in order; the next one's local header ends each entry's data.
+  std::vector<zarvok::ArchiveEntry> entries;
+  for (std::uint64_t offset = directory.start; entries.size() < directory.count;) {
+    entries.emplace_back();
+    offset = zarvok::ReadCentralRecord(archive.bytes, offset, &entries.back());
+  }
+  std::vector<Job> jobs;
+  std::vector<int> directories;
+  std::map<std::string, std::size_t, std::less<>> directory_index;
+  std::uint64_t released = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    zarvok::ArchiveEntry& entry = entries[i];
+    const std::uint64_t next =
+        i + 1 < entries.size() ? entries[i + 1].local_offset : directory.start;
+    if (!zarvok::LocateEntryData(archive.bytes, &entry, next) ||
+        entry.problem != zarvok::EntryProblem::kNone || !SafeName(entry.name)) {
+      continue;
+    }
+    if (entry.local_offset > released + (std::uint64_t{4} << 20)) {
+      // The walk's pages behind it go as it moves on.
+      ReleasePages(archive.bytes.subspan(released, entry.local_offset - released));
+      released = entry.local_offset;
+    }
+    Job job;
+    job.output_name = zarvok::OutputName(entry.name);
+    const std::string parent(zarvok::EntryDirectory(job.output_name));
+    auto found = directory_index.find(parent);
+    if (found == directory_index.end()) {
+      const int fd = OpenDirectory(root, parent);
+      if (fd < 0) {
+        Fail(parent, errno);
+        continue;
+      }
+      directories.push_back(fd);
+      found = directory_index.emplace(parent, directories.size() - 1).first;
+    }
+    job.directory = found->second;
+    job.offset = static_cast<std::uint64_t>(entry.stored.data() - archive.bytes.data());
+    job.stored_size = entry.stored.size();
+    job.size = entry.uncompressed_size;
+    job.method = entry.method;
+    job.crc32 = entry.crc32;
+    jobs.push_back(std::move(job));
+  }
+  entries.clear();
+  // The workers read what they need again; the pages the walk brought in go.
+  ReleasePages(archive.bytes);
+
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < options.jobs; ++t) {
+    threads.emplace_back([&] { Worker(archive, jobs, directories, options.use_pread).Run(); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  return failures.load() == 0 ? 0 : 1;
+}
