@@ -40,6 +40,9 @@ class FakeOutputFile : public OutputFile {
 class FakeOutputDirectory : public OutputDirectory {
  public:
   FakeOutputDirectory(FakeDisk* disk, std::string path) : disk_(disk), path_(std::move(path)) {}
+  ~FakeOutputDirectory() override { disk_->closed_directories.push_back(path_); }
+  FakeOutputDirectory(const FakeOutputDirectory&) = delete;
+  FakeOutputDirectory& operator=(const FakeOutputDirectory&) = delete;
 
   std::unique_ptr<OutputFile> CreateFile(std::string_view name, DiskStatus* status) override {
     const std::string path = JoinPath(path_, name);
@@ -80,6 +83,7 @@ std::unique_ptr<OutputDirectory> FakeDisk::OpenDirectory(const std::string& root
                                                          std::string_view relative,
                                                          DiskStatus* status,
                                                          std::string* failed_level) {
+  opened_directories.emplace_back(relative);
   std::string level;
   for (std::string_view piece : DirectoryPieces(relative)) {
     if (!level.empty()) level += '/';
