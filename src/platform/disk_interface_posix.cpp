@@ -230,6 +230,8 @@ class PosixOutputFile : public OutputFile {
   bool committed_ = false;
 };
 
+// Shared by the workers of a run: CreateFile only reads the handle, each
+// file gets a name of its own, and the leftovers are looked for once.
 class PosixOutputDirectory : public OutputDirectory {
  public:
   PosixOutputDirectory(std::shared_ptr<DirectoryHandle> handle, PosixDisk* disk)
