@@ -40,6 +40,11 @@ ByteSpan EntryBytes::Take() {
     // A small first piece: it may show that the entry is not a sound at all.
     const std::size_t most = left_ == size_ ? kFirstPieceSize : buffer_.size();
     const std::span<std::uint8_t> piece = buffer_.first(std::min({left_, most, buffer_.size()}));
+    // Read and then written (pread, writev) rather than copied file to file:
+    // copy_file_range of the audio, with the CRC-32 over the mapping, was no
+    // faster for 24,000 entries of 5 KiB (tmpfs 495 against 374 ms, ext4
+    // 1149 against 1098) and slower for 1 MiB ones on ext4 (177 against 155
+    // ms; 819 against 180 on a loop device).
     image_->Read(offset_, piece);
     offset_ += piece.size();
     left_ -= piece.size();

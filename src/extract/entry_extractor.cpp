@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "extract/directory_cache.h"
 #include "extract/entry_listing.h"
 #include "extract/entry_name.h"
 #include "extract/entry_name_encoding.h"
@@ -205,9 +206,11 @@ ExtractionCounts EntryExtractor::Run(FileImage& image) {
   total_ = source.listed_count();
   const unsigned jobs = std::max(setup_.jobs, 1U);
 
+  // Each directory is opened once for the archive, whichever workers use it.
+  DirectoryCache directories(setup_.disk, setup_.output_root);
   std::vector<std::unique_ptr<EntryWorker>> workers;
   for (unsigned i = 0; i < jobs; ++i) {
-    workers.push_back(std::make_unique<EntryWorker>(archive_path_, setup_, image));
+    workers.push_back(std::make_unique<EntryWorker>(archive_path_, setup_, image, &directories));
   }
   std::vector<std::thread> threads;
   for (unsigned i = 1; i < jobs; ++i) {

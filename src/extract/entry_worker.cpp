@@ -161,24 +161,22 @@ void EntryWorker::WriteSound(const ArchiveEntry& entry, EntryBytes& bytes) {
   const std::string output_name = OutputName(entry.name);
   // The same bytes begin the entry's name.
   const std::string_view directory = entry.name.substr(0, EntryDirectory(output_name).size());
-  if (!directory_opened_ || directory != last_directory_) {
-    // Opened once for a run of entries in one directory; a chain that
-    // failed is not tried again for them.
-    directory_opened_ = true;
+  if (!directory_ || directory != last_directory_) {
     last_directory_ = directory;
-    OpenEntryDirectory(directory);
+    directory_ = directories_->Open(directory);
   }
   const std::string path = JoinPath(setup_.output_root, output_name);
-  if (!directory_) {
+  const HeldDirectory& held = *directory_;
+  if (!held.directory) {
     ++counts_->write_failures;
-    reporter().Report(entry.name, DirectoryFailureWords(path, failed_level_, directory_status_));
+    reporter().Report(entry.name, DirectoryFailureWords(path, held.failed_level, held.status));
     return;
   }
   const std::string_view file_name =
       std::string_view(output_name).substr(directory.empty() ? 0 : directory.size() + 1);
   const SoundFormat format = setup_.pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm;
   const SoundWrite write = WriteSoundStream(
-      bytes, {*directory_, file_name, path, ModificationTime(entry), format, setup_.existing},
+      bytes, {*held.directory, file_name, path, ModificationTime(entry), format, setup_.existing},
       reporter(), entry.name);
   // Every byte passed, whatever became of the file.
   if (write.outcome != SoundWriteOutcome::kDamagedData) ReportCrc(entry, bytes.crc32());
@@ -201,12 +199,6 @@ void EntryWorker::WriteSound(const ArchiveEntry& entry, EntryBytes& bytes) {
       if (write.Damaged()) ++counts_->damaged;
       return;
   }
-}
-
-void EntryWorker::OpenEntryDirectory(std::string_view directory) {
-  failed_level_.clear();
-  directory_ =
-      setup_.disk->OpenDirectory(setup_.output_root, directory, &directory_status_, &failed_level_);
 }
 
 void EntryWorker::ReportProblem(const ArchiveEntry& entry) {

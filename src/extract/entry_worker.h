@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "extract/directory_cache.h"
 #include "extract/entry_bytes.h"
 #include "extract/entry_listing.h"
 #include "extract/extract_archive.h"
@@ -23,9 +24,11 @@ namespace zarvok {
 
 class EntryWorker {
  public:
-  // Stored bytes are read from `image`, the archive.
-  EntryWorker(std::string_view archive_path, const ExtractionSetup& setup, const FileImage& image)
-      : archive_path_(archive_path), setup_(setup), image_(image) {}
+  // Stored bytes are read from `image`, the archive; files are made in the
+  // directories of `directories`, which outlives the worker.
+  EntryWorker(std::string_view archive_path, const ExtractionSetup& setup, const FileImage& image,
+              DirectoryCache* directories)
+      : archive_path_(archive_path), setup_(setup), image_(image), directories_(directories) {}
 
   // Does the entry's work; its lines go to `out`, its counts are added to
   // `counts`. The entry's name is in UTF-8; `name_decoded` false when the
@@ -38,7 +41,6 @@ class EntryWorker {
   void CheckEntry(const ArchiveEntry& entry, bool name_decoded, EntryBytes& bytes);
   void WriteSound(const ArchiveEntry& entry, EntryBytes& bytes);
   void ReportCrc(const ArchiveEntry& entry, std::uint32_t crc);
-  void OpenEntryDirectory(std::string_view directory);
   void ReportProblem(const ArchiveEntry& entry);
   void ReportDataFault(const ArchiveEntry& entry, EntryDataFault fault);
   // Counts an entry passed over and says why: a line on standard error when
@@ -57,11 +59,11 @@ class EntryWorker {
   const FileImage& image_;
   LineSink* out_ = nullptr;             // for the entry being visited
   ExtractionCounts* counts_ = nullptr;  // likewise
-  bool directory_opened_ = false;
+  DirectoryCache* directories_;
+  // The last entry's directory, held while entries keep landing there: the
+  // cache is asked again only when the directory changes.
   std::string last_directory_;
-  std::unique_ptr<OutputDirectory> directory_;  // last_directory_, open; null when it failed
-  DiskStatus directory_status_;                 // why it failed
-  std::string failed_level_;                    // and where
+  std::shared_ptr<const HeldDirectory> directory_;
   Inflater inflater_;
   std::vector<std::uint8_t> chunk_;  // the entry's bytes, a piece at a time
   std::vector<std::uint8_t> whole_;  // a small deflated entry's bytes, all at once

@@ -97,7 +97,7 @@ class OutputDirectory {
   virtual ~OutputDirectory() = default;
   // Starts the file `name` (one path component). Its Commit fails when a
   // symbolic link stands at the name, or the file there is one that must
-  // not be written over.
+  // not be written over. Several threads may call it at once.
   virtual std::unique_ptr<OutputFile> CreateFile(std::string_view name, DiskStatus* status) = 0;
 };
 

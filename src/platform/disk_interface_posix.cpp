@@ -230,6 +230,8 @@ class PosixOutputFile : public OutputFile {
   bool committed_ = false;
 };
 
+// Shared by the workers of a run: CreateFile only reads the handle, each
+// file gets a name of its own, and the leftovers are looked for once.
 class PosixOutputDirectory : public OutputDirectory {
  public:
   PosixOutputDirectory(std::shared_ptr<DirectoryHandle> handle, PosixDisk* disk)
@@ -449,6 +451,10 @@ DiskStatus CheckReplaceable(int directory, const std::string& name, PosixDisk* d
 bool IsReadOnly(int directory, const std::string& name, const struct stat& info) {
   constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
   if ((info.st_mode & kAnyWrite) == 0) return true;
+  // The owner's write bit, or root, answers without asking the system again
+  // for every file of a run into an existing tree.
+  static const uid_t user = geteuid();
+  if (user == 0 || (info.st_uid == user && (info.st_mode & S_IWUSR) != 0)) return false;
   return faccessat(directory, name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 

@@ -226,6 +226,8 @@ class Win32OutputFile : public OutputFile {
   bool committed_ = false;
 };
 
+// Shared by the workers of a run: the handle is only named as the root of
+// relative opens and renames, and a listing goes through a handle of its own.
 class Win32OutputDirectory : public OutputDirectory {
  public:
   Win32OutputDirectory(std::shared_ptr<DirectoryHandle> handle, Win32Disk* disk)

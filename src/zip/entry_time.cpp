@@ -1,14 +1,49 @@
 #include "zip/entry_time.h"
 
-#include <ctime>
+#include <algorithm>
 
+#include "platform/local_time.h"
 #include "zip/zip_format.h"
 
 namespace zarvok {
 namespace {
 
 constexpr int kDosEpochYear = 1980;
-constexpr int kTmEpochYear = 1900;
+constexpr UnixTime kSecondsPerDay = 86400;
+
+// Days from 1970-01-01 to the given day of the proleptic Gregorian calendar
+// (month 1 to 12).
+UnixTime DaysFromCivil(int year, int month, int day) {
+  const int y = month <= 2 ? year - 1 : year;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int year_of_era = y - era * 400;
+  const int day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return UnixTime{era} * 146097 + day_of_era - 719468;
+}
+
+// The instant that the local wall-clock time `local` (its fields counted as
+// if it were UTC) names. The zone is asked with localtime, which reads it
+// once, where mktime looks at it again on every call; and its answer does
+// not hang on earlier calls, where mktime's does for a time that comes twice.
+// The offsets a day either side are taken as the two that can apply, which
+// holds wherever the zone's offset changes at most once in two days.
+std::optional<UnixTime> LocalAsUtc(UnixTime local) {
+  const std::optional<std::int64_t> before = UtcOffsetAt(local - kSecondsPerDay);
+  const std::optional<std::int64_t> after = UtcOffsetAt(local + kSecondsPerDay);
+  if (!before || !after) return std::nullopt;
+  if (*before == *after) return local - *before;
+  const UnixTime by_before = local - *before;
+  const UnixTime by_after = local - *after;
+  const bool before_holds = UtcOffsetAt(by_before) == before;
+  const bool after_holds = UtcOffsetAt(by_after) == after;
+  // A time that comes twice (the clocks go back) is read as its later
+  // instant, as a fresh mktime reads it; a time the clocks skip, by the
+  // offset before the change, as mktime reads it too.
+  if (before_holds && after_holds) return std::max(by_before, by_after);
+  if (after_holds) return by_after;
+  return by_before;
+}
 
 }  // namespace
 
@@ -30,18 +65,15 @@ std::optional<UnixTime> ExtendedTimestamp(ByteSpan extra) {
 }
 
 std::optional<UnixTime> DosTimeAsLocal(std::uint16_t date, std::uint16_t time) {
-  std::tm fields{};
-  fields.tm_year = kDosEpochYear + (date >> 9) - kTmEpochYear;
-  fields.tm_mon = ((date >> 5) & 0xF) - 1;
-  fields.tm_mday = date & 0x1F;
-  fields.tm_hour = time >> 11;
-  fields.tm_min = (time >> 5) & 0x3F;
-  fields.tm_sec = (time & 0x1F) * 2;
-  fields.tm_isdst = -1;  // whatever the zone's rule was on that day
-  if (fields.tm_mon < 0 || fields.tm_mon > 11 || fields.tm_mday == 0) return std::nullopt;
-  const std::time_t seconds = std::mktime(&fields);
-  if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
-  return static_cast<UnixTime>(seconds);
+  const int year = kDosEpochYear + (date >> 9);
+  const int month = (date >> 5) & 0xF;
+  const int day = date & 0x1F;
+  if (month < 1 || month > 12 || day == 0) return std::nullopt;
+  // Fields past their range (a 31st of February, minute 63) run on into the
+  // next day or hour, as mktime takes them.
+  const UnixTime local = (DaysFromCivil(year, month, 1) + day - 1) * kSecondsPerDay +
+                         (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
+  return LocalAsUtc(local);
 }
 
 std::optional<UnixTime> ModificationTime(const ArchiveEntry& entry) {

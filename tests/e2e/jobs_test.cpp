@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "samplekit/sound_entry.h"
@@ -104,6 +105,38 @@ TEST(JobsTest, EveryNumberOfWorkersGivesTheSameRun) {
       EXPECT_TRUE(trees[i].files == trees[0].files) << what << " run " << i;
       EXPECT_EQ(trees[i].times, trees[0].times) << what << " run " << i;
     }
+  }
+}
+
+// Directories that cannot be opened (a file, a link in the way), with their
+// entries spread through the archive between others: each entry gets the
+// chain's line, the same at every number of workers.
+TEST(JobsTest, AChainThatFailsGivesEachOfItsEntriesTheSameLineAtEveryNumberOfWorkers) {
+  BinarySandbox sandbox;
+  WriteBytes(sandbox.root() / "busy.iwd", BusyArchive());
+  std::vector<RunResult> runs;
+  for (const char* jobs : {"1", "2", "7", "16"}) {
+    // One output name for all, as the lines name it.
+    const fs::path out = sandbox.root() / "out";
+    fs::create_directories(out / "sound");
+    WriteBytes(out / "sound" / "d3", {1});
+    fs::create_directory_symlink(sandbox.root(), out / "sound" / "d5");
+    runs.push_back(sandbox.Run({"-n", "-q", "-j", jobs, "-o", "out", "busy.iwd"}));
+    fs::remove_all(out);
+  }
+  // One line for each of the 300 / 17 entries in each directory, every -j.
+  auto count = [&runs](std::string_view words) {
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = runs[0].err.find(words, at)) != std::string::npos; ++at) {
+      ++lines;
+    }
+    return lines;
+  };
+  EXPECT_EQ(count("cannot create out/sound/d3: Not a directory\n"), 18U) << runs[0].err;
+  EXPECT_EQ(count("out/sound/d5 is a symbolic link; passed over\n"), 18U) << runs[0].err;
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].status, runs[0].status) << i;
+    EXPECT_EQ(runs[i].err, runs[0].err) << i;
   }
 }
 

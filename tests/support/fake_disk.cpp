@@ -41,6 +41,9 @@ class FakeOutputFile : public OutputFile {
 class FakeOutputDirectory : public OutputDirectory {
  public:
   FakeOutputDirectory(FakeDisk* disk, std::string path) : disk_(disk), path_(std::move(path)) {}
+  ~FakeOutputDirectory() override { disk_->closed_directories.push_back(path_); }
+  FakeOutputDirectory(const FakeOutputDirectory&) = delete;
+  FakeOutputDirectory& operator=(const FakeOutputDirectory&) = delete;
 
   std::unique_ptr<OutputFile> CreateFile(std::string_view name, DiskStatus* status) override {
     const std::string path = JoinPath(path_, name);
@@ -81,6 +84,7 @@ std::unique_ptr<OutputDirectory> FakeDisk::OpenDirectory(const std::string& root
                                                          std::string_view relative,
                                                          DiskStatus* status,
                                                          std::string* failed_level) {
+  opened_directories.emplace_back(relative);
   std::string path = JoinPath(root, "");
   const bool reached =
       WalkDirectoryLevels(root, relative, failed_level, [&](const DirectoryLevels& level) {

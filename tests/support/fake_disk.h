@@ -30,6 +30,8 @@ class FakeDisk : public DiskInterface {
 
   // What happened, in order.
   std::vector<std::string> directory_calls;
+  std::vector<std::string> opened_directories;  // OpenDirectory's `relative`, each call
+  std::vector<std::string> closed_directories;  // the OutputDirectory freed, by path
   std::vector<std::string> write_calls;
   std::set<std::string> directories;
   std::set<std::string> protected_paths;

@@ -89,7 +89,8 @@ TEST_F(ExtractArchiveTest, EverySoundEntryIsWrittenWhateverStandsBetween) {
   EXPECT_EQ(disk_.directory_calls, std::vector<std::string>{"/out/sound"});
 }
 
-TEST_F(ExtractArchiveTest, DirectoryChainIsBuiltOnlyWhenTheDirectoryChanges) {
+// sound/A, left and come back to, is not opened again.
+TEST_F(ExtractArchiveTest, DirectoryChainIsBuiltOncePerDirectory) {
   ZipWriter zip;
   zip.Add("sound/a/b/one.wav", Sound());
   zip.Add("sound/a/b/two.wav", Sound());
@@ -101,7 +102,7 @@ TEST_F(ExtractArchiveTest, DirectoryChainIsBuiltOnlyWhenTheDirectoryChanges) {
   EXPECT_EQ(disk_.directory_calls,
             (std::vector<std::string>{"/out/sound", "/out/sound/a", "/out/sound/a/b", "/out/sound",
                                       "/out/sound/A", "/out/sound", "/out/sound/B", "/out/sound",
-                                      "/out/sound/A", "/out/sound", "/out/sound/deep"}));
+                                      "/out/sound/deep"}));
   EXPECT_EQ(disk_.write_calls.size(), 6U);
 }
 

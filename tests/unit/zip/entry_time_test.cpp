@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "util/coding.h"
@@ -82,6 +85,116 @@ TEST(EntryTimeTest, DosTimeIsLocalTime) {
     unsetenv("TZ");
   }
   tzset();
+}
+
+// Sets TZ for the test's life, and puts it back after.
+class ZoneScope {
+ public:
+  explicit ZoneScope(const char* zone) {
+    const char* old = std::getenv("TZ");
+    if (old != nullptr) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneScope() {
+    if (old_) {
+      setenv("TZ", old_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  ZoneScope(const ZoneScope&) = delete;
+  ZoneScope& operator=(const ZoneScope&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// What mktime makes of the fields with the given summer-time flag, when it
+// reads back as those very fields; nullopt when no such instant exists.
+std::optional<std::time_t> MktimeExactly(std::tm fields, int is_dst) {
+  std::tm asked = fields;
+  asked.tm_isdst = is_dst;
+  const std::time_t made = std::mktime(&asked);
+  std::tm back{};
+  if (made == -1 || localtime_r(&made, &back) == nullptr) return std::nullopt;
+  const bool same = back.tm_year == fields.tm_year && back.tm_mon == fields.tm_mon &&
+                    back.tm_mday == fields.tm_mday && back.tm_hour == fields.tm_hour &&
+                    back.tm_min == fields.tm_min && back.tm_sec == fields.tm_sec &&
+                    back.tm_isdst == is_dst;
+  if (!same) return std::nullopt;
+  return made;
+}
+
+// mktime's reading of a DOS time, made independent of earlier calls: a time
+// that comes twice is its later instant, one the clocks skip mktime's own.
+std::optional<UnixTime> MktimeReading(std::uint16_t date, std::uint16_t time) {
+  std::tm fields{};
+  fields.tm_year = 80 + (date >> 9);
+  fields.tm_mon = ((date >> 5) & 0xF) - 1;
+  fields.tm_mday = date & 0x1F;
+  fields.tm_hour = time >> 11;
+  fields.tm_min = (time >> 5) & 0x3F;
+  fields.tm_sec = (time & 0x1F) * 2;
+  const std::optional<std::time_t> standard = MktimeExactly(fields, 0);
+  const std::optional<std::time_t> summer = MktimeExactly(fields, 1);
+  if (standard && summer) return std::max(*standard, *summer);
+  if (standard) return *standard;
+  if (summer) return *summer;
+  fields.tm_isdst = -1;
+  return std::mktime(&fields);
+}
+
+std::uint16_t DosDate(int year, int month, int day) {
+  return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+
+std::uint16_t DosTime(int hour, int minute, int second) {
+  return static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
+}
+
+// Every quarter of an hour (and the last seconds of each hour) of days when the
+// clocks change and of days when they do not, in zones east and west, north
+// and south, whole-hour and not.
+TEST(EntryTimeTest, DosTimeAgreesWithMktimeThroughClockChanges) {
+  struct Day {
+    int year, month, day;
+  };
+  const Day days[] = {{2023, 3, 26}, {2023, 10, 29}, {2023, 3, 12}, {2023, 11, 5},
+                      {2023, 4, 2},  {2023, 10, 1},  {2021, 6, 15}, {1999, 12, 31},
+                      {1980, 1, 1},  {2024, 2, 29},  {2107, 12, 31}};
+  const char* const zones[] = {"Europe/Berlin",
+                               "America/New_York",
+                               "Australia/Adelaide",
+                               "Asia/Kolkata",
+                               "UTC",
+                               "Australia/Lord_Howe",
+                               "ZZZ-3",
+                               "EST5EDT,M3.2.0,M11.1.0"};
+  for (const char* zone : zones) {
+    const ZoneScope scope(zone);
+    for (const Day& day : days) {
+      const std::uint16_t date = DosDate(day.year, day.month, day.day);
+      for (int hour = 0; hour < 24; ++hour) {
+        for (const auto& [minute, second] :
+             {std::pair{0, 0}, {15, 0}, {30, 0}, {45, 0}, {59, 58}}) {
+          const std::uint16_t time = DosTime(hour, minute, second);
+          EXPECT_EQ(DosTimeAsLocal(date, time), MktimeReading(date, time))
+              << zone << " " << day.year << "-" << day.month << "-" << day.day << " " << hour << ":"
+              << minute << ":" << second;
+        }
+      }
+    }
+  }
+  // Berlin's 02:30 on the night the clocks go back: 01:30 UTC, the later one.
+  const ZoneScope berlin("Europe/Berlin");
+  EXPECT_EQ(DosTimeAsLocal(DosDate(2023, 10, 29), DosTime(2, 30, 0)), 1698543000);
+  // Skipped on the night they go forward: read by the offset before, as mktime.
+  EXPECT_EQ(DosTimeAsLocal(DosDate(2023, 3, 26), DosTime(2, 30, 0)), 1679794200);
+  // Fields past their range run on: the 31st of February is the 3rd of March.
+  EXPECT_EQ(DosTimeAsLocal(DosDate(2023, 2, 31), DosTime(12, 0, 0)),
+            DosTimeAsLocal(DosDate(2023, 3, 3), DosTime(12, 0, 0)));
 }
 
 }  // namespace
