@@ -96,11 +96,14 @@ bool CopyStored(const Archive& archive, int out, std::uint64_t from, std::uint64
 
 // Lets go of the mapping's pages under `bytes`, so that the floor's peak
 // memory is not the archive's size; they stay readable, a neighbour's too.
-void ReleasePages(ByteSpan bytes) {
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data()) & ~(page - 1);
-  const auto end = reinterpret_cast<std::uintptr_t>(bytes.data() + bytes.size());
-  if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+void ReleasePages(const Archive& archive, ByteSpan bytes) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const auto first = static_cast<std::size_t>(bytes.data() - archive.bytes.data()) / page * page;
+  const std::size_t end =
+      static_cast<std::size_t>(bytes.data() - archive.bytes.data()) + bytes.size();
+  // The mapping begins on a page, so offsets from its start round as addresses do.
+  auto* base = const_cast<std::uint8_t*>(archive.bytes.data());
+  if (first < end) madvise(base + first, end - first, MADV_DONTNEED);
 }
 
 // The per-thread state: a read buffer, an inflate buffer, the two inflaters.
@@ -150,7 +153,7 @@ class Worker {
     stream_.avail_out = 1;
     inflate(&stream_, Z_SYNC_FLUSH);
     if (stream_.avail_out != 0 || first != zarvok::kSoundMarker) {
-      ReleasePages(stored);
+      ReleasePages(archive_, stored);
       return;
     }
     // Grown, never shrunk: a resize up would fill it with zeros each time.
@@ -160,7 +163,7 @@ class Worker {
       Fail(job.output_name + ": damaged", EINVAL);
       return;
     }
-    ReleasePages(stored);
+    ReleasePages(archive_, stored);
     const ByteSpan data(inflated_.data(), job.size);
     if (libdeflate_crc32(0, data.data(), data.size()) != job.crc32) {
       Fail(job.output_name + ": CRC-32", EINVAL);
@@ -225,15 +228,17 @@ class Worker {
     const zarvok::SoundLayout layout = zarvok::PlanSoundFile(
         stored.first(std::min(stored.size(), zarvok::kSoundEntryHeaderSize)), stored.size());
     if (layout.fault == zarvok::SoundFileFault::kShorterThanHeader) return;
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(stored.data()) & ~(page - 1);
-    const auto end = reinterpret_cast<std::uintptr_t>(stored.data() + stored.size());
 #ifdef MADV_POPULATE_READ
-    // One call brings the pages in, not one fault per page.
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_READ);
+    {
+      const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+      const auto at = static_cast<std::size_t>(stored.data() - archive_.bytes.data());
+      auto* base = const_cast<std::uint8_t*>(archive_.bytes.data());
+      // One call brings the pages in, not one fault per page.
+      madvise(base + at / page * page, at % page + stored.size(), MADV_POPULATE_READ);
+    }
 #endif
     const std::uint32_t crc = libdeflate_crc32(0, stored.data(), stored.size());
-    ReleasePages(stored);
+    ReleasePages(archive_, stored);
     if (crc != job.crc32) Fail(job.output_name + ": CRC-32", EINVAL);
     Write(job, layout, [&](int out) {
       return CopyStored(archive_, out, job.offset + zarvok::kSoundEntryHeaderSize,
@@ -378,7 +383,7 @@ int main(int argc, char** argv) {
     }
     if (entry.local_offset > released + (std::uint64_t{4} << 20)) {
       // The walk's pages behind it go as it moves on.
-      ReleasePages(archive.bytes.subspan(released, entry.local_offset - released));
+      ReleasePages(archive, archive.bytes.subspan(released, entry.local_offset - released));
       released = entry.local_offset;
     }
     Job job;
@@ -404,7 +409,7 @@ int main(int argc, char** argv) {
   }
   entries.clear();
   // The workers read what they need again; the pages the walk brought in go.
-  ReleasePages(archive.bytes);
+  ReleasePages(archive, archive.bytes);
 
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < options.jobs; ++t) {
