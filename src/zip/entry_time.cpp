@@ -1,6 +1,10 @@
 #include "zip/entry_time.h"
 
+#include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "zip/zip_format.h"
 
@@ -9,6 +13,32 @@ namespace {
 
 constexpr int kDosEpochYear = 1980;
 constexpr int kTmEpochYear = 1900;
+
+std::optional<UnixTime> ConvertDosTime(std::uint16_t date, std::uint16_t time) {
+  std::tm fields{};
+  fields.tm_year = kDosEpochYear + (date >> 9) - kTmEpochYear;
+  fields.tm_mon = ((date >> 5) & 0xF) - 1;
+  fields.tm_mday = date & 0x1F;
+  fields.tm_hour = time >> 11;
+  fields.tm_min = (time >> 5) & 0x3F;
+  fields.tm_sec = (time & 0x1F) * 2;
+  fields.tm_isdst = -1;  // whatever the zone's rule was on that day
+  if (fields.tm_mon < 0 || fields.tm_mon > 11 || fields.tm_mday == 0) return std::nullopt;
+  const std::time_t seconds = std::mktime(&fields);
+  if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
+  return static_cast<UnixTime>(seconds);
+}
+
+// mktime takes the C library's time-zone lock on every call, which the pool's
+// workers would contend for once per file; the entries of an archive mostly
+// share a few times, so each thread keeps its latest answers, by exact time,
+// for as long as TZ names the same zone.
+struct RememberedTime {
+  bool filled = false;
+  std::uint32_t date_and_time = 0;
+  std::optional<UnixTime> seconds;
+};
+constexpr std::size_t kRememberedTimes = 16;
 
 }  // namespace
 
@@ -30,18 +60,20 @@ std::optional<UnixTime> ExtendedTimestamp(ByteSpan extra) {
 }
 
 std::optional<UnixTime> DosTimeAsLocal(std::uint16_t date, std::uint16_t time) {
-  std::tm fields{};
-  fields.tm_year = kDosEpochYear + (date >> 9) - kTmEpochYear;
-  fields.tm_mon = ((date >> 5) & 0xF) - 1;
-  fields.tm_mday = date & 0x1F;
-  fields.tm_hour = time >> 11;
-  fields.tm_min = (time >> 5) & 0x3F;
-  fields.tm_sec = (time & 0x1F) * 2;
-  fields.tm_isdst = -1;  // whatever the zone's rule was on that day
-  if (fields.tm_mon < 0 || fields.tm_mon > 11 || fields.tm_mday == 0) return std::nullopt;
-  const std::time_t seconds = std::mktime(&fields);
-  if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
-  return static_cast<UnixTime>(seconds);
+  thread_local std::array<RememberedTime, kRememberedTimes> remembered;
+  thread_local std::string zone;  // "" while TZ is unset, else "=" and its value
+  const char* tz = std::getenv("TZ");
+  const std::string now_zone = tz == nullptr ? std::string() : "=" + std::string(tz);
+  if (zone != now_zone) {
+    zone = now_zone;
+    remembered = {};
+  }
+  const std::uint32_t key = (std::uint32_t{date} << 16) | time;
+  RememberedTime& slot = remembered[(key ^ (key >> 11) ^ (key >> 16)) % kRememberedTimes];
+  if (!slot.filled || slot.date_and_time != key) {
+    slot = {true, key, ConvertDosTime(date, time)};
+  }
+  return slot.seconds;
 }
 
 std::optional<UnixTime> ModificationTime(const ArchiveEntry& entry) {
