@@ -89,6 +89,8 @@ std::unique_ptr<FileImage> FakeDisk::LoadFile(const std::string& path, DiskStatu
   return std::make_unique<MemoryFileImage>(found->second);
 }
 
+// It changes the disk's state, kept behind a pointer so that a disk can be assigned.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 void FakeDisk::HoldFirstWrite(const std::string& path, std::set<std::string> until) {
   const std::lock_guard<std::mutex> lock(gate->mutex);
   gate->held_path = path;
