@@ -63,7 +63,12 @@ std::optional<UnixTime> DosTimeAsLocal(std::uint16_t date, std::uint16_t time) {
   thread_local std::array<RememberedTime, kRememberedTimes> remembered;
   thread_local std::string zone;  // "" while TZ is unset, else "=" and its value
   const char* tz = std::getenv("TZ");
-  const std::string now_zone = tz == nullptr ? std::string() : "=" + std::string(tz);
+  std::string now_zone;
+  if (tz != nullptr) {
+    // Built piece by piece: mingw's GCC sees a false overlap in "=" + string.
+    now_zone = '=';
+    now_zone += tz;
+  }
   if (zone != now_zone) {
     zone = now_zone;
     remembered = {};
