@@ -114,7 +114,7 @@ void EntryExtractor::WriteOutDone() {
     window_->Leave(held->share);
     if (held->waited_on && idle_ != 0) changed_.NotifyAll();
     if (!stopping_) {
-      Say(*held);
+      WriteOut(*held);
     } else {
       // Work under way when the run stopped may have committed its file:
       // it is counted and its lines written all the same.
@@ -159,7 +159,7 @@ void EntryExtractor::WorkerLoop(EntryWorker& worker) {
 
 ExtractionCounts EntryExtractor::Run(FileImage& image) {
   const ByteSpan archive = image.Bytes();
-  // The directory's pages go once read, as the entries' do behind the reading.
+  // The central directory's pages go once read, as the entries' do once written out.
   EntrySource source(archive, [&image](std::uint64_t begin, std::uint64_t end) {
     image.ReleaseRange(static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
   });
@@ -180,7 +180,7 @@ ExtractionCounts EntryExtractor::Run(FileImage& image) {
   std::vector<std::thread> threads;
   for (unsigned i = 1; i < jobs; ++i) {
     // A thread the system cannot give (memory, limits) leaves the work to
-    // those there are; the standard library says so only by throwing.
+    // those there are; the standard library reports it only by throwing.
     try {
       threads.emplace_back([this, worker = workers[i].get()] { WorkerLoop(*worker); });
     } catch (const std::system_error&) {
@@ -197,7 +197,7 @@ ExtractionCounts EntryExtractor::Run(FileImage& image) {
 }
 
 // With the lock held, which keeps the console to one thread at a time.
-void EntryExtractor::Say(PoolEntry& held) {
+void EntryExtractor::WriteOut(PoolEntry& held) {
   FileImage& image = *image_;
   if (setup_.show_progress) {
     // How far the work has come: the entry's end, in the archive.
@@ -220,7 +220,7 @@ void EntryExtractor::Say(PoolEntry& held) {
   window_->HandBackThrough(held.entry);
 }
 
-// No more entries are read or taken; those not taken count as done, unsaid.
+// No more entries are read or taken; those not taken count as done, with no lines.
 void EntryExtractor::Stop() {
   stopping_ = true;
   stop_seen_.store(true, std::memory_order_relaxed);

@@ -54,7 +54,7 @@ class EntryExtractor {
   void WorkRun(EntryWorker& worker, const std::vector<PoolEntry*>& run) EXCLUDES(mutex_);
   void WriteOutDone() REQUIRES(mutex_);
   void WorkerLoop(EntryWorker& worker) EXCLUDES(mutex_);
-  void Say(PoolEntry& held) REQUIRES(mutex_);
+  void WriteOut(PoolEntry& held) REQUIRES(mutex_);
   void Stop() REQUIRES(mutex_);
   void ReportDirectory(DirectoryState state) REQUIRES(mutex_);
 

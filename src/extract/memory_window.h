@@ -51,7 +51,7 @@ class MemoryWindow {
   std::size_t mapped_bytes_ = 0;
   std::size_t name_bytes_ = 0;
   std::size_t mapped_entries_ = 0;  // held entries whose work reads the mapping
-  std::size_t round_ = 0;           // times the pages behind the reading were handed back
+  std::size_t round_ = 0;           // times the pages of the headers read were handed back
   std::size_t read_to_ = 0;         // the furthest entry data read, as an offset
 };
 

@@ -1,6 +1,6 @@
 // The entries the pool holds, in archive order: workers finish them in any
 // order, and their lines are written out from the front only, so the run
-// says everything in the order of the archive whatever the number of jobs.
+// gives every line in the order of the archive whatever the number of jobs.
 // Not locked itself: the pool calls it with its lock held.
 #pragma once
 
