@@ -2,9 +2,9 @@
 # Installs what the tests need, checks the formatting, builds from scratch and
 # runs every test: the suite (with zarvok.exe cross-built and run under Wine),
 # clang-tidy over the sources, the suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the release packages (tools/check_release.sh
-# installs and removes the .deb), and the fuzzer for a bounded time
-# (FUZZ_SECONDS, 60 by default).
+# UndefinedBehaviorSanitizer, the pool's tests under ThreadSanitizer, the
+# release packages (tools/check_release.sh installs and removes the .deb), and
+# the fuzzer for a bounded time (FUZZ_SECONDS, 60 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +19,8 @@ bash tools/install_packages.sh "${packages[@]}"
 
 BUILD_DIR="${BUILD_DIR:-build-test}"
 SAN_DIR="${BUILD_DIR}-sanitized"
-rm -rf "$BUILD_DIR" "$SAN_DIR"
+THREAD_DIR="${BUILD_DIR}-thread"
+rm -rf "$BUILD_DIR" "$SAN_DIR" "$THREAD_DIR"
 # Wine's server outlives the runs by a few seconds; end it with the script.
 trap 'WINEPREFIX="$PWD/$BUILD_DIR/wineprefix" wineserver -k >/dev/null 2>&1 || true' EXIT
 
@@ -51,6 +52,17 @@ CC=clang CXX=clang++ cmake -S . -B "$SAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build "$SAN_DIR"
 ctest --test-dir "$SAN_DIR" --output-on-failure -j "$(nproc)" 2>&1 | tee "$SAN_DIR/ctest.log"
 
+echo "== the pool's tests under ThreadSanitizer"
+# Only what runs threads: the pool's unit tests and the runs at several -j
+# (the whole suite would not fit a small machine's time). The binary that the
+# runs start inherits TSAN_OPTIONS.
+CC=clang CXX=clang++ cmake -S . -B "$THREAD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZARVOK_WERROR=ON -DZARVOK_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer"
+cmake --build "$THREAD_DIR" --target zarvok zarvok_pool_tests zarvok_e2e_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
+  ctest --test-dir "$THREAD_DIR" --output-on-failure --no-tests=error -j "$(nproc)" \
+  -R '^(EntryPoolTest|WorkQueueTest|PathConflictsTest|DirectoryCacheTest|JobsTest)\.' 2>&1 | tee "$THREAD_DIR/ctest.log"
+
 echo "== release packages: lintian, install, run and remove the .deb; the .zip under Wine"
 RELEASE_BUILD_DIR="$BUILD_DIR-release" WINEPREFIX="$PWD/$BUILD_DIR/wineprefix" \
   bash tools/check_release.sh
@@ -63,7 +75,8 @@ mkdir -p "$SAN_DIR/fuzz/corpus" "$SAN_DIR/fuzz/seeds" "$SAN_DIR/fuzz/findings"
   -artifact_prefix="$SAN_DIR/fuzz/findings/" -print_final_stats=1 \
   "$SAN_DIR/fuzz/corpus" "$SAN_DIR/fuzz/seeds" 2>&1 | tail -n 12
 
-# Both suites passed (a failure has ended the script before this line).
-passed=$(grep -hoE 'tests failed out of [0-9]+' "$BUILD_DIR/ctest.log" "$SAN_DIR/ctest.log" |
+# Every suite passed (a failure has ended the script before this line).
+passed=$(grep -hoE 'tests failed out of [0-9]+' "$BUILD_DIR/ctest.log" "$SAN_DIR/ctest.log" \
+  "$THREAD_DIR/ctest.log" |
   awk '{ total += $NF } END { print total }')
 echo "tests: ${passed} passed, 0 failed"

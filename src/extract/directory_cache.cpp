@@ -16,7 +16,7 @@ std::shared_ptr<const HeldDirectory> DirectoryCache::Open(std::string_view relat
   const std::string key(relative);
   std::shared_ptr<Slot> slot;
   {
-    MutexLock lock(&mutex_);
+    MutexLock lock(mutex_);
     const auto failed = failed_.find(key);
     if (failed != failed_.end()) return {failed->second, &failed->second->held};
     const auto found = open_.find(key);
@@ -43,7 +43,7 @@ std::shared_ptr<const HeldDirectory> DirectoryCache::Open(std::string_view relat
 }
 
 void DirectoryCache::NoteFailed(const std::string& relative, const std::shared_ptr<Slot>& slot) {
-  MutexLock lock(&mutex_);
+  MutexLock lock(mutex_);
   const auto found = open_.find(relative);
   if (found != open_.end() && found->second->second == slot) {
     order_.erase(found->second);

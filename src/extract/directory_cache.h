@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "platform/disk_interface.h"
-#include "util/mutex.h"
+#include "util/thread_annotations.h"
 
 namespace zarvok {
 

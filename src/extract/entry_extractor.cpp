@@ -2,42 +2,29 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "extract/directory_cache.h"
-#include "extract/entry_listing.h"
 #include "extract/entry_name.h"
 #include "extract/entry_name_encoding.h"
 #include "extract/entry_worker.h"
 #include "extract/output_key.h"
-#include "extract/printable.h"
 #include "zip/entry_source.h"
 #include "zip/zip_format.h"
 
 namespace zarvok {
 namespace {
 
-// What the entries read from the archive and not yet said bring in of the
-// mapping stays this small whatever the archive: the pages behind are handed
-// back as the entries are said, or behind the reading.
-constexpr std::size_t kBytesInFlight = std::size_t{32} << 20;
-// And so many of them at most: enough to span as many directories as there
-// are workers when each holds hundreds of tiny files.
-constexpr std::size_t kEntriesInFlight = 16384;
-// One worker needs no more than a few to keep busy.
-constexpr std::size_t kEntriesInFlightForOneJob = 64;
-// And their names, which may be long, so many bytes at most.
-constexpr std::size_t kNameBytesInFlight = std::size_t{8} << 20;
-// Once the reading of entries has brought in so much of the mapping, it is
-// handed back, if no entry in flight is worked on through it.
-constexpr std::size_t kReleaseBehindReading = std::size_t{8} << 20;
-// What a stored entry that is read apart brings in of the mapping, at most:
-// its local header is read there, and a look maps up to 64 KiB around it.
-constexpr std::size_t kMappedPerStoredEntry = std::size_t{128} << 10;
-// From this size on, writing the file outweighs the directory's lock.
-constexpr std::size_t kSharedDirectoryEntrySize = std::size_t{64} << 10;
+// From this size on, writing the file outweighs the directory's lock: such
+// an entry is taken alone, by any worker, whoever is in its directory.
+constexpr std::size_t kLargeEntry = std::size_t{64} << 10;
+// A worker takes the small entries of one directory up to so many, or so
+// many stored bytes, at a time, and marks them all done in one lock round.
+constexpr std::size_t kRunEntries = 64;
+constexpr std::size_t kRunBytes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -49,162 +36,143 @@ EntryExtractor::EntryExtractor(std::string_view archive_path, const ExtractionSe
 
 EntryExtractor::~EntryExtractor() = default;
 
-void EntryExtractor::Admit(EntrySource& source) {
-  const std::size_t most = setup_.jobs > 1 ? kEntriesInFlight : kEntriesInFlightForOneJob;
-  // Refilled in batches, so that idle workers are woken once per batch,
-  // not once per entry.
-  if (!in_flight_.empty() &&
-      (in_flight_.size() > most / 2 || bytes_in_flight_ > kBytesInFlight / 2 ||
-       names_in_flight_ > kNameBytesInFlight / 2)) {
-    return;
-  }
-  while (!source_ended_ && !stopping_ && in_flight_.size() < most) {
-    if (bytes_in_flight_ >= kReleaseBehindReading) ReleaseBehindReading();
-    if (bytes_in_flight_ >= kBytesInFlight || names_in_flight_ >= kNameBytesInFlight) break;
-    auto task = std::make_unique<Task>();
-    if (!source.Next(&task->entry)) {
+// Reads entries from the archive while the memory window has room for them.
+void EntryExtractor::Admit() {
+  if (!window_->WantsMore()) return;
+  const std::size_t before = order_.size();
+  while (!source_ended_ && !stopping_ && window_->HasRoom()) {
+    auto held = std::make_unique<PoolEntry>();
+    if (!source_->Next(&held->entry)) {
       source_ended_ = true;
       break;
     }
-    task->index = next_index_++;
+    held->index = next_index_++;
     // Patterns, rules, output names and every line take the name in UTF-8.
-    task->name_decoded = DecodeEntryName(task->entry, &task->name);
-    task->entry.name = task->name;
+    held->name_decoded = DecodeEntryName(held->entry, &held->name);
+    held->entry.name = held->name;
+    std::size_t held_bytes = held->name.size() + held->entry.name.size();
     // Patterns are matched here, in archive order; the archive's counts hold their matches.
-    if (setup_.filter != nullptr && !setup_.filter->Takes(task->entry.name, &counts_.patterns)) {
-      task->taken = task->done = true;
-    } else if (!task->entry.name.empty()) {
-      // Kept as hashes: what the pool holds follows the entries in flight,
-      // however long the names; two names that share one only wait more.
-      const std::string output_name = OutputName(task->entry.name);
-      task->directory = std::hash<std::string>{}(OutputDirectoryKey(output_name));
-      task->name_key = std::hash<std::string>{}(OutputKey(output_name));
-      // A name stored twice: the later entry's file must be the one left.
-      const auto [last, first] = last_with_name_.try_emplace(task->name_key, task->index);
-      if (!first) {
-        task->after = last->second;
-        in_flight_[last->second - first_index_]->waited_on = true;
-        last->second = task->index;
-      }
+    if (setup_.filter != nullptr && !setup_.filter->Takes(held->entry.name, &counts_.patterns)) {
+      held->taken = held->done = true;
+    } else if (!held->entry.name.empty()) {
+      const std::string output_name = OutputName(held->entry.name);
+      held->directory = std::hash<std::string>{}(OutputDirectoryKey(output_name));
+      held->after = paths_.Add(held->index, output_name);
+      if (held->after != 0) order_.At(held->after).waited_on = true;
+      held_bytes += paths_.HeldBytes(held->index);
     }
-    if (!task->taken) {
-      queue_.Add(task->index, task->directory,
-                 task->entry.stored.size() >= kSharedDirectoryEntrySize);
+    if (!held->taken) {
+      queue_.Add(held->index, held->directory, held->entry.stored.size() >= kLargeEntry);
     }
-    // Stored bytes that are read apart from the mapping take little room in it.
-    task->weight = task->entry.stored.size();
-    task->read_apart = image_->ReadsApart() && setup_.mode != ExtractionMode::kList &&
-                       task->entry.method == zip::kMethodStored;
-    if (task->read_apart) {
-      task->weight = std::min(task->weight, kMappedPerStoredEntry);
-    } else {
-      ++mapped_in_flight_;
+    held->share = window_->Enter(held->entry, held->entry.method == zip::kMethodStored, held_bytes);
+    order_.Add(std::move(held));
+  }
+  if (order_.size() != before && idle_ != 0) changed_.NotifyAll();
+}
+
+// The next run of entries to work on, if one may start: an entry whose output
+// path meets an earlier one's starts once that earlier one's lines are out.
+void EntryExtractor::TakeRun(std::vector<PoolEntry*>* run) {
+  // The queue calls these with the lock held, as this function is.
+  OutputOrder* const order = &order_;
+  const auto may_start = [order](std::size_t index) {
+    const PoolEntry& held = order->At(index);
+    return held.after == 0 || order->WrittenOut(held.after);
+  };
+  // A run holds entries that stand together in the archive, so that one
+  // worker makes the directory calls of -j 1.
+  std::vector<std::size_t> indexes;
+  std::size_t bytes = 0;
+  const auto may_follow = [&](std::size_t index) {
+    const std::size_t size = order->At(index).entry.stored.size();
+    if (index != indexes.back() + 1 || indexes.size() == kRunEntries || bytes + size > kRunBytes ||
+        !may_start(index)) {
+      return false;
     }
-    if (!task->entry.stored.empty()) {
-      admitted_to_ = std::max(admitted_to_, static_cast<std::size_t>(task->entry.stored.data() -
-                                                                     image_->Bytes().data()));
-    }
-    task->release_round = release_round_;
-    bytes_in_flight_ += task->weight;
-    names_in_flight_ += NameBytes(*task);
-    in_flight_.push_back(std::move(task));
+    bytes += size;
+    return true;
+  };
+  queue_.TakeRun(may_start, may_follow, &indexes);
+  for (const std::size_t index : indexes) {
+    PoolEntry& held = order_.At(index);
+    held.taken = true;
+    run->push_back(&held);
   }
 }
 
-// When no entry in flight is worked on through the mapping, what the reading
-// of the local headers brought in can go at once, not only once said.
-void EntryExtractor::ReleaseBehindReading() {
-  if (mapped_in_flight_ != 0) return;
-  image_->Release(admitted_to_);
-  // What the entries in flight weigh is gone with it; they no longer count.
-  ++release_round_;
-  bytes_in_flight_ = 0;
+void EntryExtractor::WorkRun(EntryWorker& worker, const std::vector<PoolEntry*>& run) {
+  for (PoolEntry* held : run) {
+    // Once the run stops, the rest are left undone, as those not taken are.
+    if (stop_seen_.load(std::memory_order_relaxed)) return;
+    worker.Visit(held->entry, held->name_decoded, &held->transcript, &held->counts);
+  }
 }
 
-bool EntryExtractor::IsDone(std::size_t index) const {
-  return index < first_index_ || in_flight_[index - first_index_]->done;
-}
-
-// The next entry to work on, if one may start: an entry whose name was
-// stored before it waits for that earlier one to be done.
-EntryExtractor::Task* EntryExtractor::Pick() {
-  const std::size_t index = queue_.Take([this](std::size_t candidate) {
-    const Task& task = *in_flight_[candidate - first_index_];
-    return task.after == 0 || IsDone(task.after);
-  });
-  return index == 0 ? nullptr : in_flight_[index - first_index_].get();
-}
-
-void EntryExtractor::Work(EntryWorker& worker, Task* task) {
-  worker.Visit(task->entry, task->name_decoded, &task->transcript, &task->counts);
-}
-
-// Every thread, the first included, runs this: it reads entries from the
-// archive when few are left, says those that are done in archive order, and
-// works on one; no thread waits on another to be handed its work.
-void EntryExtractor::WorkerLoop(EntryWorker& worker) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    // Said in archive order, as soon as the earliest entry is done; then
-    // the room that left is filled.
-    while (!in_flight_.empty() && in_flight_.front()->done) {
-      std::unique_ptr<Task> task = std::move(in_flight_.front());
-      in_flight_.pop_front();
-      ++first_index_;
-      if (task->release_round == release_round_) bytes_in_flight_ -= task->weight;
-      names_in_flight_ -= NameBytes(*task);
-      if (!task->read_apart) --mapped_in_flight_;
-      // Only later entries in flight need to know of an earlier one's name.
-      const auto last = last_with_name_.find(task->name_key);
-      if (last != last_with_name_.end() && last->second == task->index) {
-        last_with_name_.erase(last);
-      }
-      if (!stopping_) {
-        Say(*task);
-      } else {
-        // Work under way when the run stopped may have committed its file:
-        // it is counted and said all the same.
-        task->transcript.ReplayTo(*setup_.console);
-        counts_ += task->counts;
-      }
+// Writes out, in archive order, every entry at the front that is done.
+void EntryExtractor::WriteOutDone() {
+  while (std::unique_ptr<PoolEntry> held = order_.TakeDoneFront()) {
+    paths_.Remove(held->index);
+    window_->Leave(held->share);
+    if (held->waited_on && idle_ != 0) changed_.NotifyAll();
+    if (!stopping_) {
+      WriteOut(*held);
+    } else {
+      // Work under way when the run stopped may have committed its file:
+      // it is counted and its lines written all the same.
+      held->transcript.ReplayTo(*setup_.console);
+      counts_ += held->counts;
     }
-    const std::size_t before = in_flight_.size();
-    if (!stopping_) Admit(*source_);
-    if (in_flight_.size() != before) changed_.notify_all();
-    if (in_flight_.empty() && (source_ended_ || stopping_)) {
-      changed_.notify_all();
+  }
+}
+
+// Every thread, the first included, runs this: it writes out what is done,
+// reads entries from the archive when few are left, and works on a run.
+void EntryExtractor::WorkerLoop(EntryWorker& worker) {
+  std::vector<PoolEntry*> run;
+  MutexLock lock(mutex_);
+  for (;;) {
+    WriteOutDone();
+    if (!stopping_) Admit();
+    if (order_.empty() && (source_ended_ || stopping_)) {
+      changed_.NotifyAll();
       return;
     }
-    Task* task = stopping_ ? nullptr : Pick();
-    if (task == nullptr) {
-      // Entries that needed no work (left out by the patterns) are said
-      // now; else another thread works on what this one would wait for.
-      if (!in_flight_.empty() && in_flight_.front()->done) continue;
-      changed_.wait(lock);
+    run.clear();
+    if (!stopping_) TakeRun(&run);
+    if (run.empty()) {
+      // Entries that needed no work (left out by the patterns) go out now;
+      // else another thread works on what this one would wait for.
+      if (order_.FrontDone()) continue;
+      ++idle_;
+      changed_.Wait(mutex_);
+      --idle_;
       continue;
     }
-    task->taken = true;
-    lock.unlock();
-    Work(worker, task);
-    lock.lock();
-    queue_.Leave(task->directory);
-    task->done = true;
-    // This thread says it next; others may take what waited for it.
-    if (task->waited_on) changed_.notify_all();
+    lock.Unlock();
+    WorkRun(worker, run);
+    lock.Lock();
+    const bool freed = queue_.Leave(run.front()->directory);
+    for (PoolEntry* held : run) held->done = true;
+    // This thread writes them out next; another may take the directory.
+    if (freed && idle_ != 0) changed_.NotifyOne();
   }
 }
 
 ExtractionCounts EntryExtractor::Run(FileImage& image) {
   const ByteSpan archive = image.Bytes();
-  // The directory's pages go once read, as the entries' do behind the reading.
+  // The central directory's pages go once read, as the entries' do once written out.
   EntrySource source(archive, [&image](std::uint64_t begin, std::uint64_t end) {
     image.ReleaseRange(static_cast<std::size_t>(begin), static_cast<std::size_t>(end));
   });
-  source_ = &source;
   image_ = &image;
-  ReportDirectory(source.directory());
   total_ = source.listed_count();
   const unsigned jobs = std::max(setup_.jobs, 1U);
+  {
+    MutexLock lock(mutex_);
+    source_ = &source;
+    window_.emplace(image, jobs, image.ReadsApart() && setup_.mode != ExtractionMode::kList);
+    ReportDirectory(source.directory());
+  }
 
   // Each directory is opened once for the archive, whichever workers use it.
   DirectoryCache directories(setup_.disk, setup_.output_root);
@@ -215,7 +183,7 @@ ExtractionCounts EntryExtractor::Run(FileImage& image) {
   std::vector<std::thread> threads;
   for (unsigned i = 1; i < jobs; ++i) {
     // A thread the system cannot give (memory, limits) leaves the work to
-    // those there are; the standard library says so only by throwing.
+    // those there are; the standard library reports it only by throwing.
     try {
       threads.emplace_back([this, worker = workers[i].get()] { WorkerLoop(*worker); });
     } catch (const std::system_error&) {
@@ -225,24 +193,26 @@ ExtractionCounts EntryExtractor::Run(FileImage& image) {
   WorkerLoop(*workers.front());
   for (std::thread& thread : threads) thread.join();
 
+  MutexLock lock(mutex_);
+  source_ = nullptr;
   if (setup_.show_progress) setup_.console->ClearStatus();
   return counts_;
 }
 
-// Said with the lock held, which keeps the console to one thread at a time.
-void EntryExtractor::Say(Task& task) {
+// With the lock held, which keeps the console to one thread at a time.
+void EntryExtractor::WriteOut(PoolEntry& held) {
   FileImage& image = *image_;
   if (setup_.show_progress) {
     // How far the work has come: the entry's end, in the archive.
     const std::size_t reached =
-        task.entry.stored.empty()
+        held.entry.stored.empty()
             ? 0
-            : static_cast<std::size_t>(task.entry.stored.data() + task.entry.stored.size() -
+            : static_cast<std::size_t>(held.entry.stored.data() + held.entry.stored.size() -
                                        image.Bytes().data());
-    progress_.EntryDone(task.index, total_, reached, image.Bytes().size(), task.entry.name);
+    progress_.EntryDone(held.index, total_, reached, image.Bytes().size(), held.entry.name);
   }
-  task.transcript.ReplayTo(*setup_.console);
-  counts_ += task.counts;
+  held.transcript.ReplayTo(*setup_.console);
+  counts_ += held.counts;
   if (image.Changed()) {
     // What the workers still do cannot be kept: no commit succeeds now.
     counts_.archive_changed = true;
@@ -250,20 +220,17 @@ void EntryExtractor::Say(Task& task) {
     Stop();
     return;
   }
-  // Entries are said in archive order: what lies before this one's end is done.
-  if (!task.entry.stored.empty()) {
-    image.Release(static_cast<std::size_t>(task.entry.stored.data() + task.entry.stored.size() -
-                                           image.Bytes().data()));
-  }
+  window_->HandBackThrough(held.entry);
 }
 
-// No more entries are read or taken; those not taken count as done, unsaid.
+// No more entries are read or taken; those not taken count as done, with no lines.
 void EntryExtractor::Stop() {
   stopping_ = true;
+  stop_seen_.store(true, std::memory_order_relaxed);
   queue_.Clear();
-  for (const std::unique_ptr<Task>& task : in_flight_) {
-    if (!task->taken) task->taken = task->done = true;
-  }
+  order_.ForEach([](PoolEntry& held) {
+    if (!held.taken) held.taken = held.done = true;
+  });
 }
 
 void EntryExtractor::ReportDirectory(DirectoryState state) {

@@ -20,14 +20,15 @@ std::size_t WorkQueue::TakeEntry(std::size_t index, std::size_t directory) {
   return index;
 }
 
-void WorkQueue::Leave(std::size_t directory) {
+bool WorkQueue::Leave(std::size_t directory) {
   const auto place = directories_.find(directory);
-  if (--place->second.workers != 0) return;
+  if (--place->second.workers != 0) return false;
   if (place->second.waiting.empty()) {
-    directories_.erase(place);  // memory follows the entries in flight, not the archive
-  } else {
-    free_.emplace(*place->second.waiting.begin(), directory);
+    directories_.erase(place);  // memory follows the entries held, not the archive
+    return false;
   }
+  free_.emplace(*place->second.waiting.begin(), directory);
+  return true;
 }
 
 void WorkQueue::Clear() {

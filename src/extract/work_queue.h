@@ -1,12 +1,16 @@
-// Which entry a free worker takes next. Workers making small files in one
+// Which entries a free worker takes next. Workers making small files in one
 // directory mostly wait on each other for its lock, so a directory with a
-// worker in it gives out only its large entries until that worker leaves.
+// worker in it gives out only its large entries until that worker leaves;
+// and a worker takes the small entries of a directory a run at a time, so
+// that the pool's lock is taken once per run, not once per entry.
+// Not locked itself: the pool calls it with its lock held.
 #pragma once
 
 #include <cstddef>
 #include <set>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace zarvok {
 
@@ -23,8 +27,16 @@ class WorkQueue {
   template <typename MayStart>
   std::size_t Take(MayStart may_start);
 
-  // A worker leaves the directory of an entry that it took.
-  void Leave(std::size_t directory);
+  // As Take, and then, when the entry taken is small, the next small entries
+  // of its directory, in archive order, while `may_follow(index)` holds for
+  // each: all of them, the first included, are appended to `run`. The
+  // directory counts one more worker for the whole run.
+  template <typename MayStart, typename MayFollow>
+  void TakeRun(MayStart may_start, MayFollow may_follow, std::vector<std::size_t>* run);
+
+  // A worker leaves the directory of an entry (or a run) that it took. True
+  // when that leaves the directory free with entries waiting in it.
+  bool Leave(std::size_t directory);
 
   // Nothing waits any more.
   void Clear();
@@ -36,6 +48,10 @@ class WorkQueue {
   };
 
   std::size_t TakeEntry(std::size_t index, std::size_t directory);
+  // Takes the entry after `index` in `directory` (which has a worker in it)
+  // when it is small and `may_follow` holds; 0 when not.
+  template <typename MayFollow>
+  std::size_t TakeFollowing(std::size_t directory, MayFollow may_follow);
 
   // Only those with an entry waiting or a worker in them.
   std::unordered_map<std::size_t, Directory> directories_;
@@ -58,6 +74,35 @@ std::size_t WorkQueue::Take(MayStart may_start) {
     if (may_start(index)) return TakeEntry(index, directory);
   }
   return 0;
+}
+
+template <typename MayStart, typename MayFollow>
+void WorkQueue::TakeRun(MayStart may_start, MayFollow may_follow, std::vector<std::size_t>* run) {
+  for (const auto& [first, directory] : free_) {
+    if (!may_start(first)) continue;
+    const bool large = large_.count({first, directory}) != 0;
+    const std::size_t place = directory;
+    run->push_back(TakeEntry(first, place));
+    if (large) return;
+    while (const std::size_t next = TakeFollowing(place, may_follow)) run->push_back(next);
+    return;
+  }
+  for (const auto& [index, directory] : large_) {
+    if (may_start(index)) {
+      run->push_back(TakeEntry(index, directory));
+      return;
+    }
+  }
+}
+
+template <typename MayFollow>
+std::size_t WorkQueue::TakeFollowing(std::size_t directory, MayFollow may_follow) {
+  Directory& place = directories_.at(directory);
+  if (place.waiting.empty()) return 0;
+  const std::size_t next = *place.waiting.begin();
+  if (large_.count({next, directory}) != 0 || !may_follow(next)) return 0;
+  place.waiting.erase(place.waiting.begin());
+  return next;
 }
 
 }  // namespace zarvok

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "samplekit/sound_entry.h"
@@ -158,6 +160,65 @@ TEST(JobsTest, ManyTinyEntriesAreAllWritten) {
     RunResult run = sandbox.Run({"-n", "-q", "-j", jobs, "-o", out, "tiny.iwd"});
     EXPECT_EQ(run.status, 0) << jobs << run.err;
     EXPECT_EQ(FilesBelow(sandbox.root() / out).size(), 4000U) << jobs;
+  }
+}
+
+// Entries that reach one output path, or whose paths are a file and a
+// directory below it, end as at -j 1 whatever the number of workers: the
+// later of two entries of one file is the one left, and of a file and a
+// directory of one name the earlier is written and the later fails. The
+// entries are large, so that the earlier is still being written when a free
+// worker could start the later.
+TEST(JobsTest, EntriesOfOnePathEndAsTheArchiveOrdersThem) {
+  constexpr std::uint32_t kLarge = 6 << 20;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::uint8_t>> entries;  // name, fill
+    std::string left;   // the file of the large entries that stays
+    std::uint8_t fill;  // and the fill of the entry it comes from
+  };
+  const std::vector<Case> cases = {
+      {"one file, spelled twice", {{"a/./x.wav", 1}, {"a/x.wav", 2}}, "a/x.wav", 2},
+      {"one file, three times", {{"a/x.wav", 1}, {"a//x.wav", 2}, {"./a/x.wav", 3}}, "a/x.wav", 3},
+      // "s/x" comes out as "s/v": a file where the later entry needs a directory.
+      {"a file, then a directory of its name", {{"s/x", 1}, {"s/v/y.wav", 2}}, "s/v", 1},
+      {"a directory, then a file of its name",
+       {{"s/v/y.wav", 1}, {"s/x", 2}, {"s/v/z.wav", 3}},
+       "s/v/z.wav",
+       3},
+      {"a file, then a file below it, deeper", {{"d/e", 1}, {"d/v/f/g.wav", 2}}, "d/v", 1},
+  };
+  for (const Case& test : cases) {
+    BinarySandbox sandbox;
+    ZipWriter zip;
+    for (const auto& [name, fill] : test.entries) {
+      zip.Add(name, testing::FilledSound(2, kLarge, fill));
+      // Small entries elsewhere keep other workers busy and free by turns.
+      for (int i = 0; i < 8; ++i) {
+        zip.Add("other/" + std::to_string(fill) + "-" + std::to_string(i) + ".wav",
+                testing::FilledSound(1, 100, fill));
+      }
+    }
+    WriteBytes(sandbox.root() / "paths.iwd", zip.Finish());
+    std::vector<RunResult> runs;
+    std::vector<Tree> trees;
+    for (const char* jobs : {"1", "16"}) {
+      const std::string out = std::string("out-") + jobs;
+      runs.push_back(sandbox.Run({"-n", "-q", "-j", jobs, "-o", out, "paths.iwd"}));
+      for (std::size_t at = 0; (at = runs.back().err.find(out + "/", at)) != std::string::npos;) {
+        runs.back().err.replace(at, out.size() + 1, "out/");
+      }
+      trees.push_back(TreeBelow(sandbox.root() / out));
+    }
+    EXPECT_EQ(runs[1].status, runs[0].status) << test.what;
+    EXPECT_EQ(runs[1].err, runs[0].err) << test.what;
+    EXPECT_EQ(trees[1].files.size(), trees[0].files.size()) << test.what;
+    EXPECT_TRUE(trees[1].files == trees[0].files) << test.what;
+    for (const Tree& tree : trees) {
+      const auto left = tree.files.find(test.left);
+      ASSERT_NE(left, tree.files.end()) << test.what;
+      EXPECT_EQ(left->second.back(), test.fill) << test.what;
+    }
   }
 }
 

@@ -8,16 +8,26 @@ namespace {
 
 class FakeOutputFile : public OutputFile {
  public:
-  FakeOutputFile(FakeDisk* disk, std::string path) : disk_(disk), path_(std::move(path)) {}
+  FakeOutputFile(FakeDisk* disk, std::string path, bool held)
+      : disk_(disk), path_(std::move(path)), held_(held) {}
 
   DiskStatus Append(std::span<const ByteSpan> pieces) override {
-    for (const ByteSpan& piece : pieces) bytes_.insert(bytes_.end(), piece.begin(), piece.end());
+    if (held_) {
+      held_ = false;
+      std::unique_lock<std::mutex> lock(disk_->gate->mutex);
+      disk_->gate->committed.wait(lock, [this] { return disk_->gate->released; });
+    }
+    for (const ByteSpan& piece : pieces) {
+      if (!piece.empty()) last_byte_ = piece.back();
+      bytes_.insert(bytes_.end(), piece.begin(), piece.end());
+    }
     return DiskStatus::Ok();
   }
 
   // A file already there is judged as the real disks judge it; one without
   // a time counts as older than any entry.
   DiskStatus Commit(std::optional<std::int64_t> modification_time) override {
+    const std::lock_guard<std::mutex> lock(disk_->gate->mutex);
     const auto there = disk_->files.find(path_);
     if (there != disk_->files.end()) {
       if (existing() == ExistingFile::kKeep) return DiskStatus::Kept();
@@ -29,12 +39,19 @@ class FakeOutputFile : public OutputFile {
     }
     disk_->files[path_] = bytes_;
     disk_->times[path_] = modification_time;
+    disk_->commits.emplace_back(path_, last_byte_);
+    if (disk_->gate->release_on.count(path_) != 0) {
+      disk_->gate->released = true;
+      disk_->gate->committed.notify_all();
+    }
     return DiskStatus::Ok();
   }
 
  private:
   FakeDisk* disk_;
   std::string path_;
+  bool held_;
+  std::uint8_t last_byte_ = 0;
   std::vector<std::uint8_t> bytes_;
 };
 
@@ -47,13 +64,16 @@ class FakeOutputDirectory : public OutputDirectory {
 
   std::unique_ptr<OutputFile> CreateFile(std::string_view name, DiskStatus* status) override {
     const std::string path = JoinPath(path_, name);
+    const std::lock_guard<std::mutex> lock(disk_->gate->mutex);
     disk_->write_calls.push_back(path);
     if (disk_->refused_files.count(path) != 0) {
       *status = DiskStatus::Failed("No space left on device");
       return nullptr;
     }
     *status = DiskStatus::Ok();
-    return std::make_unique<FakeOutputFile>(disk_, path);
+    const bool held = !disk_->gate->hold_used && path == disk_->gate->held_path;
+    if (held) disk_->gate->hold_used = true;
+    return std::make_unique<FakeOutputFile>(disk_, path, held);
   }
 
  private:
@@ -73,7 +93,18 @@ std::unique_ptr<FileImage> FakeDisk::LoadFile(const std::string& path, DiskStatu
   return std::make_unique<MemoryFileImage>(found->second);
 }
 
+// It changes the disk's state, kept behind a pointer so that a disk can be assigned.
+// NOLINTNEXTLINE(readability-make-member-function-const)
+void FakeDisk::HoldFirstWrite(const std::string& path, std::set<std::string> until) {
+  const std::lock_guard<std::mutex> lock(gate->mutex);
+  gate->held_path = path;
+  gate->hold_used = false;
+  gate->release_on = std::move(until);
+  gate->released = false;
+}
+
 DiskStatus FakeDisk::MakeDirectory(const std::string& path) {
+  const std::lock_guard<std::mutex> lock(gate->mutex);
   directory_calls.push_back(path);
   if (refused_directories.count(path) != 0) return DiskStatus::Failed("Permission denied");
   directories.insert(path);

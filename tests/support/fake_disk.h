@@ -1,7 +1,12 @@
-// An in-memory disk and console that record what extraction does.
+// An in-memory disk and console that record what extraction does. The disk
+// may be used by the pool's workers at once: its records are kept under a
+// lock, and a write can be held at a known point until another file lands.
 #pragma once
 
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +27,10 @@ class FakeDisk : public DiskInterface {
                                                  DiskStatus* status,
                                                  std::string* failed_level) override;
 
+  // The first file made at `path` stops at its first write until a file at
+  // one of `until` is committed, so that a test knows what runs meanwhile.
+  void HoldFirstWrite(const std::string& path, std::set<std::string> until);
+
   // Inputs and failures to stage.
   std::map<std::string, std::vector<std::uint8_t>> inputs;
   std::set<std::string> refused_directories;
@@ -37,6 +46,19 @@ class FakeDisk : public DiskInterface {
   std::set<std::string> protected_paths;
   std::map<std::string, std::vector<std::uint8_t>> files;
   std::map<std::string, std::optional<std::int64_t>> times;
+  // Commits in order, each with the last byte of its file.
+  std::vector<std::pair<std::string, std::uint8_t>> commits;
+
+  // Workers share the disk: the records above change under this lock.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable committed;
+    std::string held_path;
+    bool hold_used = false;
+    std::set<std::string> release_on;
+    bool released = true;
+  };
+  std::unique_ptr<Gate> gate = std::make_unique<Gate>();
 };
 
 class RecordingConsole : public Console {

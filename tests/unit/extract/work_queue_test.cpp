@@ -59,6 +59,39 @@ TEST(WorkQueueTest, EntriesThatMayNotStartArePassedOver) {
   EXPECT_EQ(queue.Take(may_start), 3U);
 }
 
+// A run is the first entry of a free directory and the small ones after it
+// in that directory, while the caller lets each follow; a large entry goes
+// alone. The directory counts one worker for the whole run.
+TEST(WorkQueueTest, ARunTakesTheSmallEntriesOfOneDirectoryThatFollow) {
+  WorkQueue queue;
+  queue.Add(1, 7, kSmall);
+  queue.Add(2, 7, kSmall);
+  queue.Add(3, 7, kSmall);
+  queue.Add(4, 7, kLarge);
+  queue.Add(5, 7, kSmall);
+  queue.Add(6, 8, kLarge);
+  queue.Add(7, 8, kSmall);
+  std::size_t followers = 2;
+  const auto may_start = [](std::size_t) { return true; };
+  const auto may_follow = [&](std::size_t) { return followers-- != 0; };
+  const auto take_run = [&] {
+    std::vector<std::size_t> run;
+    queue.TakeRun(may_start, may_follow, &run);
+    return run;
+  };
+
+  EXPECT_EQ(take_run(), (std::vector<std::size_t>{1, 2, 3}));  // as many as may follow
+  EXPECT_EQ(take_run(), (std::vector<std::size_t>{6}));        // large: alone
+  EXPECT_EQ(take_run(), (std::vector<std::size_t>{4}));        // both busy: a large one
+  EXPECT_EQ(take_run(), (std::vector<std::size_t>{}));
+  EXPECT_TRUE(queue.Leave(8));  // 6 is done: 8 is free, with 7 waiting
+  followers = 5;
+  EXPECT_EQ(take_run(), (std::vector<std::size_t>{7}));
+  EXPECT_FALSE(queue.Leave(7));  // 1 to 3 are done; 4's worker is still in 7
+  EXPECT_TRUE(queue.Leave(7));   // free again, with 5 waiting
+  EXPECT_EQ(take_run(), (std::vector<std::size_t>{5}));
+}
+
 TEST(WorkQueueTest, ClearLeavesNothingToTake) {
   WorkQueue queue;
   queue.Add(1, 0, kLarge);

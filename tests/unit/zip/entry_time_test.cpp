@@ -79,6 +79,12 @@ TEST(EntryTimeTest, DosTimeIsLocalTime) {
   entry.extra = extra;
   EXPECT_EQ(ModificationTime(entry), 12345);
 
+  // Times already converted follow a change of zone.
+  setenv("TZ", "ZZZ+5", 1);
+  tzset();
+  EXPECT_EQ(DosTimeAsLocal((21 << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3),
+            981173106 + 5 * 3600);
+
   if (old_zone != nullptr) {
     setenv("TZ", old_zone, 1);
   } else {

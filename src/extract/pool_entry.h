@@ -1,0 +1,37 @@
+// One entry of the archive while the pool holds it: from being read from the
+// archive to its lines being written out.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "extract/extraction_counts.h"
+#include "extract/memory_window.h"
+#include "extract/transcript.h"
+#include "zip/archive_entry.h"
+
+namespace zarvok {
+
+// The fields up to `share` are set when the entry is read, under the pool's
+// lock, and only read after that. `transcript` and `counts` belong to the
+// worker that took the entry until it marks it done; the pool's lock hands
+// them on to the thread that writes the lines out. `taken`, `done` and
+// `waited_on` change only under the pool's lock.
+struct PoolEntry {
+  std::size_t index = 0;  // in archive order, from 1
+  ArchiveEntry entry;     // its name is `name`
+  std::string name;       // in UTF-8, or the stored bytes escaped when not decoded
+  bool name_decoded = true;
+  std::size_t directory = 0;  // where its file would go, as WorkQueue numbers it
+  std::size_t after = 0;      // an earlier entry whose lines must be out before this starts, or 0
+  WindowShare share;          // what it counts for in the memory window
+
+  bool taken = false;
+  bool done = false;
+  bool waited_on = false;  // a later entry waits for this one's lines to be out
+
+  Transcript transcript;
+  ExtractionCounts counts;
+};
+
+}  // namespace zarvok
