@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -63,7 +64,6 @@ struct Archive {
   ByteSpan bytes;
 };
 
-std::atomic<std::size_t> next_job{0};
 std::atomic<unsigned> failures{0};
 
 void Fail(const std::string& what, int error) {
@@ -106,6 +106,57 @@ void ReleasePages(const Archive& archive, ByteSpan bytes) {
   if (first < end) madvise(base + first, end - first, MADV_DONTNEED);
 }
 
+// Hands out runs of jobs: up to 64 small ones of one directory (1 MiB at
+// most) that stand together, or one large one alone. A worker is given the
+// directory with the fewest workers in it, since threads making files in one
+// directory mostly wait on its lock; that is scheduling, not work, so the
+// floor does it as well as zarvok may.
+class RunPicker {
+ public:
+  RunPicker(const std::vector<Job>& jobs, std::size_t directory_count)
+      : jobs_(jobs), waiting_(directory_count), next_(directory_count), workers_(directory_count) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) waiting_[jobs[i].directory].push_back(i);
+  }
+
+  // Leaves the directory of the last run (none at first) and fills `run`;
+  // false when nothing is left.
+  bool Next(std::size_t* directory, std::vector<std::size_t>* run) {
+    constexpr std::size_t kMostJobs = 64;
+    constexpr std::uint64_t kMostBytes = std::uint64_t{1} << 20;
+    constexpr std::uint64_t kLargeJob = std::uint64_t{64} << 10;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (*directory != kNone) --workers_[*directory];
+    *directory = kNone;
+    for (std::size_t d = 0; d < waiting_.size(); ++d) {
+      if (next_[d] == waiting_[d].size()) continue;
+      if (*directory == kNone || workers_[d] < workers_[*directory]) *directory = d;
+    }
+    run->clear();
+    if (*directory == kNone) return false;
+    ++workers_[*directory];
+    const std::vector<std::size_t>& waiting = waiting_[*directory];
+    std::size_t& next = next_[*directory];
+    std::uint64_t bytes = 0;
+    while (next < waiting.size() && run->size() < kMostJobs && bytes < kMostBytes) {
+      const Job& job = jobs_[waiting[next]];
+      if (job.size >= kLargeJob && !run->empty()) break;
+      run->push_back(waiting[next++]);
+      bytes += job.size;
+      if (job.size >= kLargeJob) break;
+    }
+    return true;
+  }
+
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+ private:
+  const std::vector<Job>& jobs_;
+  std::mutex mutex_;
+  std::vector<std::vector<std::size_t>> waiting_;  // job indexes per directory, in archive order
+  std::vector<std::size_t> next_;                  // the first not yet handed out, per directory
+  std::vector<unsigned> workers_;                  // per directory
+};
+
 // The per-thread state: a read buffer, an inflate buffer, the two inflaters.
 class Worker {
  public:
@@ -126,9 +177,11 @@ class Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
-  void Run() {
-    for (std::size_t i = next_job.fetch_add(1); i < jobs_.size(); i = next_job.fetch_add(1)) {
-      Do(jobs_[i]);
+  void Run(RunPicker& picker) {
+    std::size_t directory = RunPicker::kNone;
+    std::vector<std::size_t> run;
+    while (picker.Next(&directory, &run)) {
+      for (const std::size_t i : run) Do(jobs_[i]);
     }
   }
 
@@ -411,9 +464,11 @@ int main(int argc, char** argv) {
   // The workers read what they need again; the pages the walk brought in go.
   ReleasePages(archive, archive.bytes);
 
+  RunPicker picker(jobs, directories.size());
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < options.jobs; ++t) {
-    threads.emplace_back([&] { Worker(archive, jobs, directories, options.use_pread).Run(); });
+    threads.emplace_back(
+        [&] { Worker(archive, jobs, directories, options.use_pread).Run(picker); });
   }
   for (std::thread& thread : threads) thread.join();
   return failures.load() == 0 ? 0 : 1;
