@@ -1,6 +1,10 @@
 #include "zip/entry_time.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "platform/local_time.h"
 #include "zip/zip_format.h"
@@ -45,6 +49,44 @@ std::optional<UnixTime> LocalAsUtc(UnixTime local) {
   return by_before;
 }
 
+// The zone's offset over the days around one DOS date, kept per thread: the
+// C library takes one lock for every localtime, for which the pool's workers
+// would wait on each file, while an archive's entries mostly share a few days.
+struct DayOffset {
+  bool filled = false;
+  std::uint16_t date = 0;
+  bool uniform = false;  // the zone has one offset from a day before to three after
+  std::int64_t offset = 0;
+};
+constexpr std::size_t kRememberedDays = 64;
+
+// The day's entry, looked up on first use in this thread or after TZ changed.
+const DayOffset& OffsetOfDay(std::uint16_t date, UnixTime day_start) {
+  thread_local std::array<DayOffset, kRememberedDays> days;
+  thread_local std::string zone;  // "" while TZ is unset, else "=" and its value
+  const char* tz = std::getenv("TZ");
+  std::string now_zone;
+  if (tz != nullptr) {
+    // Built piece by piece: mingw's GCC sees a false overlap in "=" + string.
+    now_zone = '=';
+    now_zone += tz;
+  }
+  if (zone != now_zone) {
+    zone = std::move(now_zone);
+    days = {};
+  }
+  DayOffset& slot = days[date % kRememberedDays];
+  if (slot.filled && slot.date == date) return slot;
+  // A time of this date (its hour may run to 31) asks the zone a day either
+  // side of it. Where the offsets two days before and four after agree, no
+  // change lies between (no zone changes and changes back within a week), and
+  // that offset is the answer for every time of the date.
+  const std::optional<std::int64_t> first = UtcOffsetAt(day_start - 2 * kSecondsPerDay);
+  const std::optional<std::int64_t> last = UtcOffsetAt(day_start + 4 * kSecondsPerDay);
+  slot = {true, date, first && last && *first == *last, first ? *first : 0};
+  return slot;
+}
+
 }  // namespace
 
 std::optional<UnixTime> ExtendedTimestamp(ByteSpan extra) {
@@ -69,10 +111,13 @@ std::optional<UnixTime> DosTimeAsLocal(std::uint16_t date, std::uint16_t time) {
   const int month = (date >> 5) & 0xF;
   const int day = date & 0x1F;
   if (month < 1 || month > 12 || day == 0) return std::nullopt;
+  const UnixTime day_start = (DaysFromCivil(year, month, 1) + day - 1) * kSecondsPerDay;
   // Fields past their range (a 31st of February, minute 63) run on into the
   // next day or hour, as mktime takes them.
-  const UnixTime local = (DaysFromCivil(year, month, 1) + day - 1) * kSecondsPerDay +
-                         (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
+  const UnixTime local =
+      day_start + (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
+  const DayOffset& known = OffsetOfDay(date, day_start);
+  if (known.uniform) return local - known.offset;
   return LocalAsUtc(local);
 }
 
