@@ -25,6 +25,9 @@ constexpr std::size_t kLargeEntry = std::size_t{64} << 10;
 // many stored bytes, at a time, and marks them all done in one lock round.
 constexpr std::size_t kRunEntries = 64;
 constexpr std::size_t kRunBytes = std::size_t{1} << 20;
+// Entries read at a time with the lock let go, and their names' bytes at most.
+constexpr std::size_t kReadBatch = 256;
+constexpr std::size_t kReadBatchNameBytes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -37,27 +40,79 @@ EntryExtractor::EntryExtractor(std::string_view archive_path, const ExtractionSe
 EntryExtractor::~EntryExtractor() = default;
 
 // Reads entries from the archive while the memory window has room for them.
-void EntryExtractor::Admit() {
-  if (!window_->WantsMore()) return;
-  const std::size_t before = order_.size();
-  while (!source_ended_ && !stopping_ && window_->HasRoom()) {
-    auto held = std::make_unique<PoolEntry>();
-    if (!source_->Next(&held->entry)) {
-      source_ended_ = true;
+// One thread at a time reads a batch with the lock let go, since the local
+// headers and the names' work are much of a small entry's cost; the batch is
+// then entered with the lock held, and what finds no room waits in read_.
+void EntryExtractor::Admit(MutexLock& lock) {
+  EnterRead();
+  if (reading_ || source_ended_ || stopping_ || !read_.empty() || !window_->WantsMore()) return;
+  reading_ = true;
+  std::vector<std::unique_ptr<PoolEntry>> batch(kReadBatch);
+  for (std::unique_ptr<PoolEntry>& held : batch) {
+    if (spare_.empty()) {
+      held = std::make_unique<PoolEntry>();
+    } else {
+      held = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  std::size_t index = next_index_;
+  lock.Unlock();
+  PatternMatches matches;
+  std::size_t read = 0;
+  bool ended = false;
+  std::size_t name_bytes = 0;
+  while (read < batch.size() && name_bytes < kReadBatchNameBytes) {
+    PoolEntry& held = *batch[read];
+    if (!source_->Next(&held.entry)) {
+      ended = true;
       break;
     }
-    held->index = next_index_++;
-    // Patterns, rules, output names and every line take the name in UTF-8.
-    held->name_decoded = DecodeEntryName(held->entry, &held->name);
-    held->entry.name = held->name;
+    held.index = index++;
+    Prepare(held, &matches);
+    name_bytes += held.name.size();
+    ++read;
+  }
+  lock.Lock();
+  reading_ = false;
+  next_index_ = index;
+  source_ended_ = source_ended_ || ended;
+  counts_.patterns += matches;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (i < read) {
+      read_.push_back(std::move(batch[i]));
+    } else {
+      spare_.push_back(std::move(batch[i]));
+    }
+  }
+  EnterRead();
+}
+
+// What an entry's reading prepares, apart from the pool: names, patterns,
+// the hashes its path is known by.
+void EntryExtractor::Prepare(PoolEntry& held, PatternMatches* matches) const {
+  // Patterns, rules, output names and every line take the name in UTF-8.
+  held.name_decoded = DecodeEntryName(held.entry, &held.name);
+  held.entry.name = held.name;
+  // Patterns are matched here, in archive order; the archive's counts hold their matches.
+  held.left_out = setup_.filter != nullptr && !setup_.filter->Takes(held.entry.name, matches);
+  if (held.left_out || held.entry.name.empty()) return;
+  const std::string output_name = OutputName(held.entry.name);
+  held.directory = std::hash<std::string>{}(OutputDirectoryKey(output_name));
+  held.path_hashes = PathConflicts::Hashes(output_name);
+}
+
+// Enters what was read, in archive order, while the window has room.
+void EntryExtractor::EnterRead() {
+  const std::size_t before = order_.size();
+  while (!read_.empty() && !stopping_ && window_->HasRoom()) {
+    std::unique_ptr<PoolEntry> held = std::move(read_.front());
+    read_.pop_front();
     std::size_t held_bytes = held->name.size() + held->entry.name.size();
-    // Patterns are matched here, in archive order; the archive's counts hold their matches.
-    if (setup_.filter != nullptr && !setup_.filter->Takes(held->entry.name, &counts_.patterns)) {
+    if (held->left_out) {
       held->taken = held->done = true;
     } else if (!held->entry.name.empty()) {
-      const std::string output_name = OutputName(held->entry.name);
-      held->directory = std::hash<std::string>{}(OutputDirectoryKey(output_name));
-      held->after = paths_.Add(held->index, output_name);
+      held->after = paths_.Add(held->index, std::move(held->path_hashes));
       if (held->after != 0) order_.At(held->after).waited_on = true;
       held_bytes += paths_.HeldBytes(held->index);
     }
@@ -122,6 +177,8 @@ void EntryExtractor::WriteOutDone() {
       held->transcript.ReplayTo(*setup_.console);
       counts_ += held->counts;
     }
+    held->Clear();
+    spare_.push_back(std::move(held));
   }
 }
 
@@ -132,8 +189,8 @@ void EntryExtractor::WorkerLoop(EntryWorker& worker) {
   MutexLock lock(mutex_);
   for (;;) {
     WriteOutDone();
-    if (!stopping_) Admit();
-    if (order_.empty() && (source_ended_ || stopping_)) {
+    if (!stopping_) Admit(lock);
+    if (order_.empty() && (stopping_ || (source_ended_ && read_.empty()))) {
       changed_.NotifyAll();
       return;
     }

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -49,7 +50,9 @@ class EntryExtractor {
   ExtractionCounts Run(FileImage& image);
 
  private:
-  void Admit() REQUIRES(mutex_);
+  void Admit(MutexLock& lock) REQUIRES(mutex_);
+  void Prepare(PoolEntry& held, PatternMatches* matches) const;
+  void EnterRead() REQUIRES(mutex_);
   void TakeRun(std::vector<PoolEntry*>* run) REQUIRES(mutex_);
   void WorkRun(EntryWorker& worker, const std::vector<PoolEntry*>& run) EXCLUDES(mutex_);
   void WriteOutDone() REQUIRES(mutex_);
@@ -71,7 +74,11 @@ class EntryExtractor {
   Reporter reporter_ GUARDED_BY(mutex_);
   ProgressLine progress_ GUARDED_BY(mutex_);  // drawn when setup_.show_progress
   ExtractionCounts counts_ GUARDED_BY(mutex_);
-  EntrySource* source_ GUARDED_BY(mutex_) = nullptr;
+  // Read by the one thread that set reading_, without the lock.
+  EntrySource* source_ = nullptr;
+  bool reading_ GUARDED_BY(mutex_) = false;
+  // Entries read that found no room in the window yet, in archive order.
+  std::deque<std::unique_ptr<PoolEntry>> read_ GUARDED_BY(mutex_);
   std::size_t next_index_ GUARDED_BY(mutex_) = 1;
   bool source_ended_ GUARDED_BY(mutex_) = false;
   bool stopping_ GUARDED_BY(mutex_) = false;
@@ -80,6 +87,8 @@ class EntryExtractor {
   std::optional<MemoryWindow> window_ GUARDED_BY(mutex_);  // over image_, from Run on
   PathConflicts paths_ GUARDED_BY(mutex_);
   WorkQueue queue_ GUARDED_BY(mutex_);
+  // Entries whose lines are out, cleared for the next ones to be read.
+  std::vector<std::unique_ptr<PoolEntry>> spare_ GUARDED_BY(mutex_);
   // stopping_, for a worker between the entries of its run (without the lock).
   std::atomic<bool> stop_seen_{false};
 };

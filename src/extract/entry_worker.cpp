@@ -76,7 +76,7 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, LineSink* 
     }
     bytes.emplace(entry.stored);  // only the head is looked at
   } else {
-    // Read apart from the mapping, its first byte included.
+    // Read from the file by pread, not through the mapping, its first byte included.
     chunk_.resize(kInflateChunkSize);
     bytes.emplace(image_, entry.stored, chunk_);
     if (!StartsWithSoundMarker(bytes->Front()) && !checking()) return;

@@ -39,8 +39,15 @@ void Forget(std::unordered_map<std::size_t, std::size_t>& last, std::size_t hash
 
 }  // namespace
 
+std::vector<std::size_t> PathConflicts::Hashes(std::string_view output_name) {
+  return PathHashes(OutputKey(output_name));
+}
+
 std::size_t PathConflicts::Add(std::size_t index, std::string_view output_name) {
-  std::vector<std::size_t> hashes = PathHashes(OutputKey(output_name));
+  return Add(index, Hashes(output_name));
+}
+
+std::size_t PathConflicts::Add(std::size_t index, std::vector<std::size_t> hashes) {
   const std::size_t file = hashes.front();
   std::size_t after = std::max(Latest(last_file_, file), Latest(last_below_, file));
   for (std::size_t i = 1; i < hashes.size(); ++i) {

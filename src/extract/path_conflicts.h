@@ -20,6 +20,11 @@ class PathConflicts {
   // the latest earlier entry still held whose output path is the same, lies
   // below it as a directory, or holds it as a directory; 0 when none.
   std::size_t Add(std::size_t index, std::string_view output_name);
+  // The same with the hashes of Hashes(output_name), which need no lock.
+  std::size_t Add(std::size_t index, std::vector<std::size_t> hashes);
+
+  // What Add keeps of `output_name`: its path's hash, then its directories'.
+  static std::vector<std::size_t> Hashes(std::string_view output_name);
 
   // What the entry `index` (added before) keeps here, in bytes.
   std::size_t HeldBytes(std::size_t index) const;

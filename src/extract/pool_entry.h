@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "extract/extraction_counts.h"
 #include "extract/memory_window.h"
@@ -12,8 +14,9 @@
 
 namespace zarvok {
 
-// The fields up to `share` are set when the entry is read, under the pool's
-// lock, and only read after that. `transcript` and `counts` belong to the
+// The fields up to `path_hashes` are set when the entry is read (by the one
+// thread that reads, without the pool's lock, or under it), and only read
+// after the entry is entered into the pool. `transcript` and `counts` belong to the
 // worker that took the entry until it marks it done; the pool's lock hands
 // them on to the thread that writes the lines out. `taken`, `done` and
 // `waited_on` change only under the pool's lock.
@@ -25,6 +28,8 @@ struct PoolEntry {
   std::size_t directory = 0;  // where its file would go, as WorkQueue numbers it
   std::size_t after = 0;      // an earlier entry whose lines must be out before this starts, or 0
   WindowShare share;          // what it counts for in the memory window
+  bool left_out = false;      // the patterns leave it out
+  std::vector<std::size_t> path_hashes;  // PathConflicts::Hashes of its output name
 
   bool taken = false;
   bool done = false;
@@ -32,6 +37,16 @@ struct PoolEntry {
 
   Transcript transcript;
   ExtractionCounts counts;
+
+  // Back to the state of a new entry, keeping the name's buffer: the pool
+  // reuses entries, so that one thread's allocation is not freed by another
+  // (glibc then takes the first one's arena lock, with the pool's lock held).
+  void Clear() {
+    std::string kept = std::move(name);
+    kept.clear();
+    *this = PoolEntry{};
+    name = std::move(kept);
+  }
 };
 
 }  // namespace zarvok

@@ -1,4 +1,4 @@
-// The lines one entry's work has to say, kept so that they can be said in
+// The lines one entry's work gives, kept so that they can be written out in
 // archive order whichever thread did the work.
 #pragma once
 

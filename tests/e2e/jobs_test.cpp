@@ -144,7 +144,7 @@ TEST(JobsTest, AChainThatFailsGivesEachOfItsEntriesTheSameLineAtEveryNumberOfWor
 
 // Far more entries than the workers hold at once, in few directories: the
 // entries are read in batches, and the run must not stall between them. Their
-// long names keep fewer of them in flight than their count alone would.
+// long names keep fewer of them held at once than their count alone would.
 TEST(JobsTest, ManyTinyEntriesAreAllWritten) {
   BinarySandbox sandbox;
   ZipWriter zip;

@@ -668,7 +668,7 @@ TEST_F(OptionsTest, ToStdoutWritesTheSoundBytesAlone) {
 }
 
 // The summary counts every file that was committed, also when the archive
-// changed under the run and it stopped with entries done but not yet said.
+// changed under the run and it stopped with entries done but not yet reported.
 // The run is held as the safe-writes test holds it: long lines fill the pipe
 // of its standard error, read only after the cut.
 TEST_F(OptionsTest, AfterAnArchiveChangedTheSummaryCountsWhatWasCommitted) {

@@ -182,7 +182,7 @@ void WriteHeldInput(const BinarySandbox& sandbox) {
 
 const std::vector<std::string> kHeldArgs = {"-n", "-c", "--pcm", "-o", "out", kHeldInput};
 
-// Starts a run held with its temporary file open in out/: it has said its
+// Starts a run held with its temporary file open in out/: it has written its
 // first line, and cannot commit before its error pipe is read.
 pid_t StartHeld(const BinarySandbox& sandbox, Pipe& errors) {
   const pid_t pid = Start(sandbox, kHeldArgs, {-1, errors.write_end});
@@ -233,7 +233,7 @@ TEST(SignalsTest, ASignalIgnoredAtTheStartStaysIgnored) {
 TEST(SignalsTest, AnEndingSignalAmidManyWritersLeavesNoTemporaryFile) {
   BinarySandbox sandbox;
   ZipWriter zip;
-  zip.Add("../first", testing::FilledSound(1, 10, 0));  // said at once: the run has begun
+  zip.Add("../first", testing::FilledSound(1, 10, 0));  // reported at once: the run has begun
   const std::vector<std::uint8_t> sound = testing::FilledSound(1, 10, 0x11);
   for (int i = 0; i < 40000; ++i) {
     zip.Add("sound/" + std::to_string(i % 16) + "/" + std::to_string(i) + ".wav", sound);

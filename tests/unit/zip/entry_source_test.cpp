@@ -201,8 +201,8 @@ TEST(EntrySourceTest, WhatIsHeldForTheDirectoryIsBounded) {
 
 // The directory's bytes are handed back as they are read, so that its pages
 // in memory stay within a window however many records it holds: all of them
-// once checked, then those behind the reading.
-TEST(EntrySourceTest, TheDirectorysBytesAreReleasedBehindTheReading) {
+// once checked, then those the reading has passed.
+TEST(EntrySourceTest, TheDirectorysBytesAreReleasedOnceRead) {
   constexpr std::size_t kEntries = 200'000;  // some 10 MB of records
   ZipWriter zip;
   for (std::size_t i = 0; i < kEntries; ++i) zip.Add("s/" + std::to_string(i), Bytes("\x01"));
