@@ -60,7 +60,7 @@ class FileImage {
     std::copy(bytes.begin(), bytes.end(), into.begin());
   }
   // True when Read takes no room in the process: the bytes that entries are
-  // read from need not count against the memory kept in flight.
+  // read from need not count against the memory the pool may hold.
   virtual bool ReadsApart() const { return false; }
 };
 
