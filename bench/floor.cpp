@@ -4,9 +4,10 @@
 // project's rebuilt header, then the audio), written under a temporary name in
 // its directory and renamed over the target; stored audio goes by
 // copy_file_range from the archive (or pread and write with --pread),
-// deflated entries are inflated whole by libdeflate, and every byte's CRC-32
-// is taken. Nothing else: no name checks beyond refusing to leave the output,
-// no times, no progress, no per-entry lines. Not shipped; Linux only.
+// deflated entries are inflated whole by libdeflate, every byte's CRC-32 is
+// taken, and each file gets its entry's time (futimens), as zarvok's do.
+// Nothing else: no name checks beyond refusing to leave the output, no
+// progress, no per-entry lines. Not shipped; Linux only.
 //
 //   zarvok_floor [-j N] [-o DIR] [--pread] ARCHIVE
 #include <fcntl.h>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -35,6 +37,7 @@
 #include "wave/sound_entry_header.h"
 #include "wave/sound_file.h"
 #include "zip/central_directory.h"
+#include "zip/entry_time.h"
 #include "zip/zip_format.h"
 
 namespace {
@@ -57,6 +60,7 @@ struct Job {
   std::uint64_t size = 0;
   std::uint16_t method = 0;
   std::uint32_t crc32 = 0;
+  std::optional<std::int64_t> modification_time;  // the file carries it, as zarvok's do
 };
 
 struct Archive {
@@ -315,6 +319,10 @@ class Worker {
     }
     bool ok = !layout.has_header || WriteAll(out, layout.header.data(), layout.header.size());
     ok = ok && body(out);
+    if (ok && job.modification_time) {
+      const timespec times[2] = {{*job.modification_time, 0}, {*job.modification_time, 0}};
+      ok = futimens(out, times) == 0;
+    }
     const int error = errno;
     ok = close(out) == 0 && ok;
     if (ok && renameat(directory, temporary.c_str(), directory, std::string(name).c_str()) == 0) {
@@ -458,6 +466,7 @@ int main(int argc, char** argv) {
     job.size = entry.uncompressed_size;
     job.method = entry.method;
     job.crc32 = entry.crc32;
+    job.modification_time = zarvok::ModificationTime(entry);
     jobs.push_back(std::move(job));
   }
   entries.clear();

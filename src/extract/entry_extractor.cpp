@@ -43,7 +43,7 @@ EntryExtractor::~EntryExtractor() = default;
 // One thread at a time reads a batch with the lock let go, since the local
 // headers and the names' work are much of a small entry's cost; the batch is
 // then entered with the lock held, and what finds no room waits in read_.
-void EntryExtractor::Admit(MutexLock& lock) {
+void EntryExtractor::Admit() {
   EnterRead();
   if (reading_ || source_ended_ || stopping_ || !read_.empty() || !window_->WantsMore()) return;
   reading_ = true;
@@ -57,7 +57,7 @@ void EntryExtractor::Admit(MutexLock& lock) {
     }
   }
   std::size_t index = next_index_;
-  lock.Unlock();
+  mutex_.Unlock();
   PatternMatches matches;
   std::size_t read = 0;
   bool ended = false;
@@ -73,7 +73,7 @@ void EntryExtractor::Admit(MutexLock& lock) {
     name_bytes += held.name.size();
     ++read;
   }
-  lock.Lock();
+  mutex_.Lock();
   reading_ = false;
   next_index_ = index;
   source_ended_ = source_ended_ || ended;
@@ -189,7 +189,7 @@ void EntryExtractor::WorkerLoop(EntryWorker& worker) {
   MutexLock lock(mutex_);
   for (;;) {
     WriteOutDone();
-    if (!stopping_) Admit(lock);
+    if (!stopping_) Admit();
     if (order_.empty() && (stopping_ || (source_ended_ && read_.empty()))) {
       changed_.NotifyAll();
       return;

@@ -50,7 +50,8 @@ class EntryExtractor {
   ExtractionCounts Run(FileImage& image);
 
  private:
-  void Admit(MutexLock& lock) REQUIRES(mutex_);
+  // Lets the lock go while it reads, and holds it again when it returns.
+  void Admit() REQUIRES(mutex_);
   void Prepare(PoolEntry& held, PatternMatches* matches) const;
   void EnterRead() REQUIRES(mutex_);
   void TakeRun(std::vector<PoolEntry*>* run) REQUIRES(mutex_);
