@@ -58,8 +58,8 @@ JOBS = os.cpu_count() or 1
 
 
 def commands(work, zarvok, floor, archive, listing_only):
-    names = ("zarvok-j1", "zarvok", "floor-j1", "floor", "floor-pread", "bsdtar", "7z", "unzip",
-             "cp")
+    names = ("zarvok-j1", "zarvok", "floor-j1", "floor-pread-j1", "floor", "floor-pread", "bsdtar",
+             "7z", "unzip", "cp")
     out = {name: os.path.join(work, name + "-out") for name in names}
     table = {
         "zarvok-j1": (["rm", "-rf", out["zarvok-j1"]],
@@ -68,6 +68,8 @@ def commands(work, zarvok, floor, archive, listing_only):
                    [zarvok, "-n", "-q", "-o", out["zarvok"], archive]),
         "floor-j1": (["rm", "-rf", out["floor-j1"]],
                      [floor, "-j", "1", "-o", out["floor-j1"], archive]),
+        "floor-pread-j1": (["rm", "-rf", out["floor-pread-j1"]],
+                           [floor, "--pread", "-j", "1", "-o", out["floor-pread-j1"], archive]),
         "floor": (["rm", "-rf", out["floor"]], [floor, "-o", out["floor"], archive]),
         "floor-pread": (["rm", "-rf", out["floor-pread"]],
                         [floor, "--pread", "-o", out["floor-pread"], archive]),
@@ -88,7 +90,8 @@ def commands(work, zarvok, floor, archive, listing_only):
 
 # zarvok at its jobs over the peer at the same jobs, per round.
 RATIOS = (("zarvok", "floor"), ("zarvok-j1", "floor-j1"), ("zarvok", "bsdtar"), ("zarvok", "cp"),
-          ("zarvok", "bsdtar -tf"), ("floor", "floor-pread"), ("zarvok", "floor-pread"))
+          ("zarvok", "bsdtar -tf"), ("floor", "floor-pread"), ("zarvok", "floor-pread"),
+          ("zarvok-j1", "floor-pread-j1"))
 
 
 def bench(label, work, zarvok, floor, archive, runs, listing_only=False, sync=False):
@@ -127,11 +130,11 @@ def bench(label, work, zarvok, floor, archive, runs, listing_only=False, sync=Fa
 
 def summary(rows):
     """One Markdown table for every archive, to paste into the README."""
-    columns = ["zarvok-j1", "zarvok", "floor-j1", "floor", "floor-pread", "bsdtar", "7z", "unzip",
-               "cp"]
+    columns = ["zarvok-j1", "zarvok", "floor-j1", "floor-pread-j1", "floor", "floor-pread", "bsdtar",
+               "7z", "unzip", "cp"]
     columns = [c for c in columns if any(c in row["median"] for row in rows)]
     ratio_columns = [("zarvok", "floor"), ("zarvok", "floor-pread"), ("zarvok-j1", "floor-j1"),
-                     ("zarvok", "bsdtar"),
+                     ("zarvok-j1", "floor-pread-j1"), ("zarvok", "bsdtar"),
                      ("zarvok", "cp")]
     head = (["archive"] + columns + [f"{a} / {b}" for a, b in ratio_columns] +
             ["zarvok peak", "floor peak"])
@@ -153,20 +156,22 @@ def summary(rows):
 
 
 def scaling(work, zarvok, floor, archive, runs, sync=False):
-    """zarvok and the floor at each job count, alternating, into the same place."""
+    """zarvok and both floors at each job count, alternating, into the same place."""
     out = os.path.join(work, "scaling-out")
     job_counts = sorted({1, 2, 4, 8, JOBS})
     print(f"\nscaling on {os.path.basename(archive)}: medians over {runs} runs\n")
-    print("| -j | zarvok | floor | zarvok / floor | zarvok peak | floor peak |")
-    print("| --- | --- | --- | --- | --- | --- |")
+    print("| -j | zarvok | floor | floor --pread | zarvok / floor | zarvok / floor --pread "
+          "| zarvok peak | floor peak |")
+    print("| --- | --- | --- | --- | --- | --- | --- | --- |")
     for jobs in job_counts:
         table = {
             "zarvok": [zarvok, "-n", "-q", "-j", str(jobs), "-o", out, archive],
             "floor": [floor, "-j", str(jobs), "-o", out, archive],
+            "floor-pread": [floor, "--pread", "-j", str(jobs), "-o", out, archive],
         }
         seconds = {name: [] for name in table}
         peaks = {name: 0 for name in table}
-        ratios = []
+        ratios = {name: [] for name in ("floor", "floor-pread")}
         for run in range(runs):
             this_round = {}
             for name in (list(table) if run % 2 == 0 else list(table)[::-1]):
@@ -175,9 +180,12 @@ def scaling(work, zarvok, floor, archive, runs, sync=False):
                 seconds[name].append(took)
                 this_round[name] = took
                 peaks[name] = max(peaks[name], peak)
-            ratios.append(this_round["zarvok"] / this_round["floor"])
-        print(f"| {jobs} | {statistics.median(seconds['zarvok']):.3f} s | "
-              f"{statistics.median(seconds['floor']):.3f} s | {statistics.median(ratios):.2f} | "
+            for name in ratios:
+                ratios[name].append(this_round["zarvok"] / this_round[name])
+        median = {name: statistics.median(values) for name, values in seconds.items()}
+        print(f"| {jobs} | {median['zarvok']:.3f} s | {median['floor']:.3f} s | "
+              f"{median['floor-pread']:.3f} s | {statistics.median(ratios['floor']):.2f} | "
+              f"{statistics.median(ratios['floor-pread']):.2f} | "
               f"{peaks['zarvok'] / 1024:.1f} MiB | {peaks['floor'] / 1024:.1f} MiB |")
         sys.stdout.flush()
 
