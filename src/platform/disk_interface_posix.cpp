@@ -133,14 +133,17 @@ class MappedFileImage : public FileImage {
 // A directory handle that the files made in it share.
 class DirectoryHandle {
  public:
-  explicit DirectoryHandle(int fd) : fd_(fd) {}
+  // `made` when this run made the directory: names in it are then mostly new.
+  DirectoryHandle(int fd, bool made) : fd_(fd), made_(made) {}
   ~DirectoryHandle() { close(fd_); }
   DirectoryHandle(const DirectoryHandle&) = delete;
   DirectoryHandle& operator=(const DirectoryHandle&) = delete;
   int fd() const { return fd_; }
+  bool made() const { return made_; }
 
  private:
   int fd_;
+  bool made_;
 };
 
 // A file in $TMPDIR (or /tmp) to hold a stream, that no name leads to:
@@ -299,16 +302,18 @@ class PosixDisk : public DiskInterface {
       if (failed_level != nullptr) *failed_level = root;
       return nullptr;
     }
+    bool made = false;
     const bool reached =
         WalkDirectoryLevels(root, relative, failed_level, [&](const DirectoryLevels& level) {
-          const int next = OpenLevel(fd, std::string(level.name()), status);
+          const int next = OpenLevel(fd, std::string(level.name()), status, &made);
           close(fd);
           fd = next;
           return fd >= 0;
         });
     if (!reached) return nullptr;
     *status = DiskStatus::Ok();
-    return std::make_unique<PosixOutputDirectory>(std::make_shared<DirectoryHandle>(fd), this);
+    return std::make_unique<PosixOutputDirectory>(std::make_shared<DirectoryHandle>(fd, made),
+                                                  this);
   }
 
   // Whether a file of that identity must not be written over.
@@ -405,11 +410,15 @@ class PosixDisk : public DiskInterface {
 
   // Opens the directory `name` in `parent`, made first when it is missing;
   // never through a link.
-  static int OpenLevel(int parent, const std::string& name, DiskStatus* status) {
+  // `*made` tells whether this call made the level.
+  static int OpenLevel(int parent, const std::string& name, DiskStatus* status, bool* made) {
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    *made = false;
     int fd = openat(parent, name.c_str(), kFlags);
     if (fd < 0 && errno == ENOENT) {
-      if (mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) {
+      if (mkdirat(parent, name.c_str(), 0777) == 0) {
+        *made = true;
+      } else if (errno != EEXIST) {
         *status = FromErrno(errno);
         return -1;
       }
@@ -514,6 +523,13 @@ DiskStatus PosixOutputFile::Commit(std::optional<std::int64_t> modification_time
 // refuses to replace one.
 DiskStatus PosixOutputFile::Place(std::optional<std::int64_t> modification_time) {
   const int directory = directory_->fd();
+  // In a directory this run made, a name is mostly new: the rename that never
+  // replaces is then the whole commit, with no look; one that finds a file
+  // there goes the way below, as everywhere else.
+  if (directory_->made() && RenameNoReplace(directory, temporary_.c_str(), name_.c_str()) == 0) {
+    committed_ = true;
+    return DiskStatus::Ok();
+  }
   // A file that appears between the look and the rename is looked at again.
   constexpr int kLooks = 4;
   for (int look = 0; look < kLooks; ++look) {
