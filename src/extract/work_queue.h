@@ -1,8 +1,9 @@
 // Which entries a free worker takes next. Workers making small files in one
 // directory mostly wait on each other for its lock, so a directory with a
-// worker in it gives out only its large entries until that worker leaves;
-// and a worker takes the small entries of a directory a run at a time, so
-// that the pool's lock is taken once per run, not once per entry.
+// worker in it gives out only its large entries while another directory has
+// work (a worker that would otherwise wait joins the least busy one); and a
+// worker takes the small entries of a directory a run at a time, so that
+// the pool's lock is taken once per run, not once per entry.
 // Not locked itself: the pool calls it with its lock held.
 #pragma once
 
@@ -30,7 +31,9 @@ class WorkQueue {
   // As Take, and then, when the entry taken is small, the next small entries
   // of its directory, in archive order, while `may_follow(index)` holds for
   // each: all of them, the first included, are appended to `run`. The
-  // directory counts one more worker for the whole run.
+  // directory counts one more worker for the whole run. When neither kind
+  // may start, the run comes from the directory with the fewest workers
+  // that has entries waiting, so that no worker waits while there is work.
   template <typename MayStart, typename MayFollow>
   void TakeRun(MayStart may_start, MayFollow may_follow, std::vector<std::size_t>* run);
 
@@ -93,6 +96,26 @@ void WorkQueue::TakeRun(MayStart may_start, MayFollow may_follow, std::vector<st
       return;
     }
   }
+  // Every directory with work has a worker in it: rather than wait, this
+  // worker joins the one with the fewest, and takes the entries after those
+  // being worked on there.
+  const Directory* fewest = nullptr;
+  std::size_t place = 0;
+  for (const auto& [directory, candidate] : directories_) {
+    if (candidate.workers == 0 || candidate.waiting.empty() ||
+        !may_start(*candidate.waiting.begin())) {
+      continue;
+    }
+    if (fewest == nullptr || candidate.workers < fewest->workers ||
+        (candidate.workers == fewest->workers &&
+         *candidate.waiting.begin() < *fewest->waiting.begin())) {
+      fewest = &candidate;
+      place = directory;
+    }
+  }
+  if (fewest == nullptr) return;
+  run->push_back(TakeEntry(*fewest->waiting.begin(), place));
+  while (const std::size_t next = TakeFollowing(place, may_follow)) run->push_back(next);
 }
 
 template <typename MayFollow>

@@ -83,13 +83,33 @@ TEST(WorkQueueTest, ARunTakesTheSmallEntriesOfOneDirectoryThatFollow) {
   EXPECT_EQ(take_run(), (std::vector<std::size_t>{1, 2, 3}));  // as many as may follow
   EXPECT_EQ(take_run(), (std::vector<std::size_t>{6}));        // large: alone
   EXPECT_EQ(take_run(), (std::vector<std::size_t>{4}));        // both busy: a large one
-  EXPECT_EQ(take_run(), (std::vector<std::size_t>{}));
-  EXPECT_TRUE(queue.Leave(8));  // 6 is done: 8 is free, with 7 waiting
-  followers = 5;
+  // No large one left: rather than wait, a worker joins the busy directory
+  // with the fewer workers (8 has one, 7 two), then the other.
   EXPECT_EQ(take_run(), (std::vector<std::size_t>{7}));
-  EXPECT_FALSE(queue.Leave(7));  // 1 to 3 are done; 4's worker is still in 7
-  EXPECT_TRUE(queue.Leave(7));   // free again, with 5 waiting
   EXPECT_EQ(take_run(), (std::vector<std::size_t>{5}));
+  EXPECT_EQ(take_run(), (std::vector<std::size_t>{}));
+  EXPECT_FALSE(queue.Leave(8));  // 6 is done; 7's worker is still in 8
+  EXPECT_FALSE(queue.Leave(8));  // 8 is free, with nothing waiting
+}
+
+TEST(WorkQueueTest, AFreeDirectoryComesBeforeJoiningABusyOne) {
+  WorkQueue queue;
+  const auto may_start = [](std::size_t) { return true; };
+  const auto may_follow = [](std::size_t) { return false; };
+  const auto take_run = [&] {
+    std::vector<std::size_t> run;
+    queue.TakeRun(may_start, may_follow, &run);
+    return run;
+  };
+  queue.Add(1, 7, kSmall);
+  queue.Add(2, 7, kSmall);
+  queue.Add(3, 7, kSmall);
+  EXPECT_EQ(take_run(), (std::vector<std::size_t>{1}));
+  queue.Add(4, 8, kSmall);
+  EXPECT_EQ(take_run(), (std::vector<std::size_t>{4}));  // 8 is free: taken before 7's next
+  EXPECT_EQ(take_run(), (std::vector<std::size_t>{2}));  // then 7, busy, in archive order
+  EXPECT_EQ(take_run(), (std::vector<std::size_t>{3}));
+  EXPECT_EQ(take_run(), (std::vector<std::size_t>{}));
 }
 
 TEST(WorkQueueTest, ClearLeavesNothingToTake) {
