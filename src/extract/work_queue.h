@@ -24,11 +24,7 @@ class WorkQueue {
 
   // Takes the earliest entry whose directory no worker is in, else the
   // earliest large one, passing over those for which `may_start(index)` is
-  // false; its directory then counts one more worker. 0 when none is left.
-  template <typename MayStart>
-  std::size_t Take(MayStart may_start);
-
-  // As Take, and then, when the entry taken is small, the next small entries
+  // false; and then, when the entry taken is small, the next small entries
   // of its directory, in archive order, while `may_follow(index)` holds for
   // each: all of them, the first included, are appended to `run`. The
   // directory counts one more worker for the whole run. When neither kind
@@ -64,23 +60,11 @@ class WorkQueue {
   std::set<std::pair<std::size_t, std::size_t>> large_;
 };
 
-template <typename MayStart>
-std::size_t WorkQueue::Take(MayStart may_start) {
-  // Entries that may not start yet (a name stored twice) are rare: the scans
-  // below pass over a few at most.
-  // A free directory gives its earliest entry or nothing: small files of one
-  // directory go in archive order.
-  for (const auto& [first, directory] : free_) {
-    if (may_start(first)) return TakeEntry(first, directory);
-  }
-  for (const auto& [index, directory] : large_) {
-    if (may_start(index)) return TakeEntry(index, directory);
-  }
-  return 0;
-}
-
 template <typename MayStart, typename MayFollow>
 void WorkQueue::TakeRun(MayStart may_start, MayFollow may_follow, std::vector<std::size_t>* run) {
+  // Entries that may not start yet (a name stored twice) are rare: the scans
+  // below pass over a few at most. A free directory gives its earliest entry
+  // or nothing: small files of one directory go in archive order.
   for (const auto& [first, directory] : free_) {
     if (!may_start(first)) continue;
     const bool large = large_.count({first, directory}) != 0;

@@ -12,11 +12,20 @@ namespace {
 constexpr bool kLarge = true;
 constexpr bool kSmall = false;
 
-std::size_t TakeAny(WorkQueue& queue) {
-  return queue.Take([](std::size_t) { return true; });
+// One entry, taken as the first of a run that nothing may follow; 0 when none.
+template <typename MayStart>
+std::size_t TakeOne(WorkQueue& queue, MayStart may_start) {
+  std::vector<std::size_t> run;
+  queue.TakeRun(
+      may_start, [](std::size_t) { return false; }, &run);
+  return run.empty() ? 0 : run.front();
 }
 
-TEST(WorkQueueTest, OneWorkerPerDirectoryForSmallEntriesAndAnyNumberForLargeOnes) {
+std::size_t TakeAny(WorkQueue& queue) {
+  return TakeOne(queue, [](std::size_t) { return true; });
+}
+
+TEST(WorkQueueTest, FreeDirectoriesFirstThenLargeEntriesThenTheBusyOnes) {
   WorkQueue queue;
   queue.Add(1, 7, kSmall);
   queue.Add(2, 7, kSmall);
@@ -27,14 +36,9 @@ TEST(WorkQueueTest, OneWorkerPerDirectoryForSmallEntriesAndAnyNumberForLargeOnes
   EXPECT_EQ(TakeAny(queue), 1U);  // directory 7 is busy from here on
   EXPECT_EQ(TakeAny(queue), 4U);  // the earliest entry of a free directory
   EXPECT_EQ(TakeAny(queue), 3U);  // both busy: a large entry still goes
-  EXPECT_EQ(TakeAny(queue), 0U);  // small ones wait for their directory
+  EXPECT_EQ(TakeAny(queue), 2U);  // then, rather than wait, the busy one's next
   queue.Leave(8);
-  EXPECT_EQ(TakeAny(queue), 0U);  // directory 8 has nothing left
-  queue.Leave(7);
-  EXPECT_EQ(TakeAny(queue), 0U);  // the large entry's worker is still in it
-  queue.Leave(7);
-  EXPECT_EQ(TakeAny(queue), 2U);
-  queue.Leave(7);
+  EXPECT_FALSE(queue.Leave(7));  // two workers are still in it
   EXPECT_EQ(TakeAny(queue), 5U);
   EXPECT_EQ(TakeAny(queue), 0U);
 }
@@ -51,12 +55,12 @@ TEST(WorkQueueTest, EntriesThatMayNotStartArePassedOver) {
 
   // A free directory whose first entry may not start gives nothing before
   // it, but for its large entries, which come after every free directory's.
-  EXPECT_EQ(queue.Take(may_start), 5U);
-  EXPECT_EQ(queue.Take(may_start), 4U);
-  EXPECT_EQ(queue.Take(may_start), 0U);
+  EXPECT_EQ(TakeOne(queue, may_start), 5U);
+  EXPECT_EQ(TakeOne(queue, may_start), 4U);
+  EXPECT_EQ(TakeOne(queue, may_start), 0U);
   blocked.clear();
-  EXPECT_EQ(queue.Take(may_start), 1U);
-  EXPECT_EQ(queue.Take(may_start), 3U);
+  EXPECT_EQ(TakeOne(queue, may_start), 1U);
+  EXPECT_EQ(TakeOne(queue, may_start), 3U);
 }
 
 // A run is the first entry of a free directory and the small ones after it
