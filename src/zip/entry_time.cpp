@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdlib>
 #include <string>
-#include <utility>
 
 #include "platform/local_time.h"
 #include "zip/zip_format.h"
@@ -63,16 +62,13 @@ constexpr std::size_t kRememberedDays = 64;
 // The day's entry, looked up on first use in this thread or after TZ changed.
 const DayOffset& OffsetOfDay(std::uint16_t date, UnixTime day_start) {
   thread_local std::array<DayOffset, kRememberedDays> days;
-  thread_local std::string zone;  // "" while TZ is unset, else "=" and its value
+  thread_local bool zone_set = false;  // TZ was set when the days were filled
+  thread_local std::string zone;       // and held this
+  // Compared in place: no string is built per entry.
   const char* tz = std::getenv("TZ");
-  std::string now_zone;
-  if (tz != nullptr) {
-    // Built piece by piece: mingw's GCC sees a false overlap in "=" + string.
-    now_zone = '=';
-    now_zone += tz;
-  }
-  if (zone != now_zone) {
-    zone = std::move(now_zone);
+  if ((tz != nullptr) != zone_set || (tz != nullptr && zone != tz)) {
+    zone_set = tz != nullptr;
+    zone = zone_set ? tz : "";
     days = {};
   }
   DayOffset& slot = days[date % kRememberedDays];
