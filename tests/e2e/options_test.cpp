@@ -12,6 +12,7 @@
 #include "support/binary_run.h"
 #include "support/console_texts.h"
 #include "support/expected_wave.h"
+#include "support/held_run.h"
 #include "support/sample_files.h"
 
 namespace zarvok {
@@ -669,21 +670,15 @@ TEST_F(OptionsTest, ToStdoutWritesTheSoundBytesAlone) {
 
 // The summary counts every file that was committed, also when the archive
 // changed under the run and it stopped with entries done but not yet reported.
-// The run is held as the safe-writes test holds it: long lines fill the pipe
-// of its standard error, read only after the cut.
+// The run is held by lines of unsafe names until the archive is cut.
 TEST_F(OptionsTest, AfterAnArchiveChangedTheSummaryCountsWhatWasCommitted) {
   ZipWriter zip;
-  for (int i = 0; i < 100; ++i) {
-    zip.Add("../" + std::to_string(i) + std::string(1000, 'a'), Sound(1, 10, 0));
-  }
+  testing::AddEntriesThatHoldTheRun(&zip, Sound(1, 10, 0));
   for (int i = 0; i < 100; ++i) {
     zip.Add("sound/" + std::to_string(i) + ".wav", Sound(1, 1 << 20, static_cast<std::uint8_t>(i)));
   }
   const std::vector<std::uint8_t> archive = zip.Finish();
-  const std::string script =
-      "mkfifo errors; \"$0\" \"$@\" 2>errors & tool=$!; exec 3<errors; "
-      "IFS= read -r first <&3; truncate -s 40000000 shrinking.iwd; "
-      "printf '%s\\n' \"$first\" >&2; cat <&3 >&2; wait $tool";
+  const std::string script = testing::CutWhileHeldScript("shrinking.iwd", 40'000'000);
   for (const char* jobs : {"1", "16"}) {
     SCOPED_TRACE(std::string(jobs) + " jobs");
     WriteBytes(work() / "shrinking.iwd", archive);

@@ -16,6 +16,7 @@
 #include "samplekit/zip_writer.h"
 #include "support/binary_run.h"
 #include "support/expected_wave.h"
+#include "support/held_run.h"
 #include "support/sample_files.h"
 #include "util/coding.h"
 #include "zip/zip_codec.h"
@@ -197,27 +198,18 @@ TEST(SafeWritesTest, NoArchiveOfTheRunIsWrittenOver) {
 
 // Cut short by someone else while it is read: the run goes on to its end
 // without a crash, says so, and every file it wrote is whole. The run is held
-// mid-archive without a clock: a hundred long lines fill the pipe of its
-// standard error, which is read only after the cut, and what it reads ahead
-// meanwhile stays far below the cut.
+// before any sound is taken, and the archive cut behind the first sounds.
 TEST(SafeWritesTest, AnArchiveThatShrinksWhileReadStopsCleanly) {
   BinarySandbox sandbox;
   ZipWriter zip;
-  for (int i = 0; i < 100; ++i) {
-    zip.Add("../" + std::to_string(i) + std::string(1000, 'a'), Sound(10, 0));
-  }
+  testing::AddEntriesThatHoldTheRun(&zip, Sound(10, 0));
   std::vector<std::vector<std::uint8_t>> sounds;
   for (int i = 0; i < 100; ++i) {
     sounds.push_back(Sound(1 << 20, static_cast<std::uint8_t>(i)));
     zip.Add("sound/" + std::to_string(i) + ".wav", sounds.back());
   }
   const std::vector<std::uint8_t> archive = zip.Finish();
-  constexpr std::size_t kCut = 40'000'000;
-  const std::string script =
-      "mkfifo errors; \"$0\" \"$@\" 2>errors & tool=$!; exec 3<errors; "
-      "IFS= read -r first <&3; truncate -s " +
-      std::to_string(kCut) +
-      " shrinking.iwd; printf '%s\\n' \"$first\" >&2; cat <&3 >&2; wait $tool";
+  const std::string script = testing::CutWhileHeldScript("shrinking.iwd", 40'000'000);
   for (const char* jobs : {"1", "16"}) {
     WriteBytes(sandbox.root() / "shrinking.iwd", archive);
     fs::remove_all(sandbox.root() / "sound");
@@ -242,9 +234,7 @@ TEST(SafeWritesTest, AnArchiveThatShrinksWhileReadStopsCleanly) {
 TEST(SafeWritesTest, AnArchiveThatShrinksLeavesTheNextOneAlone) {
   BinarySandbox sandbox;
   ZipWriter zip;
-  for (int i = 0; i < 100; ++i) {
-    zip.Add("../" + std::to_string(i) + std::string(1000, 'a'), Sound(10, 0));
-  }
+  testing::AddEntriesThatHoldTheRun(&zip, Sound(10, 0));
   for (int i = 0; i < 100; ++i) {
     zip.Add("sound/" + std::to_string(i) + ".wav", Sound(1 << 20, static_cast<std::uint8_t>(i)));
   }
@@ -256,10 +246,7 @@ TEST(SafeWritesTest, AnArchiveThatShrinksLeavesTheNextOneAlone) {
     next.Add("next/" + std::to_string(i) + ".wav", sounds.back());
   }
   WriteBytes(sandbox.root() / "next.iwd", next.Finish());
-  const std::string script =
-      "mkfifo errors; \"$0\" \"$@\" 2>errors & tool=$!; exec 3<errors; "
-      "IFS= read -r first <&3; truncate -s 40000000 shrinking.iwd; "
-      "printf '%s\\n' \"$first\" >&2; cat <&3 >&2; wait $tool";
+  const std::string script = testing::CutWhileHeldScript("shrinking.iwd", 40'000'000);
   RunResult run = sandbox.RunWrapped({"/bin/sh", "-c", script},
                                      {"-n", "-q", "-j", "4", "shrinking.iwd", "next.iwd"});
   EXPECT_EQ(run.status, 1);
