@@ -97,9 +97,9 @@ void EntryExtractor::Prepare(PoolEntry& held, PatternMatches* matches) const {
   // Patterns are matched here, in archive order; the archive's counts hold their matches.
   held.left_out = setup_.filter != nullptr && !setup_.filter->Takes(held.entry.name, matches);
   if (held.left_out || held.entry.name.empty()) return;
-  const std::string output_name = OutputName(held.entry.name);
-  held.directory = std::hash<std::string>{}(OutputDirectoryKey(output_name));
-  held.path_hashes = PathConflicts::Hashes(output_name);
+  held.output_name = OutputName(held.entry.name);
+  held.directory = std::hash<std::string>{}(OutputDirectoryKey(held.output_name));
+  held.path_hashes = PathConflicts::Hashes(held.output_name);
 }
 
 // Enters what was read, in archive order, while the window has room.
@@ -108,13 +108,13 @@ void EntryExtractor::EnterRead() {
   while (!read_.empty() && !stopping_ && window_->HasRoom()) {
     std::unique_ptr<PoolEntry> held = std::move(read_.front());
     read_.pop_front();
-    std::size_t held_bytes = held->name.size() + held->entry.name.size();
+    std::size_t held_bytes = held->name.size() + held->entry.name.size() + held->output_name.size();
     if (held->left_out) {
       held->taken = held->done = true;
     } else if (!held->entry.name.empty()) {
-      held->after = paths_.Add(held->index, std::move(held->path_hashes));
+      held->after = paths_.Add(held->index, held->path_hashes);
       if (held->after != 0) order_.At(held->after).waited_on = true;
-      held_bytes += paths_.HeldBytes(held->index);
+      held_bytes += PathConflicts::HeldBytes(held->path_hashes);
     }
     if (!held->taken) {
       queue_.Add(held->index, held->directory, held->entry.stored.size() >= kLargeEntry);
@@ -159,14 +159,15 @@ void EntryExtractor::WorkRun(EntryWorker& worker, const std::vector<PoolEntry*>&
   for (PoolEntry* held : run) {
     // Once the run stops, the rest are left undone, as those not taken are.
     if (stop_seen_.load(std::memory_order_relaxed)) return;
-    worker.Visit(held->entry, held->name_decoded, &held->transcript, &held->counts);
+    worker.Visit(held->entry, held->name_decoded, held->output_name, &held->transcript,
+                 &held->counts);
   }
 }
 
 // Writes out, in archive order, every entry at the front that is done.
 void EntryExtractor::WriteOutDone() {
   while (std::unique_ptr<PoolEntry> held = order_.TakeDoneFront()) {
-    paths_.Remove(held->index);
+    if (!held->path_hashes.empty()) paths_.Remove(held->index, held->path_hashes);
     window_->Leave(held->share);
     if (held->waited_on && idle_ != 0) changed_.NotifyAll();
     if (!stopping_) {

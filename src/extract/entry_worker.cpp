@@ -25,8 +25,8 @@ constexpr std::size_t kFirstBytes = 4096;
 
 }  // namespace
 
-void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, LineSink* out,
-                        ExtractionCounts* counts) {
+void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::string_view output_name,
+                        LineSink* out, ExtractionCounts* counts) {
   out_ = out;
   counts_ = counts;
   if (entry.problem != EntryProblem::kNone) {
@@ -94,7 +94,7 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, LineSink* 
   if (listing()) {
     ListSound(entry, *bytes);
   } else {
-    WriteSound(entry, *bytes);
+    WriteSound(entry, output_name, *bytes);
   }
 }
 
@@ -157,8 +157,8 @@ void EntryWorker::ReportCrc(const ArchiveEntry& entry, std::uint32_t crc) {
   reporter().Report(entry.name, CrcMismatchWords(entry.crc32, crc) + "; written anyway");
 }
 
-void EntryWorker::WriteSound(const ArchiveEntry& entry, EntryBytes& bytes) {
-  const std::string output_name = OutputName(entry.name);
+void EntryWorker::WriteSound(const ArchiveEntry& entry, std::string_view output_name,
+                             EntryBytes& bytes) {
   // The same bytes begin the entry's name.
   const std::string_view directory = entry.name.substr(0, EntryDirectory(output_name).size());
   if (!directory_ || directory != last_directory_) {
@@ -173,7 +173,7 @@ void EntryWorker::WriteSound(const ArchiveEntry& entry, EntryBytes& bytes) {
     return;
   }
   const std::string_view file_name =
-      std::string_view(output_name).substr(directory.empty() ? 0 : directory.size() + 1);
+      output_name.substr(directory.empty() ? 0 : directory.size() + 1);
   const SoundFormat format = setup_.pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm;
   const SoundWrite write = WriteSoundStream(
       bytes, {*held.directory, file_name, path, ModificationTime(entry), format, setup_.existing},

@@ -33,13 +33,14 @@ class EntryWorker {
   // Does the entry's work; its lines go to `out`, its counts are added to
   // `counts`. The entry's name is in UTF-8; `name_decoded` false when the
   // archive's bytes were flagged UTF-8 and are not (the name shows them
-  // escaped).
-  void Visit(const ArchiveEntry& entry, bool name_decoded, LineSink* out, ExtractionCounts* counts);
+  // escaped). `output_name` is OutputName(entry.name), made once by the pool.
+  void Visit(const ArchiveEntry& entry, bool name_decoded, std::string_view output_name,
+             LineSink* out, ExtractionCounts* counts);
 
  private:
   void ListSound(const ArchiveEntry& entry, EntryBytes& bytes);
   void CheckEntry(const ArchiveEntry& entry, bool name_decoded, EntryBytes& bytes);
-  void WriteSound(const ArchiveEntry& entry, EntryBytes& bytes);
+  void WriteSound(const ArchiveEntry& entry, std::string_view output_name, EntryBytes& bytes);
   void ReportCrc(const ArchiveEntry& entry, std::uint32_t crc);
   void ReportProblem(const ArchiveEntry& entry);
   void ReportDataFault(const ArchiveEntry& entry, EntryDataFault fault);

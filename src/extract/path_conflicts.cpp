@@ -43,11 +43,7 @@ std::vector<std::size_t> PathConflicts::Hashes(std::string_view output_name) {
   return PathHashes(OutputKey(output_name));
 }
 
-std::size_t PathConflicts::Add(std::size_t index, std::string_view output_name) {
-  return Add(index, Hashes(output_name));
-}
-
-std::size_t PathConflicts::Add(std::size_t index, std::vector<std::size_t> hashes) {
+std::size_t PathConflicts::Add(std::size_t index, const std::vector<std::size_t>& hashes) {
   const std::size_t file = hashes.front();
   std::size_t after = std::max(Latest(last_file_, file), Latest(last_below_, file));
   for (std::size_t i = 1; i < hashes.size(); ++i) {
@@ -55,22 +51,12 @@ std::size_t PathConflicts::Add(std::size_t index, std::vector<std::size_t> hashe
   }
   last_file_[file] = index;
   for (std::size_t i = 1; i < hashes.size(); ++i) last_below_[hashes[i]] = index;
-  held_.emplace(index, std::move(hashes));
   return after;
 }
 
-std::size_t PathConflicts::HeldBytes(std::size_t index) const {
-  const auto found = held_.find(index);
-  return found == held_.end() ? 0 : found->second.size() * 3 * sizeof(std::size_t);
-}
-
-void PathConflicts::Remove(std::size_t index) {
-  const auto found = held_.find(index);
-  if (found == held_.end()) return;
-  const std::vector<std::size_t>& hashes = found->second;
+void PathConflicts::Remove(std::size_t index, const std::vector<std::size_t>& hashes) {
   Forget(last_file_, hashes.front(), index);
   for (std::size_t i = 1; i < hashes.size(); ++i) Forget(last_below_, hashes[i], index);
-  held_.erase(found);
 }
 
 }  // namespace zarvok

@@ -16,29 +16,30 @@ namespace zarvok {
 
 class PathConflicts {
  public:
-  // Entry `index` (rising from call to call) writes `output_name`. Returns
-  // the latest earlier entry still held whose output path is the same, lies
-  // below it as a directory, or holds it as a directory; 0 when none.
-  std::size_t Add(std::size_t index, std::string_view output_name);
-  // The same with the hashes of Hashes(output_name), which need no lock.
-  std::size_t Add(std::size_t index, std::vector<std::size_t> hashes);
-
-  // What Add keeps of `output_name`: its path's hash, then its directories'.
+  // What Add and Remove take of an output name: its path's hash, then its
+  // directories'. Needs no lock; the caller keeps them from Add to Remove.
   static std::vector<std::size_t> Hashes(std::string_view output_name);
 
-  // What the entry `index` (added before) keeps here, in bytes.
-  std::size_t HeldBytes(std::size_t index) const;
+  // What an entry's `hashes` hold here and on the entry, in bytes.
+  static std::size_t HeldBytes(const std::vector<std::size_t>& hashes) {
+    return hashes.size() * 3 * sizeof(std::size_t);
+  }
 
-  // Entry `index` is done and its lines are out: no later one waits for it.
-  void Remove(std::size_t index);
+  // Entry `index` (rising from call to call) writes the output name of
+  // `hashes`. Returns the latest earlier entry still held whose output path
+  // is the same, lies below it as a directory, or holds it as a directory;
+  // 0 when none.
+  std::size_t Add(std::size_t index, const std::vector<std::size_t>& hashes);
+
+  // Entry `index`, added with `hashes`, is done and its lines are out: no
+  // later one waits for it.
+  void Remove(std::size_t index, const std::vector<std::size_t>& hashes);
 
  private:
   // Latest entry with the output path of this hash.
   std::unordered_map<std::size_t, std::size_t> last_file_;
   // Latest entry whose output path lies below the directory of this hash.
   std::unordered_map<std::size_t, std::size_t> last_below_;
-  // For each held entry: its path's hash, then its directories' hashes.
-  std::unordered_map<std::size_t, std::vector<std::size_t>> held_;
 };
 
 }  // namespace zarvok

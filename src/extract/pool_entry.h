@@ -25,11 +25,14 @@ struct PoolEntry {
   ArchiveEntry entry;     // its name is `name`
   std::string name;       // in UTF-8, or the stored bytes escaped when not decoded
   bool name_decoded = true;
+  std::string output_name;    // the file's path below the output root, when it has a name
   std::size_t directory = 0;  // where its file would go, as WorkQueue numbers it
   std::size_t after = 0;      // an earlier entry whose lines must be out before this starts, or 0
   WindowShare share;          // what it counts for in the memory window
   bool left_out = false;      // the patterns leave it out
-  std::vector<std::size_t> path_hashes;  // PathConflicts::Hashes of its output name
+  // PathConflicts::Hashes of its output name, held there from Add to Remove;
+  // empty when it was not added (no name, or left out).
+  std::vector<std::size_t> path_hashes;
 
   bool taken = false;
   bool done = false;
@@ -38,14 +41,21 @@ struct PoolEntry {
   Transcript transcript;
   ExtractionCounts counts;
 
-  // Back to the state of a new entry, keeping the name's buffer: the pool
-  // reuses entries, so that one thread's allocation is not freed by another
-  // (glibc then takes the first one's arena lock, with the pool's lock held).
+  // Back to the state of a new entry, keeping the names' and hashes' buffers:
+  // the pool reuses entries, so that one thread's allocation is not freed by
+  // another (glibc then takes the first one's arena lock, with the pool's
+  // lock held).
   void Clear() {
-    std::string kept = std::move(name);
-    kept.clear();
+    std::string kept_name = std::move(name);
+    std::string kept_output_name = std::move(output_name);
+    std::vector<std::size_t> kept_hashes = std::move(path_hashes);
+    kept_name.clear();
+    kept_output_name.clear();
+    kept_hashes.clear();
     *this = PoolEntry{};
-    name = std::move(kept);
+    name = std::move(kept_name);
+    output_name = std::move(kept_output_name);
+    path_hashes = std::move(kept_hashes);
   }
 };
 

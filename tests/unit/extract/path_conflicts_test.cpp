@@ -34,12 +34,14 @@ TEST(PathConflictsTest, ALaterEntryWaitsForTheLatestEarlierOneItsPathMeets) {
   };
   for (const Case& test : cases) {
     PathConflicts paths;
+    std::vector<std::vector<std::size_t>> hashes;
+    for (const std::string& name : test.names) hashes.push_back(PathConflicts::Hashes(name));
     std::size_t after = 0;
     for (std::size_t i = 0; i < test.names.size(); ++i) {
       if (i + 1 == test.names.size()) {
-        for (const std::size_t index : test.removed) paths.Remove(index);
+        for (const std::size_t index : test.removed) paths.Remove(index, hashes[index - 1]);
       }
-      after = paths.Add(i + 1, test.names[i]);
+      after = paths.Add(i + 1, hashes[i]);
     }
     EXPECT_EQ(after, test.after) << test.what;
   }
@@ -48,8 +50,8 @@ TEST(PathConflictsTest, ALaterEntryWaitsForTheLatestEarlierOneItsPathMeets) {
 // On Windows names that differ in case or in '\\' are one path.
 TEST(PathConflictsTest, PathsCompareAsThePlatformComparesThem) {
   PathConflicts paths;
-  paths.Add(1, "Sound/X.wav");
-  EXPECT_EQ(paths.Add(2, "sound\\x.wav"), kWindowsFileNames ? 1U : 0U);
+  paths.Add(1, PathConflicts::Hashes("Sound/X.wav"));
+  EXPECT_EQ(paths.Add(2, PathConflicts::Hashes("sound\\x.wav")), kWindowsFileNames ? 1U : 0U);
 }
 
 }  // namespace
