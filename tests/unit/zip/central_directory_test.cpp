@@ -121,6 +121,7 @@ TEST(CentralDirectoryTest, DirectoryThatCannotBeTrustedIsNotUsed) {
       {"65,535 entries counted without a ZIP64 locator, 3 recorded",
        [](std::vector<std::uint8_t>* a) { EncodeFixed16(&(*a)[EndRecordOffset(*a) + 10], 0xFFFF); },
        DirectoryState::kDamaged},
+      // Not a locator, as it names no disk of one: the end record stands.
       {"ZIP64 locator that points at no ZIP64 end record",
        [](std::vector<std::uint8_t>* a) {
          std::vector<std::uint8_t> locator(zip::zip64_locator::kSize, 0);
@@ -128,7 +129,7 @@ TEST(CentralDirectoryTest, DirectoryThatCannotBeTrustedIsNotUsed) {
          a->insert(a->begin() + static_cast<long>(EndRecordOffset(*a)), locator.begin(),
                    locator.end());
        },
-       DirectoryState::kDamaged},
+       DirectoryState::kFound},
   };
   for (const DamageCase& c : cases) {
     std::vector<std::uint8_t> archive = ThreeEntries();

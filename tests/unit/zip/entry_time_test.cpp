@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/local_time.h"
 #include "util/coding.h"
 
 namespace zarvok {
@@ -67,22 +68,22 @@ TEST(EntryTimeTest, DosTimeIsLocalTime) {
   setenv("TZ", "ZZZ-3", 1);
   tzset();
   // 2001-02-03 04:05:06 local: date (21 << 9 | 2 << 5 | 3), time (4 << 11 | 5 << 5 | 3).
-  EXPECT_EQ(DosTimeAsLocal((21 << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3),
+  EXPECT_EQ(DosTimeAsLocal((21 << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3, UtcOffsetAt),
             981173106 - 3 * 3600);
-  EXPECT_EQ(DosTimeAsLocal(0, 0), std::nullopt);  // month 0: no day
+  EXPECT_EQ(DosTimeAsLocal(0, 0, UtcOffsetAt), std::nullopt);  // month 0: no day
 
   ArchiveEntry entry;
   entry.dos_date = (21 << 9) | (2 << 5) | 3;
   entry.dos_time = (4 << 11) | (5 << 5) | 3;
-  EXPECT_EQ(ModificationTime(entry), 981173106 - 3 * 3600);
+  EXPECT_EQ(ModificationTime(entry, UtcOffsetAt), 981173106 - 3 * 3600);
   const std::vector<std::uint8_t> extra = Field(0x5455, Timestamp(0x1, 12345));
   entry.extra = extra;
-  EXPECT_EQ(ModificationTime(entry), 12345);
+  EXPECT_EQ(ModificationTime(entry, UtcOffsetAt), 12345);
 
   // Times already converted follow a change of zone.
   setenv("TZ", "ZZZ+5", 1);
   tzset();
-  EXPECT_EQ(DosTimeAsLocal((21 << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3),
+  EXPECT_EQ(DosTimeAsLocal((21 << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3, UtcOffsetAt),
             981173106 + 5 * 3600);
 
   if (old_zone != nullptr) {
@@ -186,7 +187,7 @@ TEST(EntryTimeTest, DosTimeAgreesWithMktimeThroughClockChanges) {
         for (const auto& [minute, second] :
              {std::pair{0, 0}, {15, 0}, {30, 0}, {45, 0}, {59, 58}}) {
           const std::uint16_t time = DosTime(hour, minute, second);
-          EXPECT_EQ(DosTimeAsLocal(date, time), MktimeReading(date, time))
+          EXPECT_EQ(DosTimeAsLocal(date, time, UtcOffsetAt), MktimeReading(date, time))
               << zone << " " << day.year << "-" << day.month << "-" << day.day << " " << hour << ":"
               << minute << ":" << second;
         }
@@ -195,12 +196,12 @@ TEST(EntryTimeTest, DosTimeAgreesWithMktimeThroughClockChanges) {
   }
   // Berlin's 02:30 on the night the clocks go back: 01:30 UTC, the later one.
   const ZoneScope berlin("Europe/Berlin");
-  EXPECT_EQ(DosTimeAsLocal(DosDate(2023, 10, 29), DosTime(2, 30, 0)), 1698543000);
+  EXPECT_EQ(DosTimeAsLocal(DosDate(2023, 10, 29), DosTime(2, 30, 0), UtcOffsetAt), 1698543000);
   // Skipped on the night they go forward: read by the offset before, as mktime.
-  EXPECT_EQ(DosTimeAsLocal(DosDate(2023, 3, 26), DosTime(2, 30, 0)), 1679794200);
+  EXPECT_EQ(DosTimeAsLocal(DosDate(2023, 3, 26), DosTime(2, 30, 0), UtcOffsetAt), 1679794200);
   // Fields past their range run on: the 31st of February is the 3rd of March.
-  EXPECT_EQ(DosTimeAsLocal(DosDate(2023, 2, 31), DosTime(12, 0, 0)),
-            DosTimeAsLocal(DosDate(2023, 3, 3), DosTime(12, 0, 0)));
+  EXPECT_EQ(DosTimeAsLocal(DosDate(2023, 2, 31), DosTime(12, 0, 0), UtcOffsetAt),
+            DosTimeAsLocal(DosDate(2023, 3, 3), DosTime(12, 0, 0), UtcOffsetAt));
 }
 
 }  // namespace
