@@ -40,7 +40,8 @@ std::optional<std::size_t> FindEndRecord(ByteSpan archive) {
 }
 
 // A field of the classic end record that holds no marker must say what the
-// ZIP64 end record says; two readers could otherwise see two directories.
+// ZIP64 end record says for that record to be believed: readers that take
+// either record then see one directory.
 bool Agrees(std::uint64_t classic, std::uint64_t marker, std::uint64_t zip64) {
   return classic == marker || classic == zip64;
 }
