@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "extract/entry_name.h"
+#include "platform/local_time.h"
 #include "util/path.h"
 #include "wave/sound_entry_header.h"
 #include "wave/sound_file.h"
@@ -466,7 +467,7 @@ int main(int argc, char** argv) {
     job.size = entry.uncompressed_size;
     job.method = entry.method;
     job.crc32 = entry.crc32;
-    job.modification_time = zarvok::ModificationTime(entry);
+    job.modification_time = zarvok::ModificationTime(entry, zarvok::UtcOffsetAt);
     jobs.push_back(std::move(job));
   }
   entries.clear();

@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/directory_listing.h"
 #include "platform/disk_interface.h"
+#include "platform/local_time.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/standard_io.h"
@@ -238,6 +239,7 @@ int main(int argc, char** argv) {
   setup.pcm = line.pcm;
   setup.verbose = line.verbose;
   setup.json = line.json;
+  setup.zone = UtcOffsetAt;
   switch (line.overwrite) {
     case OverwritePolicy::kReplace:
       setup.existing = ExistingFile::kReplace;

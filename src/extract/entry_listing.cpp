@@ -13,7 +13,6 @@ namespace zarvok {
 namespace {
 
 constexpr char kNone[] = "-";
-constexpr int kDosEpochYear = 1980;
 
 std::string MethodName(std::uint16_t method) {
   if (method == zip::kMethodStored) return "stored";
@@ -21,21 +20,18 @@ std::string MethodName(std::uint16_t method) {
   return std::to_string(method);
 }
 
-// The DOS date and time as the archive records them (the wall clock of
-// whoever made it); none for a date that names no day.
-std::optional<std::string> DateText(std::uint16_t date) {
-  const unsigned month = (date >> 5) & 0xFU;
-  const unsigned day = date & 0x1FU;
-  if (month < 1 || month > 12 || day == 0) return std::nullopt;
-  char text[16];
-  std::snprintf(text, sizeof(text), "%04u-%02u-%02u", kDosEpochYear + (date >> 9), month, day);
+// The date and time of a wall clock; none for what the clock does not show.
+std::optional<std::string> DateText(const std::optional<WallClock>& clock) {
+  if (!clock) return std::nullopt;
+  char text[32];
+  std::snprintf(text, sizeof(text), "%04lld-%02d-%02d", static_cast<long long>(clock->year),
+                clock->month, clock->day);
   return text;
 }
 
-std::string TimeText(std::uint16_t time) {
+std::string TimeText(const WallClock& clock) {
   char text[16];
-  std::snprintf(text, sizeof(text), "%02u:%02u:%02u", static_cast<unsigned>(time >> 11),
-                (time >> 5) & 0x3FU, (time & 0x1FU) * 2);
+  std::snprintf(text, sizeof(text), "%02d:%02d:%02d", clock.hour, clock.minute, clock.second);
   return text;
 }
 
@@ -67,14 +63,14 @@ void Key(std::string* json, std::string_view key) {
 
 std::string TextLine(const ListedEntry& entry) {
   const bool sound = entry.kind == ListedKind::kSound;
-  const std::optional<std::string> date = DateText(entry.dos_date);
+  const std::optional<std::string> date = DateText(entry.time);
   const std::optional<double> seconds =
       sound ? AudioSeconds(entry.channel_count, entry.sample_rate, entry.audio_bytes)
             : std::nullopt;
   std::string line = Printable(entry.name.empty() ? kNone : entry.name);
   for (const std::string& field :
        {std::to_string(entry.size), MethodName(entry.method), date.value_or(kNone),
-        date ? TimeText(entry.dos_time) : kNone, sound ? std::to_string(entry.sample_rate) : kNone,
+        date ? TimeText(*entry.time) : kNone, sound ? std::to_string(entry.sample_rate) : kNone,
         sound ? std::to_string(entry.channel_count) : kNone,
         seconds ? MinutesText(*seconds) : kNone}) {
     line += '\t';
@@ -90,7 +86,7 @@ std::string TextLine(const ListedEntry& entry) {
 
 std::string JsonLine(const ListedEntry& entry) {
   const bool sound = entry.kind == ListedKind::kSound;
-  const std::optional<std::string> date = DateText(entry.dos_date);
+  const std::optional<std::string> date = DateText(entry.time);
   const std::optional<double> seconds =
       sound ? AudioSeconds(entry.channel_count, entry.sample_rate, entry.audio_bytes)
             : std::nullopt;
@@ -110,7 +106,7 @@ std::string JsonLine(const ListedEntry& entry) {
   Key(&json, "date");
   json += date ? JsonString(*date) : "null";
   Key(&json, "time");
-  json += date ? JsonString(TimeText(entry.dos_time)) : "null";
+  json += date ? JsonString(TimeText(*entry.time)) : "null";
   Key(&json, "rate");
   json += sound ? std::to_string(entry.sample_rate) : "null";
   Key(&json, "channels");
@@ -144,7 +140,8 @@ std::optional<double> AudioSeconds(std::uint8_t channel_count, std::uint32_t sam
   return static_cast<double>(AdpcmFrameCount(channel_count, audio_bytes)) / sample_rate;
 }
 
-ListedEntry ListedFrom(std::string_view archive, const ArchiveEntry& entry, ListedKind kind) {
+ListedEntry ListedFrom(std::string_view archive, const ArchiveEntry& entry, ListedKind kind,
+                       UtcOffsetFunction zone) {
   ListedEntry listed;
   listed.archive = archive;
   listed.name = entry.name;
@@ -152,8 +149,9 @@ ListedEntry ListedFrom(std::string_view archive, const ArchiveEntry& entry, List
   listed.size = entry.uncompressed_size;
   listed.compressed_size = entry.stored_size;
   listed.method = entry.method;
-  listed.dos_date = entry.dos_date;
-  listed.dos_time = entry.dos_time;
+  if (const std::optional<UnixTime> time = ModificationTime(entry, zone)) {
+    listed.time = LocalWallClock(*time, zone);
+  }
   return listed;
 }
 

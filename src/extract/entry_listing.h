@@ -12,6 +12,7 @@
 
 #include "extract/extraction_counts.h"
 #include "zip/archive_entry.h"
+#include "zip/entry_time.h"
 
 namespace zarvok {
 
@@ -34,8 +35,7 @@ struct ListedEntry {
   std::uint64_t size = 0;  // uncompressed
   std::uint64_t compressed_size = 0;
   std::uint16_t method = 0;
-  std::uint16_t dos_date = 0;
-  std::uint16_t dos_time = 0;
+  std::optional<WallClock> time;  // what the file's time will be on the local clock
   // A sound's header fields and the audio bytes present.
   std::uint32_t sample_rate = 0;
   std::uint8_t channel_count = 0;
@@ -44,8 +44,10 @@ struct ListedEntry {
   const std::vector<std::string>* problems = nullptr;  // --test --json: what it found
 };
 
-// The entry's own fields (name, sizes, method, date); the rest is the caller's.
-ListedEntry ListedFrom(std::string_view archive, const ArchiveEntry& entry, ListedKind kind);
+// The entry's own fields (name, sizes, method, the time its file gets, as
+// `zone` shows it); the rest is the caller's.
+ListedEntry ListedFrom(std::string_view archive, const ArchiveEntry& entry, ListedKind kind,
+                       UtcOffsetFunction zone);
 
 // "name  size  method  date  time  rate  channels  duration".
 std::string ListingHeader();

@@ -119,7 +119,7 @@ void EntryWorker::ListSound(const ArchiveEntry& entry, EntryBytes& bytes) {
 }
 
 ListedEntry EntryWorker::Listed(const ArchiveEntry& entry, const SoundLayout& layout) const {
-  ListedEntry listed = ListedFrom(archive_path_, entry, ListedKind::kSound);
+  ListedEntry listed = ListedFrom(archive_path_, entry, ListedKind::kSound, setup_.zone);
   listed.sample_rate = layout.fields.sample_rate;
   listed.channel_count = layout.fields.channel_count;
   listed.audio_bytes = layout.audio_length;
@@ -145,8 +145,9 @@ void EntryWorker::CheckEntry(const ArchiveEntry& entry, bool name_decoded, Entry
   }
   for (const std::string& problem : problems) reporter().Report(entry.name, problem);
   if (!setup_.json) return;
-  ListedEntry listed = check.sound ? Listed(entry, check.layout)
-                                   : ListedFrom(archive_path_, entry, ListedKind::kOther);
+  ListedEntry listed = check.sound
+                           ? Listed(entry, check.layout)
+                           : ListedFrom(archive_path_, entry, ListedKind::kOther, setup_.zone);
   listed.problems = &problems;
   out_->Listing(EntryLine(listed, true));
 }
@@ -175,9 +176,11 @@ void EntryWorker::WriteSound(const ArchiveEntry& entry, std::string_view output_
   const std::string_view file_name =
       output_name.substr(directory.empty() ? 0 : directory.size() + 1);
   const SoundFormat format = setup_.pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm;
-  const SoundWrite write = WriteSoundStream(
-      bytes, {*held.directory, file_name, path, ModificationTime(entry), format, setup_.existing},
-      reporter(), entry.name);
+  const SoundWrite write =
+      WriteSoundStream(bytes,
+                       {*held.directory, file_name, path, ModificationTime(entry, setup_.zone),
+                        format, setup_.existing},
+                       reporter(), entry.name);
   // Every byte passed, whatever became of the file.
   if (write.outcome != SoundWriteOutcome::kDamagedData) ReportCrc(entry, bytes.crc32());
   switch (write.outcome) {
@@ -228,7 +231,7 @@ void EntryWorker::ReportDataFault(const ArchiveEntry& entry, EntryDataFault faul
 void EntryWorker::PassOver(const ArchiveEntry& entry, std::uint64_t* counter,
                            const std::string& reason) {
   ++*counter;
-  ListedEntry listed = ListedFrom(archive_path_, entry, ListedKind::kPassedOver);
+  ListedEntry listed = ListedFrom(archive_path_, entry, ListedKind::kPassedOver, setup_.zone);
   listed.reason = reason;
   if (listing()) {
     out_->Listing(EntryLine(listed, setup_.json));
@@ -245,7 +248,8 @@ void EntryWorker::PassOver(const ArchiveEntry& entry, std::uint64_t* counter,
 // With -v, the entries that are not sounds have a line too.
 void EntryWorker::ListOther(const ArchiveEntry& entry) {
   if (listing() && setup_.verbose) {
-    out_->Listing(EntryLine(ListedFrom(archive_path_, entry, ListedKind::kOther), setup_.json));
+    out_->Listing(
+        EntryLine(ListedFrom(archive_path_, entry, ListedKind::kOther, setup_.zone), setup_.json));
   }
 }
 

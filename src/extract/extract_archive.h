@@ -9,6 +9,7 @@
 #include "extract/name_pattern.h"
 #include "platform/console.h"
 #include "platform/disk_interface.h"
+#include "zip/entry_time.h"
 
 namespace zarvok {
 
@@ -31,6 +32,7 @@ struct ExtractionSetup {
   bool json = false;                               // -l and -t: JSON Lines on standard output
   ExistingFile existing = ExistingFile::kReplace;  // -k keeps files already there, -u older ones
   unsigned jobs = 1;                               // worker threads for the entries of an archive
+  UtcOffsetFunction zone = NoUtcOffset;            // DOS times are read and times listed in it
   // Reads the archive that the path "-" stands for; none takes "-" as a file.
   std::unique_ptr<FileImage> (*load_standard_input)(ByteSpan signature,
                                                     DiskStatus* status) = nullptr;

@@ -31,8 +31,9 @@ struct ArchiveEntry {
   // The stored bytes, unconverted; or the UTF-8 name of a Unicode Path field
   // that matched them.
   std::string_view name;
-  std::string_view stored_name;  // the header's bytes, whatever `name` is
-  bool name_utf8 = false;        // flag bit 11, or the name is a Unicode Path field's
+  std::string_view stored_name;        // the header's bytes, whatever `name` is
+  bool name_utf8 = false;              // flag bit 11, or the name is a Unicode Path field's
+  bool named_by_unicode_path = false;  // `name` is a Unicode Path field's
   std::uint16_t flags = 0;
   std::uint16_t method = 0;
   std::uint32_t crc32 = 0;

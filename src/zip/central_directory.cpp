@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
+#include "zip/code_page_437.h"
 #include "zip/unicode_path.h"
 #include "zip/zip64_extra.h"
 #include "zip/zip_format.h"
@@ -16,6 +18,9 @@ struct DirectoryPlace {
   std::uint64_t start = 0;
   std::uint64_t length = 0;
   std::size_t limit = 0;  // the first end record, before which the directory ends
+  // The count is the classic record's 16 bits, which writers that add no
+  // ZIP64 records let wrap past 65,535 entries.
+  bool count_may_wrap = false;
 };
 
 // Offset of the last end record whose comment fits inside the archive.
@@ -35,48 +40,60 @@ std::optional<std::size_t> FindEndRecord(ByteSpan archive) {
 }
 
 // A field of the classic end record that holds no marker must say what the
-// ZIP64 end record says; two readers could otherwise see two directories.
+// ZIP64 end record says for that record to be believed: readers that take
+// either record then see one directory.
 bool Agrees(std::uint64_t classic, std::uint64_t marker, std::uint64_t zip64) {
   return classic == marker || classic == zip64;
 }
 
-// The ZIP64 end record that the locator points at; nullopt when it points at
-// none, or at one that does not end before the locator.
-std::optional<DirectoryPlace> ReadZip64EndRecord(ByteSpan archive, std::size_t locator_offset) {
+// The ZIP64 end record that the locator at `locator_offset` points at, when
+// both are what a one-disk writer leaves: the locator names disk 0 of 1, the
+// record ends at the locator, its directory on disk 0 ends before it, and
+// the classic record agrees. Else nullopt: the bytes are another record's
+// name, extra field or comment, which may hold the signatures too.
+std::optional<DirectoryPlace> ReadZip64EndRecord(ByteSpan archive, std::size_t locator_offset,
+                                                 const DirectoryPlace& classic) {
+  namespace locator = zip::zip64_locator;
   namespace end64 = zip::zip64_end_record;
-  const std::uint64_t offset =
-      DecodeFixed64(archive.data() + locator_offset + zip::zip64_locator::kEndRecordOffset);
-  if (!FitsWithin(offset, end64::kSize, locator_offset) ||
-      DecodeFixed32(archive.data() + offset) != zip::kZip64EndRecordSignature) {
+  const std::uint8_t* found = archive.data() + locator_offset;
+  const std::uint64_t offset = DecodeFixed64(found + locator::kEndRecordOffset);
+  if (DecodeFixed32(found) != zip::kZip64LocatorSignature ||
+      DecodeFixed32(found + locator::kEndRecordDisk) != 0 ||
+      DecodeFixed32(found + locator::kDiskCount) != 1 ||
+      !FitsWithin(offset, end64::kSize, locator_offset)) {
     return std::nullopt;
   }
   const std::uint8_t* record = archive.data() + offset;
-  return DirectoryPlace{DecodeFixed64(record + end64::kTotalEntries),
-                        DecodeFixed64(record + end64::kDirectoryOffset),
-                        DecodeFixed64(record + end64::kDirectorySize), offset};
+  const DirectoryPlace zip64{DecodeFixed64(record + end64::kTotalEntries),
+                             DecodeFixed64(record + end64::kDirectoryOffset),
+                             DecodeFixed64(record + end64::kDirectorySize), offset};
+  const bool holds_together = DecodeFixed32(record) == zip::kZip64EndRecordSignature &&
+                              DecodeFixed64(record + end64::kRecordSize) ==
+                                  locator_offset - offset - end64::kUncountedSize &&
+                              DecodeFixed32(record + end64::kThisDisk) == 0 &&
+                              DecodeFixed32(record + end64::kDirectoryDisk) == 0 &&
+                              DecodeFixed64(record + end64::kEntriesOnThisDisk) == zip64.total &&
+                              FitsWithin(zip64.start, zip64.length, offset) &&
+                              Agrees(classic.total, zip::kZip64Marker16, zip64.total) &&
+                              Agrees(classic.start, zip::kZip64Marker32, zip64.start) &&
+                              Agrees(classic.length, zip::kZip64Marker32, zip64.length);
+  if (!holds_together) return std::nullopt;
+  return zip64;
 }
 
-// The directory's place from the end record, or from the ZIP64 end record
-// when a locator stands just before it. Without a locator, a field holding a
-// marker value is that value (65,535 entries are 65,535 entries).
-std::optional<DirectoryPlace> ReadEndRecords(ByteSpan archive, std::size_t end_offset) {
+// The directory's place from the ZIP64 end record when a locator stands just
+// before the end record and both hold together, else from the end record
+// alone, where a field holding a marker value is that value (65,535 entries
+// are 65,535 entries).
+DirectoryPlace ReadEndRecords(ByteSpan archive, std::size_t end_offset) {
   namespace end = zip::end_record;
   const std::uint8_t* record = archive.data() + end_offset;
   const DirectoryPlace classic{DecodeFixed16(record + end::kTotalEntries),
                                DecodeFixed32(record + end::kDirectoryOffset),
-                               DecodeFixed32(record + end::kDirectorySize), end_offset};
-  if (end_offset < zip::zip64_locator::kSize ||
-      DecodeFixed32(record - zip::zip64_locator::kSize) != zip::kZip64LocatorSignature) {
-    return classic;
-  }
-  std::optional<DirectoryPlace> zip64 =
-      ReadZip64EndRecord(archive, end_offset - zip::zip64_locator::kSize);
-  if (!zip64 || !Agrees(classic.total, zip::kZip64Marker16, zip64->total) ||
-      !Agrees(classic.start, zip::kZip64Marker32, zip64->start) ||
-      !Agrees(classic.length, zip::kZip64Marker32, zip64->length)) {
-    return std::nullopt;
-  }
-  return zip64;
+                               DecodeFixed32(record + end::kDirectorySize), end_offset, true};
+  if (end_offset < zip::zip64_locator::kSize) return classic;
+  return ReadZip64EndRecord(archive, end_offset - zip::zip64_locator::kSize, classic)
+      .value_or(classic);
 }
 
 // The size of the record at `p`, which lies in the directory ending at
@@ -121,6 +138,25 @@ bool DescriptorAt(ByteSpan archive, std::uint64_t p, std::uint64_t stored_size) 
   return false;
 }
 
+// The name as text: UTF-8 as it stands, else read as code page 437.
+std::string NameText(const ArchiveEntry& entry) {
+  if (entry.name_utf8) return std::string(entry.name);
+  std::string text;
+  AppendCodePage437(entry.name, &text);
+  return text;
+}
+
+// Whether two headers name one entry, each name read by its own header's
+// rules. The same bytes are one name unless each header's own Unicode Path
+// field spells it another way; one field alone explains them.
+bool OneName(const ArchiveEntry& a, const ArchiveEntry& b) {
+  if (a.stored_name == b.stored_name) {
+    return !a.named_by_unicode_path || !b.named_by_unicode_path || a.name == b.name;
+  }
+  if (a.name_utf8 == b.name_utf8) return a.name == b.name;
+  return NameText(a) == NameText(b);
+}
+
 }  // namespace
 
 CentralDirectory FindCentralDirectory(ByteSpan archive, const DirectoryRelease& release) {
@@ -128,23 +164,26 @@ CentralDirectory FindCentralDirectory(ByteSpan archive, const DirectoryRelease& 
   std::optional<std::size_t> end_offset = FindEndRecord(archive);
   if (!end_offset) return directory;
   directory.state = DirectoryState::kDamaged;
-  const std::optional<DirectoryPlace> place = ReadEndRecords(archive, *end_offset);
+  const DirectoryPlace place = ReadEndRecords(archive, *end_offset);
   // Each record takes at least its fixed part: a larger count is damage.
-  if (!place || !FitsWithin(place->start, place->length, place->limit) ||
-      place->total > place->length / zip::central::kSize) {
+  if (!FitsWithin(place.start, place.length, place.limit) ||
+      place.total > place.length / zip::central::kSize) {
     return directory;
   }
-  const std::size_t limit = place->start + place->length;
-  std::size_t p = place->start;
+  const std::size_t limit = place.start + place.length;
+  std::size_t p = place.start;
+  std::uint64_t count = 0;
   std::uint64_t last_local_offset = 0;
   std::size_t released = p;
-  for (std::uint64_t i = 0; i < place->total; ++i) {
+  // A count that may have wrapped reads on past it, to the directory's end.
+  while (count < place.total || place.count_may_wrap) {
     const std::size_t size = RecordSize(archive, p, limit);
-    if (size == 0) return directory;
+    if (size == 0) break;
     ArchiveEntry entry;
     ReadCentralRecord(archive, p, &entry);
     if (entry.local_offset < last_local_offset) directory.in_local_order = false;
     last_local_offset = entry.local_offset;
+    ++count;
     p += size;
     if (release && p - released >= kDirectoryReleaseStep) {
       release(released, p);
@@ -152,12 +191,20 @@ CentralDirectory FindCentralDirectory(ByteSpan archive, const DirectoryRelease& 
     }
   }
   if (release) release(released, p);
-  // A record beyond those counted: the count is wrong, and so may be much
-  // else; the local headers tell more.
-  if (RecordSize(archive, p, limit) != 0) return directory;
-  directory.start = place->start;
+  if (count < place.total) return directory;
+  if (count > place.total) {
+    // Past the count, the records must fill the stated size exactly and
+    // number the count modulo 2^16: a wrapped count, not a wrong one.
+    constexpr std::uint64_t kCountRange = std::uint64_t{1} << 16;
+    if (p != limit || (count - place.total) % kCountRange != 0) return directory;
+  } else if (RecordSize(archive, p, limit) != 0) {
+    // A record beyond those counted: the count is wrong, and so may be much
+    // else; the local headers tell more.
+    return directory;
+  }
+  directory.start = place.start;
   directory.end = p;
-  directory.count = place->total;
+  directory.count = count;
   directory.state = DirectoryState::kFound;
   return directory;
 }
@@ -257,11 +304,8 @@ bool LocateEntryData(ByteSpan archive, ArchiveEntry* entry, std::uint64_t next_h
     }
   }
 
-  // Two spellings of a name that a Unicode Path field explains are one name.
   std::uint8_t disagreement = 0;
-  if (by_local.stored_name != entry->stored_name && by_local.name != entry->name) {
-    disagreement |= header_field::kName;
-  }
+  if (!OneName(by_local, *entry)) disagreement |= header_field::kName;
   if (by_local.method != entry->method) disagreement |= header_field::kMethod;
   if (descriptor_misplaced ||
       (local_sizes && (by_local.stored_size != entry->stored_size ||

@@ -37,9 +37,11 @@ void SetEntryName(std::string_view stored, std::uint16_t flags, ByteSpan extra,
   entry->stored_name = stored;
   entry->name = stored;
   entry->name_utf8 = (flags & zip::kFlagUtf8Name) != 0;
+  entry->named_by_unicode_path = false;
   if (std::optional<std::string_view> unicode = UnicodePathName(extra, stored)) {
     entry->name = *unicode;
     entry->name_utf8 = true;
+    entry->named_by_unicode_path = true;
   }
 }
 

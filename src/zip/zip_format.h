@@ -69,12 +69,20 @@ inline constexpr std::size_t kCommentLength = 20;
 // Just before the end record of an archive with a ZIP64 end record.
 namespace zip64_locator {
 inline constexpr std::size_t kSize = 20;
+inline constexpr std::size_t kEndRecordDisk = 4;
 inline constexpr std::size_t kEndRecordOffset = 8;
+inline constexpr std::size_t kDiskCount = 16;
 }  // namespace zip64_locator
 
-// Its fixed part; extensible data may follow.
+// Its fixed part; extensible data may follow. The size it records leaves out
+// the signature and the size field itself.
 namespace zip64_end_record {
 inline constexpr std::size_t kSize = 56;
+inline constexpr std::size_t kRecordSize = 4;
+inline constexpr std::size_t kUncountedSize = 12;
+inline constexpr std::size_t kThisDisk = 16;
+inline constexpr std::size_t kDirectoryDisk = 20;
+inline constexpr std::size_t kEntriesOnThisDisk = 24;
 inline constexpr std::size_t kTotalEntries = 32;
 inline constexpr std::size_t kDirectorySize = 40;
 inline constexpr std::size_t kDirectoryOffset = 48;
@@ -93,6 +101,10 @@ inline constexpr std::size_t kZip64ValueSize = 8;
 // (modification time first), each a signed 32-bit count of seconds since 1970.
 inline constexpr std::uint16_t kExtendedTimestampId = 0x5455;
 inline constexpr std::uint8_t kHasModificationTime = 1U << 0;
+// The NTFS times of 7-Zip and Windows' own packer: 4 reserved bytes, then
+// attributes (tag, size, data); attribute 1 holds the modification, access
+// and creation times, each 8 bytes of 100 ns since 1601 (UTC).
+inline constexpr std::uint16_t kNtfsId = 0x000A;
 // Info-ZIP's Unicode Path: version 1, the CRC-32 of the header's name, the
 // name in UTF-8.
 inline constexpr std::uint16_t kUnicodePathId = 0x7075;

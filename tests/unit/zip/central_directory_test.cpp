@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "samplekit/zip_writer.h"
@@ -121,6 +122,7 @@ TEST(CentralDirectoryTest, DirectoryThatCannotBeTrustedIsNotUsed) {
       {"65,535 entries counted without a ZIP64 locator, 3 recorded",
        [](std::vector<std::uint8_t>* a) { EncodeFixed16(&(*a)[EndRecordOffset(*a) + 10], 0xFFFF); },
        DirectoryState::kDamaged},
+      // Not a locator, as it names no disk of one: the end record stands.
       {"ZIP64 locator that points at no ZIP64 end record",
        [](std::vector<std::uint8_t>* a) {
          std::vector<std::uint8_t> locator(zip::zip64_locator::kSize, 0);
@@ -128,7 +130,7 @@ TEST(CentralDirectoryTest, DirectoryThatCannotBeTrustedIsNotUsed) {
          a->insert(a->begin() + static_cast<long>(EndRecordOffset(*a)), locator.begin(),
                    locator.end());
        },
-       DirectoryState::kDamaged},
+       DirectoryState::kFound},
   };
   for (const DamageCase& c : cases) {
     std::vector<std::uint8_t> archive = ThreeEntries();
@@ -457,6 +459,58 @@ TEST(CentralDirectoryTest, Zip64EndRecordsAreTrustedOnlyWhenTheyHoldTogether) {
          EncodeFixed64(field, DecodeFixed64(field) + 1);
        },
        DirectoryState::kDamaged},
+      // A locator and a ZIP64 end record wrong in one field are not believed,
+      // and the classic record, all markers, places no directory.
+      {"a locator naming disk 1",
+       [](std::vector<std::uint8_t>* a) {
+         EncodeFixed32(&(*a)[Zip64LocatorOffset(*a) + zip::zip64_locator::kEndRecordDisk], 1);
+       },
+       DirectoryState::kDamaged},
+      {"a locator of two disks",
+       [](std::vector<std::uint8_t>* a) {
+         EncodeFixed32(&(*a)[Zip64LocatorOffset(*a) + zip::zip64_locator::kDiskCount], 2);
+       },
+       DirectoryState::kDamaged},
+      {"a ZIP64 end record whose size ends it before the locator",
+       [](std::vector<std::uint8_t>* a) {
+         EncodeFixed64(&(*a)[Zip64EndOffset(*a) + end64::kRecordSize], 40);
+       },
+       DirectoryState::kDamaged},
+      {"a ZIP64 end record whose size runs past the locator",
+       [](std::vector<std::uint8_t>* a) {
+         EncodeFixed64(&(*a)[Zip64EndOffset(*a) + end64::kRecordSize], 48);
+       },
+       DirectoryState::kDamaged},
+      {"a ZIP64 end record of disk 1",
+       [](std::vector<std::uint8_t>* a) {
+         EncodeFixed32(&(*a)[Zip64EndOffset(*a) + end64::kThisDisk], 1);
+       },
+       DirectoryState::kDamaged},
+      {"a ZIP64 directory on disk 1",
+       [](std::vector<std::uint8_t>* a) {
+         EncodeFixed32(&(*a)[Zip64EndOffset(*a) + end64::kDirectoryDisk], 1);
+       },
+       DirectoryState::kDamaged},
+      {"fewer entries on this disk than in all",
+       [](std::vector<std::uint8_t>* a) {
+         EncodeFixed64(&(*a)[Zip64EndOffset(*a) + end64::kEntriesOnThisDisk], 2);
+       },
+       DirectoryState::kDamaged},
+      // Wrong in a field the classic record gives whole: that record stands.
+      {"a classic record with every value, the locator of two disks",
+       [](std::vector<std::uint8_t>* a) {
+         const std::size_t end = EndRecordOffset(*a);
+         const std::size_t zip64_end = Zip64EndOffset(*a);
+         EncodeFixed16(&(*a)[end + zip::end_record::kTotalEntries], 3);
+         for (const auto& [field, field64] :
+              {std::pair{zip::end_record::kDirectorySize, end64::kDirectorySize},
+               std::pair{zip::end_record::kDirectoryOffset, end64::kDirectoryOffset}}) {
+           EncodeFixed32(&(*a)[end + field],
+                         static_cast<std::uint32_t>(DecodeFixed64(&(*a)[zip64_end + field64])));
+         }
+         EncodeFixed32(&(*a)[Zip64LocatorOffset(*a) + zip::zip64_locator::kDiskCount], 2);
+       },
+       DirectoryState::kFound},
       {"a trillion entries counted",
        [](std::vector<std::uint8_t>* a) {
          EncodeFixed64(&(*a)[Zip64EndOffset(*a) + end64::kTotalEntries], 1ULL << 40);
@@ -483,6 +537,163 @@ TEST(CentralDirectoryTest, Zip64EndRecordsAreTrustedOnlyWhenTheyHoldTogether) {
     if (c.state == DirectoryState::kFound) {
       EXPECT_EQ(directory.entries.size(), 3U) << c.what;
     }
+  }
+}
+
+// The bytes of a ZIP64 locator: its signature, the disk of the ZIP64 end
+// record, that record's offset, the number of disks.
+std::string LocatorBytes(std::uint32_t disk, std::uint64_t offset, std::uint32_t disks) {
+  std::string bytes(zip::zip64_locator::kSize, '\0');
+  auto* at = reinterpret_cast<std::uint8_t*>(bytes.data());
+  EncodeFixed32(at, zip::kZip64LocatorSignature);
+  EncodeFixed32(at + zip::zip64_locator::kEndRecordDisk, disk);
+  EncodeFixed64(at + zip::zip64_locator::kEndRecordOffset, offset);
+  EncodeFixed32(at + zip::zip64_locator::kDiskCount, disks);
+  return bytes;
+}
+
+// The bytes of a ZIP64 end record of one disk, its recorded size as given.
+std::string Zip64EndBytes(std::uint64_t record_size, std::uint64_t count, std::uint64_t start,
+                          std::uint64_t length) {
+  namespace end64 = zip::zip64_end_record;
+  std::string bytes(end64::kSize, '\0');
+  auto* at = reinterpret_cast<std::uint8_t*>(bytes.data());
+  EncodeFixed32(at, zip::kZip64EndRecordSignature);
+  EncodeFixed64(at + end64::kRecordSize, record_size);
+  EncodeFixed64(at + end64::kEntriesOnThisDisk, count);
+  EncodeFixed64(at + end64::kTotalEntries, count);
+  EncodeFixed64(at + end64::kDirectorySize, length);
+  EncodeFixed64(at + end64::kDirectoryOffset, start);
+  return bytes;
+}
+
+// One stored entry "\x01sound" named `name`, its central record given
+// `central_extra` and, when not empty, the comment `comment`.
+std::vector<std::uint8_t> OneEntry(const std::string& name, const std::string& central_extra = "",
+                                   const std::string& comment = "") {
+  ZipWriter zip;
+  zip.Add(name, Bytes("\x01sound"),
+          {.central_extra = std::vector<std::uint8_t>(central_extra.begin(), central_extra.end())});
+  std::vector<std::uint8_t> archive = zip.Finish();
+  const std::size_t record = DirectoryOffset(archive);
+  const std::size_t end = EndRecordOffset(archive);
+  EncodeFixed16(&archive[record + zip::central::kCommentLength],
+                static_cast<std::uint16_t>(comment.size()));
+  std::uint8_t* size = &archive[end + zip::end_record::kDirectorySize];
+  EncodeFixed32(size, DecodeFixed32(size) + static_cast<std::uint32_t>(comment.size()));
+  archive.insert(archive.begin() + static_cast<long>(end), comment.begin(), comment.end());
+  return archive;
+}
+
+// Where OneEntry's central record puts the first byte of a name `name_length`
+// long, and of an extra field after it.
+std::uint64_t NameOffset(std::size_t name_length) {
+  return zip::local::kSize + name_length + 6 + zip::central::kSize;
+}
+
+// Bytes that end the last record, just before the end record, may hold the
+// signatures of the ZIP64 records; they are a name, a comment or an extra
+// field all the same, unless a locator and a ZIP64 end record hold together.
+TEST(CentralDirectoryTest, Zip64SignaturesInsideARecordAreNotZip64Records) {
+  const std::string zeros(16, '\0');
+  const std::string record_and_locator = "PK\x06\x06PK\x06\x07" + zeros;
+  // A ZIP64 end record and a locator pointing at it, both inside a name 76
+  // bytes long, with the fields given.
+  const auto forged = [](std::uint64_t record_size, std::uint64_t count, std::uint32_t disks) {
+    const std::uint64_t at = NameOffset(zip::zip64_end_record::kSize + zip::zip64_locator::kSize);
+    return Zip64EndBytes(record_size, count, NameOffset(76) - zip::central::kSize, 46 + 76) +
+           LocatorBytes(0, at, disks);
+  };
+  // An extra block of an id no one reads, holding `body`.
+  const auto block = [](const std::string& body) {
+    std::string bytes = "\xfe\xca??" + body;
+    EncodeFixed16(reinterpret_cast<std::uint8_t*>(&bytes[2]),
+                  static_cast<std::uint16_t>(body.size()));
+    return bytes;
+  };
+  struct SignatureCase {
+    const char* what;
+    std::vector<std::uint8_t> archive;
+  };
+  const SignatureCase cases[] = {
+      {"the ZIP64 end record's signature as the name", OneEntry("PK\x06\x06")},
+      {"both signatures and zeros as the name", OneEntry(record_and_locator)},
+      {"both in the name, after a path", OneEntry("sound/" + record_and_locator)},
+      {"both in an extra field", OneEntry("a.wav", block(record_and_locator))},
+      {"both in the record's comment", OneEntry("a.wav", "", record_and_locator)},
+      {"a locator of disk 0 of 0 in the comment", OneEntry("a.wav", "", LocatorBytes(0, 0, 0))},
+      {"a locator on disk 1", OneEntry("a.wav", "", LocatorBytes(1, 0, 1))},
+      {"a locator of two disks", OneEntry("a.wav", "", LocatorBytes(0, 0, 2))},
+      {"a locator pointing at the local header", OneEntry("a.wav", "", LocatorBytes(0, 0, 1))},
+      // The name holds a ZIP64 end record and a locator for it; the record
+      // lies inside the directory it would place, and so is none.
+      {"a forged ZIP64 end record", OneEntry(forged(44, 1, 1))},
+      {"a forged ZIP64 end record counting no entry", OneEntry(forged(44, 0, 1))},
+      {"a forged ZIP64 end record of the wrong size", OneEntry(forged(40, 1, 1))},
+      {"a forged ZIP64 end record behind a locator of two disks", OneEntry(forged(44, 1, 2))},
+  };
+  for (const SignatureCase& c : cases) {
+    ListedEntries directory = ReadCentralDirectory(c.archive);
+    ASSERT_EQ(directory.state, DirectoryState::kFound) << c.what;
+    ASSERT_EQ(directory.entries.size(), 1U) << c.what;
+    ArchiveEntry& entry = directory.entries[0];
+    EXPECT_TRUE(LocateEntryData(c.archive, &entry)) << c.what;
+    EXPECT_EQ(entry.problem, EntryProblem::kNone) << c.what;
+    EXPECT_EQ(entry.disagreement, 0) << c.what;
+    EXPECT_EQ(std::string(entry.stored.begin(), entry.stored.end()), "\x01sound") << c.what;
+  }
+}
+
+// Writers that add no ZIP64 records let the 16-bit count wrap; the records
+// that fill the directory exactly, as many as the count modulo 65,536, are
+// the whole directory.
+TEST(CentralDirectoryTest, ACountThatWrappedIsTakenWhenTheRecordsFillTheDirectory) {
+  constexpr std::size_t kEntries = 80'000;  // counted as 14,464
+  ZipWriter zip;
+  for (std::size_t i = 0; i < kEntries; ++i) zip.Add(std::to_string(i), Bytes("x"));
+  const std::vector<std::uint8_t> written = zip.Finish();
+  ASSERT_EQ(DecodeFixed16(&written[EndRecordOffset(written) + zip::end_record::kTotalEntries]),
+            kEntries % 65'536);
+  struct WrapCase {
+    const char* what;
+    void (*change)(std::vector<std::uint8_t>*);
+    DirectoryState state;
+  };
+  const WrapCase cases[] = {
+      {"as written", [](std::vector<std::uint8_t>*) {}, DirectoryState::kFound},
+      {"counted one more",
+       [](std::vector<std::uint8_t>* a) {
+         EncodeFixed16(&(*a)[EndRecordOffset(*a) + zip::end_record::kTotalEntries],
+                       kEntries % 65'536 + 1);
+       },
+       DirectoryState::kDamaged},
+      {"counted one fewer",
+       [](std::vector<std::uint8_t>* a) {
+         EncodeFixed16(&(*a)[EndRecordOffset(*a) + zip::end_record::kTotalEntries],
+                       kEntries % 65'536 - 1);
+       },
+       DirectoryState::kDamaged},
+      {"a byte past the records inside the stated size",
+       [](std::vector<std::uint8_t>* a) {
+         const std::size_t end = EndRecordOffset(*a);
+         std::uint8_t* size = &(*a)[end + zip::end_record::kDirectorySize];
+         EncodeFixed32(size, DecodeFixed32(size) + 1);
+         a->insert(a->begin() + static_cast<long>(end), 0);
+       },
+       DirectoryState::kDamaged},
+  };
+  for (const WrapCase& c : cases) {
+    std::vector<std::uint8_t> archive = written;
+    c.change(&archive);
+    const CentralDirectory directory = FindCentralDirectory(archive);
+    EXPECT_EQ(directory.state, c.state) << c.what;
+    if (c.state != DirectoryState::kFound) continue;
+    EXPECT_EQ(directory.count, kEntries) << c.what;
+    EXPECT_EQ(directory.end, EndRecordOffset(archive)) << c.what;
+    ArchiveEntry last;
+    std::uint64_t p = directory.start;
+    for (std::size_t i = 0; i < kEntries; ++i) p = ReadCentralRecord(archive, p, &last);
+    EXPECT_EQ(last.name, std::to_string(kEntries - 1)) << c.what;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/local_time.h"
 #include "util/coding.h"
 
 namespace zarvok {
@@ -67,22 +69,22 @@ TEST(EntryTimeTest, DosTimeIsLocalTime) {
   setenv("TZ", "ZZZ-3", 1);
   tzset();
   // 2001-02-03 04:05:06 local: date (21 << 9 | 2 << 5 | 3), time (4 << 11 | 5 << 5 | 3).
-  EXPECT_EQ(DosTimeAsLocal((21 << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3),
+  EXPECT_EQ(DosTimeAsLocal((21 << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3, UtcOffsetAt),
             981173106 - 3 * 3600);
-  EXPECT_EQ(DosTimeAsLocal(0, 0), std::nullopt);  // month 0: no day
+  EXPECT_EQ(DosTimeAsLocal(0, 0, UtcOffsetAt), std::nullopt);  // month 0: no day
 
   ArchiveEntry entry;
   entry.dos_date = (21 << 9) | (2 << 5) | 3;
   entry.dos_time = (4 << 11) | (5 << 5) | 3;
-  EXPECT_EQ(ModificationTime(entry), 981173106 - 3 * 3600);
+  EXPECT_EQ(ModificationTime(entry, UtcOffsetAt), 981173106 - 3 * 3600);
   const std::vector<std::uint8_t> extra = Field(0x5455, Timestamp(0x1, 12345));
   entry.extra = extra;
-  EXPECT_EQ(ModificationTime(entry), 12345);
+  EXPECT_EQ(ModificationTime(entry, UtcOffsetAt), 12345);
 
   // Times already converted follow a change of zone.
   setenv("TZ", "ZZZ+5", 1);
   tzset();
-  EXPECT_EQ(DosTimeAsLocal((21 << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3),
+  EXPECT_EQ(DosTimeAsLocal((21 << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3, UtcOffsetAt),
             981173106 + 5 * 3600);
 
   if (old_zone != nullptr) {
@@ -91,6 +93,92 @@ TEST(EntryTimeTest, DosTimeIsLocalTime) {
     unsetenv("TZ");
   }
   tzset();
+}
+
+// An NTFS field's body: 4 reserved bytes, then the attributes given.
+std::vector<std::uint8_t> Ntfs(const std::vector<std::vector<std::uint8_t>>& attributes) {
+  std::vector<std::uint8_t> body(4, 0);
+  for (const std::vector<std::uint8_t>& attribute : attributes) body = Join(body, attribute);
+  return body;
+}
+
+// Attribute 1: modification, access and creation time, 100 ns since 1601.
+std::vector<std::uint8_t> NtfsTimes(std::uint64_t modified, std::uint16_t size = 24) {
+  std::vector<std::uint8_t> attribute(4 + std::max<std::size_t>(size, 8), 0);
+  EncodeFixed16(attribute.data(), 1);
+  EncodeFixed16(attribute.data() + 2, size);
+  EncodeFixed64(attribute.data() + 4, modified);
+  attribute.resize(4 + size);
+  return attribute;
+}
+
+// 2001-02-03 04:05:06 UTC, and that many 100 ns since 1601.
+constexpr UnixTime kTime = 981173106;
+constexpr std::uint64_t kTicks = (kTime + 11644473600ULL) * 10000000ULL;
+
+TEST(EntryTimeTest, NtfsTimeWhereItsFirstAttributeHoldsIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> extra;
+    std::optional<UnixTime> time;
+  };
+  const std::vector<std::uint8_t> other_attribute = {2, 0, 2, 0, 0xAA, 0xBB};
+  const Case cases[] = {
+      {"none", {}, std::nullopt},
+      {"alone", Field(0x000a, Ntfs({NtfsTimes(kTicks)})), kTime},
+      {"after another field",
+       Join(Field(0x7875, {1, 4, 0, 0, 0, 0}), Field(0x000a, Ntfs({NtfsTimes(kTicks)}))), kTime},
+      {"after another attribute", Field(0x000a, Ntfs({other_attribute, NtfsTimes(kTicks)})), kTime},
+      {"a fraction of a second below", Field(0x000a, Ntfs({NtfsTimes(kTicks + 9999999)})), kTime},
+      {"1601 itself", Field(0x000a, Ntfs({NtfsTimes(0)})), -11644473600},
+      {"before 1970", Field(0x000a, Ntfs({NtfsTimes(10000000)})), -11644473599},
+      {"another attribute only", Field(0x000a, Ntfs({other_attribute})), std::nullopt},
+      {"attribute 1 too short", Field(0x000a, Ntfs({NtfsTimes(kTicks, 16)})), std::nullopt},
+      {"attribute cut off", Field(0x000a, CutShort(Ntfs({NtfsTimes(kTicks)}))), std::nullopt},
+      {"field cut off", CutShort(Field(0x000a, Ntfs({NtfsTimes(kTicks)}))), std::nullopt},
+      {"no room for the reserved bytes", Field(0x000a, {0, 0}), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NtfsTimestamp(c.extra), c.time) << c.what;
+}
+
+// Zones handed in as functions: the caller's, not the machine's.
+std::optional<std::int64_t> TwoHoursEast(UnixTime) { return 2 * 3600; }
+std::optional<std::int64_t> FiveHoursWest(UnixTime) { return -5 * 3600; }
+std::optional<std::int64_t> NoZone(UnixTime) { return std::nullopt; }
+
+TEST(EntryTimeTest, TheFileGetsTheExtendedTimestampThenTheNtfsTimeThenTheDosTime) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> extra;
+    UtcOffsetFunction zone;
+    std::optional<UnixTime> time;
+  };
+  const std::vector<std::uint8_t> extended = Field(0x5455, Timestamp(0x1, 12345));
+  const std::vector<std::uint8_t> ntfs = Field(0x000a, Ntfs({NtfsTimes(kTicks)}));
+  // 2001-02-03 04:05:06 on the local clock.
+  const std::uint16_t date = (21 << 9) | (2 << 5) | 3;
+  const std::uint16_t time = (4 << 11) | (5 << 5) | 3;
+  const Case cases[] = {
+      {"both, extended first", Join(extended, ntfs), TwoHoursEast, 12345},
+      {"both, NTFS first", Join(ntfs, extended), TwoHoursEast, 12345},
+      {"NTFS alone", ntfs, TwoHoursEast, kTime},
+      {"neither, two hours east", {}, TwoHoursEast, kTime - 2 * 3600},
+      {"neither, five hours west", {}, FiveHoursWest, kTime + 5 * 3600},
+      {"neither, in UTC", {}, NoUtcOffset, kTime},
+      {"neither, in a zone that cannot tell", {}, NoZone, std::nullopt},
+      {"an NTFS time, in a zone that cannot tell", ntfs, NoZone, kTime},
+  };
+  for (const Case& c : cases) {
+    ArchiveEntry entry;
+    entry.dos_date = date;
+    entry.dos_time = time;
+    entry.extra = c.extra;
+    EXPECT_EQ(ModificationTime(entry, c.zone), c.time) << c.what;
+    EXPECT_EQ(
+        DosTimeAsLocal(date, time, c.zone),
+        c.zone == NoZone ? std::nullopt : std::optional<UnixTime>(kTime - c.zone(0).value_or(0)))
+        << c.what;
+  }
 }
 
 // Sets TZ for the test's life, and puts it back after.
@@ -186,7 +274,7 @@ TEST(EntryTimeTest, DosTimeAgreesWithMktimeThroughClockChanges) {
         for (const auto& [minute, second] :
              {std::pair{0, 0}, {15, 0}, {30, 0}, {45, 0}, {59, 58}}) {
           const std::uint16_t time = DosTime(hour, minute, second);
-          EXPECT_EQ(DosTimeAsLocal(date, time), MktimeReading(date, time))
+          EXPECT_EQ(DosTimeAsLocal(date, time, UtcOffsetAt), MktimeReading(date, time))
               << zone << " " << day.year << "-" << day.month << "-" << day.day << " " << hour << ":"
               << minute << ":" << second;
         }
@@ -195,12 +283,56 @@ TEST(EntryTimeTest, DosTimeAgreesWithMktimeThroughClockChanges) {
   }
   // Berlin's 02:30 on the night the clocks go back: 01:30 UTC, the later one.
   const ZoneScope berlin("Europe/Berlin");
-  EXPECT_EQ(DosTimeAsLocal(DosDate(2023, 10, 29), DosTime(2, 30, 0)), 1698543000);
+  EXPECT_EQ(DosTimeAsLocal(DosDate(2023, 10, 29), DosTime(2, 30, 0), UtcOffsetAt), 1698543000);
   // Skipped on the night they go forward: read by the offset before, as mktime.
-  EXPECT_EQ(DosTimeAsLocal(DosDate(2023, 3, 26), DosTime(2, 30, 0)), 1679794200);
+  EXPECT_EQ(DosTimeAsLocal(DosDate(2023, 3, 26), DosTime(2, 30, 0), UtcOffsetAt), 1679794200);
   // Fields past their range run on: the 31st of February is the 3rd of March.
-  EXPECT_EQ(DosTimeAsLocal(DosDate(2023, 2, 31), DosTime(12, 0, 0)),
-            DosTimeAsLocal(DosDate(2023, 3, 3), DosTime(12, 0, 0)));
+  EXPECT_EQ(DosTimeAsLocal(DosDate(2023, 2, 31), DosTime(12, 0, 0), UtcOffsetAt),
+            DosTimeAsLocal(DosDate(2023, 3, 3), DosTime(12, 0, 0), UtcOffsetAt));
+}
+
+std::string Shown(const std::optional<WallClock>& clock) {
+  if (!clock) return "-";
+  char text[48];
+  std::snprintf(text, sizeof(text), "%04lld-%02d-%02d %02d:%02d:%02d",
+                static_cast<long long>(clock->year), clock->month, clock->day, clock->hour,
+                clock->minute, clock->second);
+  return text;
+}
+
+// What the clocks of a zone show at an instant, handed in or the machine's
+// under TZ; a DOS time read in a zone shows again as itself.
+TEST(EntryTimeTest, WallClocksShowTheInstantInTheZone) {
+  struct Case {
+    const char* what;
+    UnixTime time;
+    UtcOffsetFunction zone;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"UTC", kTime, NoUtcOffset, "2001-02-03 04:05:06"},
+      {"two hours east", kTime, TwoHoursEast, "2001-02-03 06:05:06"},
+      {"five hours west, the day before", kTime, FiveHoursWest, "2001-02-02 23:05:06"},
+      {"the epoch", 0, NoUtcOffset, "1970-01-01 00:00:00"},
+      {"a second before it", -1, NoUtcOffset, "1969-12-31 23:59:59"},
+      {"a leap day", 951782400, NoUtcOffset, "2000-02-29 00:00:00"},
+      {"1601", -11644473600, NoUtcOffset, "1601-01-01 00:00:00"},
+      {"a zone that cannot tell", kTime, NoZone, "-"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Shown(LocalWallClock(c.time, c.zone)), c.shown) << c.what;
+  }
+  // Berlin a second before and after its clocks went forward (01:00 UTC on
+  // 2023-03-26) and back (01:00 UTC on 2023-10-29).
+  const ZoneScope berlin("Europe/Berlin");
+  EXPECT_EQ(Shown(LocalWallClock(1679792399, UtcOffsetAt)), "2023-03-26 01:59:59");
+  EXPECT_EQ(Shown(LocalWallClock(1679792400, UtcOffsetAt)), "2023-03-26 03:00:00");
+  EXPECT_EQ(Shown(LocalWallClock(1698541199, UtcOffsetAt)), "2023-10-29 02:59:59");
+  EXPECT_EQ(Shown(LocalWallClock(1698541200, UtcOffsetAt)), "2023-10-29 02:00:00");
+  const std::uint16_t date = (43 << 9) | (7 << 5) | 14;  // 2023-07-14
+  const std::uint16_t time = (13 << 11) | (37 << 5) | 21;
+  EXPECT_EQ(Shown(LocalWallClock(*DosTimeAsLocal(date, time, UtcOffsetAt), UtcOffsetAt)),
+            "2023-07-14 13:37:42");
 }
 
 }  // namespace

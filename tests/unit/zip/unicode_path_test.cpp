@@ -9,6 +9,7 @@
 #include "support/archive_bytes.h"
 #include "zip/entry_source.h"
 #include "zip/local_entry_walk.h"
+#include "zip/zip_codec.h"
 
 namespace zarvok {
 namespace {
@@ -22,6 +23,10 @@ using testing::Bytes;
 const std::string kCp437Name = "sound/caf\x82.wav";
 const std::string kLatin1Name = "sound/caf\xe9.wav";
 const std::string kUtf8Name = "sound/ドア.wav";
+
+std::uint32_t Crc32Of(const std::string& text) {
+  return Crc32(ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
 
 std::vector<std::uint8_t> Field(const std::string& header_name, const std::string& utf8 = kUtf8Name,
                                 std::optional<std::uint32_t> crc = {}) {
@@ -70,6 +75,24 @@ TEST(UnicodePathTest, AFieldWhoseCrcMatchesItsHeaderNameNamesTheEntry) {
        kLatin1Name,
        {.central_extra = Field(kCp437Name, "sound/café.wav"), .central_name = kCp437Name},
        "sound/café.wav",
+       true,
+       header_field::kName},
+      // Each header's name read by its own rules: the local one by its field,
+      // the central one (its field stale) in code page 437. One text.
+      {"explaining one header's name, the other's in code page 437",
+       "sound/File 2 - xx.wav",
+       {.extra = Field("sound/File 2 - xx.wav", "sound/File 2 - ö.wav"),
+        .central_extra = Field("sound/File 2 - \x94.wav", "sound/File 2 - ö.wav",
+                               Crc32Of("sound/File 2 - xx.wav")),
+        .central_name = "sound/File 2 - \x94.wav"},
+       "sound/File 2 - ö.wav",
+       true,
+       0},
+      {"spelling one stored name as two texts: they disagree, the directory is believed",
+       "sound/x.wav",
+       {.extra = Field("sound/x.wav", "sound/l.wav"),
+        .central_extra = Field("sound/x.wav", "sound/c.wav")},
+       "sound/c.wav",
        true,
        header_field::kName},
       {"of a version not known",
