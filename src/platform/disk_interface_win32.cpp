@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/disk_interface.h"
+#include "platform/file_removal.h"
 #include "platform/native_path_win32.h"
 #include "platform/pending_files.h"
 #include "platform/relative_open_win32.h"
@@ -151,17 +152,6 @@ class DirectoryHandle {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Removes the file `name` in `directory`, if it is there.
-void DeleteRelative(HANDLE directory, std::wstring_view name) {
-  const RelativeOpen file =
-      OpenRelative(directory, name, DELETE, kShareAll, OpenDisposition::kExisting, OpenKind::kFile);
-  if (file.handle == INVALID_HANDLE_VALUE) return;
-  FILE_DISPOSITION_INFO dispose{};
-  dispose.DeleteFile = TRUE;
-  SetFileInformationByHandle(file.handle, FileDispositionInfo, &dispose, sizeof(dispose));
-  CloseHandle(file.handle);
-}
-
 // When the file `name` in `directory` was last written; nullopt when there
 // is none.
 std::optional<FILETIME> LastWriteTimeOf(HANDLE directory, std::wstring_view name) {
@@ -192,7 +182,7 @@ class Win32OutputFile : public OutputFile {
         disk_(disk) {}
   ~Win32OutputFile() override {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-    if (!committed_) DeleteRelative(directory_->handle(), temporary_);
+    if (!committed_) RemoveFileEntry(directory_->handle(), temporary_, Removal::kOwnFile);
     RemovePendingFile(slot_);
   }
   Win32OutputFile(const Win32OutputFile&) = delete;
@@ -422,7 +412,8 @@ std::unique_ptr<OutputFile> Win32OutputDirectory::CreateFile(std::string_view na
   *status = CheckReplaceable(handle_->handle(), name, disk_);
   if (!status->ok) return nullptr;
   // What killed runs left here goes first, once per directory.
-  std::call_once(looked_for_leftovers_, [this] { RemoveStaleTemporaries(handle_->path()); });
+  std::call_once(looked_for_leftovers_,
+                 [this] { RemoveStaleTemporaries(handle_->handle(), handle_->path()); });
   // Written under a name of its own in the same folder, then renamed over
   // the target: the old file stays whole until the new one is. Deleting
   // stays allowed, so that Ctrl+C can remove it while it is open.
