@@ -152,9 +152,14 @@ class DirectoryHandle {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// When the file `name` in `directory` was last written; nullopt when there
-// is none.
-std::optional<FILETIME> LastWriteTimeOf(HANDLE directory, std::wstring_view name) {
+// What Commit needs to know of the file at `name` in `directory`.
+struct FileThere {
+  FILETIME written{};      // when it was last written
+  bool read_only = false;  // FILE_ATTRIBUTE_READONLY
+};
+
+// The file `name` in `directory`; nullopt when there is none.
+std::optional<FileThere> FileAt(HANDLE directory, std::wstring_view name) {
   const RelativeOpen there = OpenRelative(directory, name, FILE_READ_ATTRIBUTES, kShareAll,
                                           OpenDisposition::kExisting, OpenKind::kAny);
   if (there.handle == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -162,12 +167,13 @@ std::optional<FILETIME> LastWriteTimeOf(HANDLE directory, std::wstring_view name
   const bool known =
       GetFileInformationByHandleEx(there.handle, FileBasicInfo, &basic, sizeof(basic)) != 0;
   CloseHandle(there.handle);
-  FILETIME written{};
+  FileThere file;
   if (known) {
-    written.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart & 0xFFFFFFFF);
-    written.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart >> 32);
+    file.written.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart & 0xFFFFFFFF);
+    file.written.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart >> 32);
+    file.read_only = (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   }
-  return written;
+  return file;
 }
 
 class Win32OutputFile : public OutputFile {
@@ -456,15 +462,16 @@ DiskStatus Win32OutputFile::Commit(std::optional<std::int64_t> modification_time
   for (int look = 0; look < kLooks; ++look) {
     DiskStatus replaceable = CheckReplaceable(directory, name_, disk_);
     if (!replaceable.ok) return replaceable;
-    const std::optional<FILETIME> there = LastWriteTimeOf(directory, Utf8ToWide(name_));
+    const std::optional<FileThere> there = FileAt(directory, Utf8ToWide(name_));
     if (there && existing() == ExistingFile::kKeep) return DiskStatus::Kept();
     if (there && existing() == ExistingFile::kUpdate) {
       const FILETIME entry_time = modification_time ? FileTimeOf(*modification_time) : FILETIME{};
-      if (!modification_time || CompareFileTime(&entry_time, &*there) <= 0) {
+      if (!modification_time || CompareFileTime(&entry_time, &there->written) <= 0) {
         return DiskStatus::Kept();
       }
     }
-    // Over a read-only file the rename fails with the system's reason.
+    // Windows' move refuses to replace a read-only file; Wine's does not.
+    if (there && there->read_only) return FromError(ERROR_ACCESS_DENIED);
     const bool replace = there.has_value() || existing() == ExistingFile::kReplace;
     // Opened again to be renamed: a close that fails leaves nothing behind.
     const RelativeOpen file = OpenRelative(directory, temporary_, DELETE, kShareAll,

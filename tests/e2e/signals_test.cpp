@@ -145,6 +145,16 @@ std::string ReadLine(int fd) {
   return line;
 }
 
+// Reads what is left, and gives it.
+std::string ReadRest(int fd) {
+  std::string rest;
+  char buffer[1 << 16];
+  for (ssize_t got = 0; (got = read(fd, buffer, sizeof(buffer))) > 0;) {
+    rest.append(buffer, static_cast<std::size_t>(got));
+  }
+  return rest;
+}
+
 // Reads what is left, so that a run held on the pipe goes on to its end.
 void Drain(int fd) {
   char buffer[1 << 16];
@@ -554,6 +564,41 @@ TEST_P(LeftoversTest, AFailedEntrysTemporaryNameSwappedForALinkRemovesNothingItL
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, LeftoversTest, ::testing::ValuesIn(testing::AllTargets()),
+                         [](const ::testing::TestParamInfo<Target>& info) {
+                           return info.param.name;
+                         });
+
+// What stands at an entry's name is looked at when the entry is put in
+// place: a read-only file that appears there while the entry is written is
+// kept, with the system's reason and status 1, in a folder made before the
+// run and in one the run made.
+class HeldCommitTest : public ::testing::TestWithParam<Target> {
+ protected:
+  // The system's reason, as Linux and Wine word it.
+  const std::string kDenied = GetParam().launcher.empty() ? "Permission denied" : "Access denied.";
+};
+
+TEST_P(HeldCommitTest, AReadOnlyFileThatAppearsWhileTheEntryIsWrittenIsKept) {
+  for (const bool folder_made_before : {true, false}) {
+    BinarySandbox sandbox(GetParam());
+    WriteHeldInput(sandbox);
+    const fs::path out = sandbox.root() / "out";
+    if (folder_made_before) fs::create_directory(out);
+    Pipe errors;
+    const pid_t pid = StartHeld(sandbox, errors);
+    WriteBytes(out / kHeldOutput, kVictimBytes);
+    fs::permissions(out / kHeldOutput, fs::perms::owner_read | fs::perms::group_read);
+    const std::string err = ReadRest(errors.read_end);
+    EXPECT_EQ(Wait(pid), 1) << folder_made_before;
+    EXPECT_EQ(ReadBytes(out / kHeldOutput), kVictimBytes) << folder_made_before;
+    EXPECT_EQ(NamesIn(out), std::vector<std::string>{kHeldOutput}) << folder_made_before;
+    const std::size_t line = err.find(kHeldOutput + ": " + kDenied);
+    EXPECT_NE(line, std::string::npos)
+        << err.substr(err.size() - std::min<std::size_t>(600, err.size()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, HeldCommitTest, ::testing::ValuesIn(testing::AllTargets()),
                          [](const ::testing::TestParamInfo<Target>& info) {
                            return info.param.name;
                          });
