@@ -28,6 +28,15 @@ void EndPendingCreation(PendingSlot* slot, bool created);
 int CreatePendingFile(int directory, const std::string& name, PendingSlot* slot);
 #endif
 
+#ifndef _WIN32
+// Seams for tests. `hook` (nullptr for none) runs inside every creation that
+// follows, on its thread, once the file is made and before the creation
+// ends: a signal raised there lands during the creation.
+void SetCreationHook(void (*hook)());
+// True once a handler found a creation under way and waits for it to end.
+bool HandlerAwaitsCreations();
+#endif
+
 // The file is finished or gone: it is no longer removed on interruption.
 void RemovePendingFile(PendingSlot slot);
 
