@@ -31,7 +31,7 @@ void RaiseHere() { raise(SIGTERM); }
 // The handler on the other thread must wait for this creation: only once it
 // does, the creation goes on (and leaves a mark that it did).
 void RaiseElsewhereAndGoOnOnceAwaited() {
-  pthread_kill(taker, SIGTERM);
+  pthread_kill(taker, SIGHUP);
   while (!HandlerAwaitsCreations()) sched_yield();
   close(openat(directory, "went-on", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
 }
@@ -47,7 +47,7 @@ void* TakeSignals(void*) {
     pthread_create(&taker, nullptr, TakeSignals, nullptr);
     sigset_t ending;
     sigemptyset(&ending);
-    sigaddset(&ending, SIGTERM);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, signal_number);
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   }
   SetCreationHook(hook);
@@ -92,7 +92,7 @@ TEST_F(PendingFilesTest, ASignalOnTheCreatingThreadEndsTheRunOnceTheCreationEnds
 // removes the file it made.
 TEST_F(PendingFilesTest, AHandlerOnAnotherThreadWaitsForTheCreationUnderWay) {
   EXPECT_EXIT(CreateWithHook(RaiseElsewhereAndGoOnOnceAwaited, true),
-              ::testing::KilledBySignal(SIGTERM), "");
+              ::testing::KilledBySignal(SIGHUP), "");
   EXPECT_EQ(NamesIn(path_), std::vector<std::string>{"went-on"});
 }
 
