@@ -428,7 +428,8 @@ std::unique_ptr<OutputFile> Win32OutputDirectory::CreateFile(std::string_view na
     const std::string temporary_name = NextTemporaryName();
     std::wstring temporary = Utf8ToWide(temporary_name);
     // Noted before it exists: Ctrl+C never misses a file.
-    PendingSlot slot = BeginPendingFile(NativePath(JoinPath(handle_->path(), temporary_name)));
+    PendingSlot slot = BeginPendingFile(handle_->handle(), temporary,
+                                        NativePath(JoinPath(handle_->path(), temporary_name)));
     const RelativeOpen file =
         OpenRelative(handle_->handle(), temporary, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
                      OpenDisposition::kNew, OpenKind::kFile);

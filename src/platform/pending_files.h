@@ -14,11 +14,13 @@ using PendingSlot = int;
 constexpr int kPendingFileSlots = 256;
 
 #ifdef _WIN32
-// Notes the native path `path` of a file about to be made and holds off the
-// console handler until EndPendingCreation, told whether the file was made,
-// forgets it or keeps it noted (`slot` -1 when forgotten): an event that
-// ends the run either comes before the file exists or removes it.
-PendingSlot BeginPendingFile(const std::wstring& path);
+// Notes the file `name` about to be made in `directory` (a HANDLE, open
+// until the file is no longer pending), whose native path is `path`, and
+// holds off the console handler until EndPendingCreation, told whether the
+// file was made, forgets it or keeps it noted (`slot` -1 when forgotten): an
+// event that ends the run either comes before the file exists or removes it,
+// and nothing that a link put in its place leads to.
+PendingSlot BeginPendingFile(void* directory, const std::wstring& name, const std::wstring& path);
 void EndPendingCreation(PendingSlot* slot, bool created);
 #else
 // Creates the new file `name` (one path component, never through a link) in

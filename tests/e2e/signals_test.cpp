@@ -612,7 +612,8 @@ class WineLeftoversTest : public ::testing::Test {
 
   // Starts a run held with its temporary file open in out/, and names that file.
   pid_t StartLive(Pipe& errors, std::string* file) {
-    fs::copy_file(sandbox_.root() / kHeldInput, sandbox_.root() / "live.wa_");
+    fs::copy_file(sandbox_.root() / kHeldInput, sandbox_.root() / "live.wa_",
+                  fs::copy_options::overwrite_existing);
     const pid_t live =
         Start(sandbox_, {"-n", "-c", "--pcm", "-o", "out", "live.wa_"}, {-1, errors.write_end});
     errors.CloseWrite();
@@ -670,6 +671,32 @@ TEST_F(WineLeftoversTest, AFileALiveWriterHoldsIsNeverRemoved) {
   Drain(errors.read_end);
   EXPECT_EQ(Wait(live), 1);
   EXPECT_TRUE(fs::exists(out() / dead_name));
+}
+// Ctrl+C (SIGINT, as Wine passes it on) while the file is written removes
+// the temporary file, and nothing that a link put in its place leads to.
+TEST_F(WineLeftoversTest, AnInterruptRemovesTheFileAndNothingALinkInItsPlaceLeadsTo) {
+  {
+    Pipe errors;
+    std::string live_file;
+    const pid_t live = StartLive(errors, &live_file);
+    kill(live, SIGINT);
+    Drain(errors.read_end);
+    EXPECT_EQ(Wait(live), 130);
+    EXPECT_EQ(NamesIn(out()), std::vector<std::string>{});
+  }
+  Pipe errors;
+  std::string live_file;
+  const pid_t live = StartLive(errors, &live_file);
+  ASSERT_FALSE(live_file.empty());
+  const fs::path victim = sandbox_.root() / "outside/victim.wav";
+  WriteBytes(victim, kVictimBytes);
+  fs::remove(out() / live_file);
+  fs::create_symlink(victim, out() / live_file);
+  kill(live, SIGINT);
+  Drain(errors.read_end);
+  EXPECT_EQ(Wait(live), 130);
+  EXPECT_EQ(ReadBytes(victim), kVictimBytes);
+  EXPECT_EQ(NamesIn(out()), std::vector<std::string>{live_file});
 }
 #endif
 
