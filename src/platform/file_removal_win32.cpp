@@ -29,10 +29,12 @@ std::wstring FinalPathOf(HANDLE handle) {
 // True when `file` is open on the entry `name` of `directory` itself. Wine
 // opens a Unix link to a file as its target even when told not to follow
 // reparse points, and shows it as a regular file; its path is the target's.
+// Where no path can be had, the open itself is trusted, as Windows keeps it
+// on the entry.
 bool IsTheEntryItself(HANDLE file, HANDLE directory, std::wstring_view name) {
   const std::wstring directory_path = FinalPathOf(directory);
   const std::wstring file_path = FinalPathOf(file);
-  if (directory_path.empty() || file_path.empty()) return false;
+  if (directory_path.empty() || file_path.empty()) return true;
   std::wstring expected = directory_path;
   if (expected.back() != L'\\') expected += L'\\';
   expected += name;
