@@ -25,6 +25,9 @@ std::string Components(std::string_view path) {
   return kWindowsFileNames ? FoldCaseLikeWindows(key) : key;
 }
 
+constexpr std::size_t kShortBaseLength = 8;
+constexpr std::size_t kShortExtensionLength = 3;
+
 }  // namespace
 
 std::string OutputKey(std::string_view output_name) {
@@ -37,6 +40,19 @@ std::string OutputDirectoryKey(std::string_view output_name) {
   std::size_t last = output_name.size();
   while (last > 0 && !IsNameSeparator(output_name[last - 1])) --last;
   return Components(output_name.substr(0, last));
+}
+
+bool HasShortNameShape(std::string_view output_name) {
+  std::size_t last = output_name.size();
+  while (last > 0 && !IsNameSeparator(output_name[last - 1])) --last;
+  const std::string_view name = output_name.substr(last);
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  return !base.empty() && base.size() <= kShortBaseLength &&
+         base.find('~') != std::string_view::npos && extension.size() <= kShortExtensionLength &&
+         extension.find('.') == std::string_view::npos;
 }
 
 }  // namespace zarvok

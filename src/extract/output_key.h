@@ -17,4 +17,10 @@ std::string OutputKey(std::string_view output_name);
 // else the directory's components, each followed by '/'.
 std::string OutputDirectoryKey(std::string_view output_name);
 
+// True when the last component of `output_name` has the shape of a short
+// (8.3) name: one to eight characters with a '~' among them, then at most
+// one dot and up to three more. On Windows such a name may reach another
+// file of its folder, whichever that is when it is written.
+bool HasShortNameShape(std::string_view output_name);
+
 }  // namespace zarvok

@@ -2,6 +2,9 @@
 // files of -j 1: two entries whose output paths are one file (the later
 // file must be the one left), or a file and a directory of one name (the
 // earlier decides which one is made, and the later fails as at -j 1).
+// On Windows, too, an entry whose name has the shape of a short (8.3) name
+// and the other entries of its folder wait for each other in archive order:
+// which file such a name reaches depends on what the folder holds already.
 // Paths are compared as OutputKey spells them, kept as hashes: two paths
 // that share a hash only wait more. Not locked itself: the pool calls it
 // with its lock held.
@@ -17,7 +20,9 @@ namespace zarvok {
 class PathConflicts {
  public:
   // What Add and Remove take of an output name: its path's hash, then its
-  // directories'. Needs no lock; the caller keeps them from Add to Remove.
+  // directories' (on Windows the root's first, and for a short-name shape
+  // its folder's mark last). Needs no lock; the caller keeps them from Add
+  // to Remove.
   static std::vector<std::size_t> Hashes(std::string_view output_name);
 
   // What an entry's `hashes` hold here and on the entry, in bytes.
@@ -28,7 +33,8 @@ class PathConflicts {
   // Entry `index` (rising from call to call) writes the output name of
   // `hashes`. Returns the latest earlier entry still held whose output path
   // is the same, lies below it as a directory, or holds it as a directory;
-  // 0 when none.
+  // 0 when none. On Windows also the latest entry of its folder that has a
+  // short-name shape, and for such an entry the latest of its folder.
   std::size_t Add(std::size_t index, const std::vector<std::size_t>& hashes);
 
   // Entry `index`, added with `hashes`, is done and its lines are out: no

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/disk_interface.h"
+#include "platform/file_removal.h"
 #include "platform/mapping_guard.h"
 #include "platform/pending_files.h"
 #include "platform/temporary_name.h"
@@ -200,7 +201,7 @@ class PosixOutputFile : public OutputFile {
         disk_(disk) {}
   ~PosixOutputFile() override {
     if (fd_ >= 0) close(fd_);
-    if (!committed_) unlinkat(directory_->fd(), temporary_.c_str(), 0);
+    if (!committed_) RemoveFileEntry(directory_->fd(), temporary_.c_str(), Removal::kOwnFile);
     RemovePendingFile(slot_);
   }
   PosixOutputFile(const PosixOutputFile&) = delete;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/disk_interface.h"
+#include "platform/file_removal.h"
 #include "platform/native_path_win32.h"
 #include "platform/pending_files.h"
 #include "platform/relative_open_win32.h"
@@ -151,20 +152,14 @@ class DirectoryHandle {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Removes the file `name` in `directory`, if it is there.
-void DeleteRelative(HANDLE directory, std::wstring_view name) {
-  const RelativeOpen file =
-      OpenRelative(directory, name, DELETE, kShareAll, OpenDisposition::kExisting, OpenKind::kFile);
-  if (file.handle == INVALID_HANDLE_VALUE) return;
-  FILE_DISPOSITION_INFO dispose{};
-  dispose.DeleteFile = TRUE;
-  SetFileInformationByHandle(file.handle, FileDispositionInfo, &dispose, sizeof(dispose));
-  CloseHandle(file.handle);
-}
+// What Commit needs to know of the file at `name` in `directory`.
+struct FileThere {
+  FILETIME written{};      // when it was last written
+  bool read_only = false;  // FILE_ATTRIBUTE_READONLY
+};
 
-// When the file `name` in `directory` was last written; nullopt when there
-// is none.
-std::optional<FILETIME> LastWriteTimeOf(HANDLE directory, std::wstring_view name) {
+// The file `name` in `directory`; nullopt when there is none.
+std::optional<FileThere> FileAt(HANDLE directory, std::wstring_view name) {
   const RelativeOpen there = OpenRelative(directory, name, FILE_READ_ATTRIBUTES, kShareAll,
                                           OpenDisposition::kExisting, OpenKind::kAny);
   if (there.handle == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -172,12 +167,13 @@ std::optional<FILETIME> LastWriteTimeOf(HANDLE directory, std::wstring_view name
   const bool known =
       GetFileInformationByHandleEx(there.handle, FileBasicInfo, &basic, sizeof(basic)) != 0;
   CloseHandle(there.handle);
-  FILETIME written{};
+  FileThere file;
   if (known) {
-    written.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart & 0xFFFFFFFF);
-    written.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart >> 32);
+    file.written.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart & 0xFFFFFFFF);
+    file.written.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart >> 32);
+    file.read_only = (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   }
-  return written;
+  return file;
 }
 
 class Win32OutputFile : public OutputFile {
@@ -192,7 +188,7 @@ class Win32OutputFile : public OutputFile {
         disk_(disk) {}
   ~Win32OutputFile() override {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-    if (!committed_) DeleteRelative(directory_->handle(), temporary_);
+    if (!committed_) RemoveFileEntry(directory_->handle(), temporary_, Removal::kOwnFile);
     RemovePendingFile(slot_);
   }
   Win32OutputFile(const Win32OutputFile&) = delete;
@@ -422,7 +418,8 @@ std::unique_ptr<OutputFile> Win32OutputDirectory::CreateFile(std::string_view na
   *status = CheckReplaceable(handle_->handle(), name, disk_);
   if (!status->ok) return nullptr;
   // What killed runs left here goes first, once per directory.
-  std::call_once(looked_for_leftovers_, [this] { RemoveStaleTemporaries(handle_->path()); });
+  std::call_once(looked_for_leftovers_,
+                 [this] { RemoveStaleTemporaries(handle_->handle(), handle_->path()); });
   // Written under a name of its own in the same folder, then renamed over
   // the target: the old file stays whole until the new one is. Deleting
   // stays allowed, so that Ctrl+C can remove it while it is open.
@@ -431,7 +428,8 @@ std::unique_ptr<OutputFile> Win32OutputDirectory::CreateFile(std::string_view na
     const std::string temporary_name = NextTemporaryName();
     std::wstring temporary = Utf8ToWide(temporary_name);
     // Noted before it exists: Ctrl+C never misses a file.
-    PendingSlot slot = BeginPendingFile(NativePath(JoinPath(handle_->path(), temporary_name)));
+    PendingSlot slot = BeginPendingFile(handle_->handle(), temporary,
+                                        NativePath(JoinPath(handle_->path(), temporary_name)));
     const RelativeOpen file =
         OpenRelative(handle_->handle(), temporary, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
                      OpenDisposition::kNew, OpenKind::kFile);
@@ -465,15 +463,16 @@ DiskStatus Win32OutputFile::Commit(std::optional<std::int64_t> modification_time
   for (int look = 0; look < kLooks; ++look) {
     DiskStatus replaceable = CheckReplaceable(directory, name_, disk_);
     if (!replaceable.ok) return replaceable;
-    const std::optional<FILETIME> there = LastWriteTimeOf(directory, Utf8ToWide(name_));
+    const std::optional<FileThere> there = FileAt(directory, Utf8ToWide(name_));
     if (there && existing() == ExistingFile::kKeep) return DiskStatus::Kept();
     if (there && existing() == ExistingFile::kUpdate) {
       const FILETIME entry_time = modification_time ? FileTimeOf(*modification_time) : FILETIME{};
-      if (!modification_time || CompareFileTime(&entry_time, &*there) <= 0) {
+      if (!modification_time || CompareFileTime(&entry_time, &there->written) <= 0) {
         return DiskStatus::Kept();
       }
     }
-    // Over a read-only file the rename fails with the system's reason.
+    // Windows' move refuses to replace a read-only file; Wine's does not.
+    if (there && there->read_only) return FromError(ERROR_ACCESS_DENIED);
     const bool replace = there.has_value() || existing() == ExistingFile::kReplace;
     // Opened again to be renamed: a close that fails leaves nothing behind.
     const RelativeOpen file = OpenRelative(directory, temporary_, DELETE, kShareAll,

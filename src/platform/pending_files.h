@@ -14,11 +14,13 @@ using PendingSlot = int;
 constexpr int kPendingFileSlots = 256;
 
 #ifdef _WIN32
-// Notes the native path `path` of a file about to be made and holds off the
-// console handler until EndPendingCreation, told whether the file was made,
-// forgets it or keeps it noted (`slot` -1 when forgotten): an event that
-// ends the run either comes before the file exists or removes it.
-PendingSlot BeginPendingFile(const std::wstring& path);
+// Notes the file `name` about to be made in `directory` (a HANDLE, open
+// until the file is no longer pending), whose native path is `path`, and
+// holds off the console handler until EndPendingCreation, told whether the
+// file was made, forgets it or keeps it noted (`slot` -1 when forgotten): an
+// event that ends the run either comes before the file exists or removes it,
+// and nothing that a link put in its place leads to.
+PendingSlot BeginPendingFile(void* directory, const std::wstring& name, const std::wstring& path);
 void EndPendingCreation(PendingSlot* slot, bool created);
 #else
 // Creates the new file `name` (one path component, never through a link) in
@@ -26,6 +28,15 @@ void EndPendingCreation(PendingSlot* slot, bool created);
 // that ends the run either comes before the file exists or removes it.
 // Returns the descriptor, or -1 with errno telling why.
 int CreatePendingFile(int directory, const std::string& name, PendingSlot* slot);
+#endif
+
+#ifndef _WIN32
+// Seams for tests. `hook` (nullptr for none) runs inside every creation that
+// follows, on its thread, once the file is made and before the creation
+// ends: a signal raised there lands during the creation.
+void SetCreationHook(void (*hook)());
+// True once a handler found a creation under way and waits for it to end.
+bool HandlerAwaitsCreations();
 #endif
 
 // The file is finished or gone: it is no longer removed on interruption.

@@ -36,6 +36,8 @@ Pending pending[kPendingFileSlots];
 std::atomic<int> creating{0};
 std::atomic<bool> ending{false};
 std::atomic<int> deferred_signal{0};
+std::atomic<bool> awaiting_creations{false};
+std::atomic<void (*)()> creation_hook{nullptr};
 // Static TLS: the handler's read never allocates.
 [[gnu::tls_model("initial-exec")]] thread_local std::atomic<bool> creating_here{false};
 
@@ -61,7 +63,10 @@ void RemoveAll() {
 // Async-signal-safe throughout.
 [[noreturn]] void RemoveAllAndExit(int signal_number) {
   if (ending.exchange(true)) WaitForTheEnd();  // another thread ends the run
-  while (creating.load() != 0) poll(nullptr, 0, 1);
+  while (creating.load() != 0) {
+    awaiting_creations.store(true);
+    poll(nullptr, 0, 1);
+  }
   RemoveAll();
   // A quit leaves no core behind: there is nothing in it to look at.
   if (signal_number == SIGQUIT) _exit(128 + signal_number);
@@ -135,6 +140,8 @@ int CreatePendingFile(int directory, const std::string& name, PendingSlot* slot)
       const int error = errno;
       RemovePendingFile(taken);
       errno = error;
+    } else if (void (*hook)() = creation_hook.load(); hook != nullptr) {
+      hook();
     }
   }
   creating.fetch_sub(1);
@@ -149,6 +156,10 @@ int CreatePendingFile(int directory, const std::string& name, PendingSlot* slot)
   if (fd >= 0) *slot = taken;
   return fd;
 }
+
+void SetCreationHook(void (*hook)()) { creation_hook.store(hook); }
+
+bool HandlerAwaitsCreations() { return awaiting_creations.load(); }
 
 void RemovePendingFile(PendingSlot slot) {
   if (slot < 0) return;

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "platform/file_removal.h"
 #include "platform/pending_files.h"
 
 namespace zarvok {
@@ -17,7 +18,12 @@ namespace {
 // allowed here, unlike in a POSIX signal handler.
 std::mutex pending_mutex;
 std::condition_variable creations_done;
-std::map<PendingSlot, std::wstring> pending;  // native paths
+struct Pending {
+  HANDLE directory;
+  std::wstring name;
+  std::wstring path;  // native, for the removal that may not allocate
+};
+std::map<PendingSlot, Pending> pending;
 PendingSlot next_slot = 0;
 int creating = 0;     // files noted whose creation is under way
 bool ending = false;  // no creation starts once the handler runs
@@ -35,7 +41,9 @@ BOOL WINAPI RemoveAllAndExit(DWORD event) {
     std::unique_lock<std::mutex> lock(pending_mutex);
     ending = true;
     creations_done.wait(lock, [] { return creating == 0; });
-    for (const auto& [slot, path] : pending) DeleteFileW(path.c_str());
+    for (const auto& [slot, file] : pending) {
+      RemoveFileEntry(file.directory, file.name, Removal::kOwnFile);
+    }
     pending.clear();
   }
   ExitProcess(event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? kInterruptedStatus
@@ -44,11 +52,12 @@ BOOL WINAPI RemoveAllAndExit(DWORD event) {
 
 // An allocation that fails ends the run with a line, not an abort. The lock
 // is only tried: the failure may have come while it was held. Its line is
-// worded here: the Reporter needs memory to build one.
+// worded here: the Reporter needs memory to build one. Files go by their
+// paths: the removal that checks what stands at a name needs memory too.
 void RemoveAllWhenOutOfMemory() {
   static constexpr char kLine[] = "zarvok: out of memory; stopped\r\n";
   if (pending_mutex.try_lock()) {
-    for (const auto& [slot, path] : pending) DeleteFileW(path.c_str());
+    for (const auto& [slot, file] : pending) DeleteFileW(file.path.c_str());
     pending_mutex.unlock();
   }
   DWORD written = 0;
@@ -58,13 +67,13 @@ void RemoveAllWhenOutOfMemory() {
 
 }  // namespace
 
-PendingSlot BeginPendingFile(const std::wstring& path) {
+PendingSlot BeginPendingFile(void* directory, const std::wstring& name, const std::wstring& path) {
   std::unique_lock<std::mutex> lock(pending_mutex);
   // The run is ending: the handler exits the process meanwhile.
   if (ending) creations_done.wait(lock, [] { return false; });
   const PendingSlot taken = next_slot++;
   // Noted before it exists: the handler never misses a file.
-  pending.emplace(taken, path);
+  pending.emplace(taken, Pending{directory, name, path});
   ++creating;
   return taken;
 }

@@ -1,5 +1,6 @@
 #include "platform/temporary_name.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -28,6 +29,12 @@ bool ParseNumber(std::string_view text, std::size_t* at, int base, std::uint64_t
   *value = parsed;
   *at = end + 1;
   return true;
+}
+
+// This process, worked out once: a system call per file is a cost that shows.
+const TemporaryMaker& Own() {
+  static const TemporaryMaker own = ThisProcessAsMaker();
+  return own;
 }
 
 }  // namespace
@@ -60,6 +67,25 @@ std::optional<TemporaryMaker> MakerOfTemporaryName(std::string_view name) {
   }
   if (TemporaryNameOf(maker, counter) != name) return std::nullopt;
   return maker;
+}
+
+std::string NextTemporaryName() {
+  static std::atomic<std::uint64_t> counter{0};
+  return TemporaryNameOf(Own(), counter.fetch_add(1, std::memory_order_relaxed));
+}
+
+bool MakerIsGone(const TemporaryMaker& maker, const TemporaryMaker& own,
+                 bool (*process_is_gone)(const TemporaryMaker&)) {
+  // Ids and start times mean something only where they were given.
+  if (own.place == 0 || maker.place != own.place) return false;
+  if (maker.pid == own.pid) return maker.start != own.start;
+  return process_is_gone(maker);
+}
+
+bool IsStaleTemporaryName(std::string_view name) {
+  if (!LooksTemporary(name)) return false;
+  const std::optional<TemporaryMaker> maker = MakerOfTemporaryName(name);
+  return maker && MakerIsGone(*maker, Own(), ProcessIsGone);
 }
 
 }  // namespace zarvok

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/file_removal.h"
 #include "platform/temporary_name.h"
 
 namespace zarvok {
@@ -72,8 +72,9 @@ std::uint64_t Fnv1a(std::uint64_t hash, std::string_view bytes) {
   return hash;
 }
 
-// This process, worked out once: a system call per file is a cost that shows.
-TemporaryMaker ComputeOwn() {
+}  // namespace
+
+TemporaryMaker ThisProcessAsMaker() {
   TemporaryMaker own;
   own.pid = static_cast<std::uint64_t>(getpid());
   const std::optional<unsigned long long> self = StartTimeOf("/proc/self/stat");
@@ -97,30 +98,13 @@ TemporaryMaker ComputeOwn() {
   return own;
 }
 
-const TemporaryMaker& Own() {
-  static const TemporaryMaker own = ComputeOwn();
-  return own;
-}
-
-// True only when no live process can be the maker.
-bool MakerIsGone(const TemporaryMaker& maker) {
-  const TemporaryMaker& own = Own();
-  if (own.place == 0 || maker.place != own.place) return false;
-  if (maker.pid == own.pid) return maker.start != own.start;
+bool ProcessIsGone(const TemporaryMaker& maker) {
   if (kill(static_cast<pid_t>(maker.pid), 0) != 0 && errno == ESRCH) return true;
   const std::optional<unsigned long long> start = StartTimeOfPid(maker.pid);
   return start && *start != maker.start;
 }
 
-}  // namespace
-
-std::string NextTemporaryName() {
-  static std::atomic<std::uint64_t> counter{0};
-  return TemporaryNameOf(Own(), counter.fetch_add(1, std::memory_order_relaxed));
-}
-
 void RemoveStaleTemporaries(int directory) {
-  if (Own().place == 0) return;
   struct stat info {};
   if (fstat(directory, &info) != 0) return;
   {
@@ -136,18 +120,10 @@ void RemoveStaleTemporaries(int directory) {
     close(listing);
     return;
   }
-  const uid_t user = geteuid();
   while (const dirent* entry = readdir(entries)) {
-    const std::string_view name = entry->d_name;
-    if (!LooksTemporary(name)) continue;
-    const std::optional<TemporaryMaker> maker = MakerOfTemporaryName(name);
-    if (!maker || !MakerIsGone(*maker)) continue;
-    struct stat file {};
-    if (fstatat(directory, entry->d_name, &file, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(file.st_mode) || file.st_uid != user) {
-      continue;
+    if (IsStaleTemporaryName(entry->d_name)) {
+      RemoveFileEntry(directory, entry->d_name, Removal::kLeftover);
     }
-    unlinkat(directory, entry->d_name, 0);
   }
   closedir(entries);
 }

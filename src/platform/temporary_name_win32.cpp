@@ -1,12 +1,15 @@
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
+#include <winternl.h>
 
-#include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "platform/file_removal.h"
 #include "platform/native_path_win32.h"
 #include "platform/temporary_name.h"
 #include "platform/utf16_win32.h"
@@ -24,23 +27,59 @@ std::optional<std::uint64_t> CreationTimeOf(HANDLE process) {
   return (std::uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
 }
 
-std::uint64_t Fnv1a(std::wstring_view text) {
-  std::uint64_t hash = 0xcbf29ce484222325;
+constexpr std::uint64_t kPrime = 0x100000001b3;
+
+std::uint64_t Fnv1a(std::uint64_t hash, std::wstring_view text) {
   for (wchar_t c : text) {
     hash ^= static_cast<std::uint64_t>(c);
-    hash *= 0x100000001b3;
+    hash *= kPrime;
   }
   return hash;
 }
 
-// This process, worked out once: a system call per file is a cost that shows.
-TemporaryMaker ComputeOwn() {
+std::uint64_t Fnv1a(std::uint64_t hash, std::uint64_t value) {
+  for (int shift = 0; shift < 64; shift += 8) {
+    hash ^= (value >> shift) & 0xFF;
+    hash *= kPrime;
+  }
+  return hash;
+}
+
+// SYSTEM_TIMEOFDAY_INFORMATION, which the headers leave opaque.
+struct TimeOfDay {
+  LARGE_INTEGER boot_time;
+  LARGE_INTEGER current_time;
+  LARGE_INTEGER time_zone_bias;
+  ULONG time_zone_id;
+  ULONG reserved;
+  ULONGLONG boot_time_bias;
+  ULONGLONG sleep_time_bias;
+};
+constexpr auto kSystemTimeOfDayInformation = static_cast<SYSTEM_INFORMATION_CLASS>(3);
+
+// When the ids of processes began to be given: the boot, less the changes
+// of the clock since (which move the boot time with them); under Wine, the
+// start of the server of this prefix.
+std::optional<std::uint64_t> IdsBegan() {
+  TimeOfDay time{};
+  ULONG length = 0;
+  if (NtQuerySystemInformation(kSystemTimeOfDayInformation, &time, sizeof(time), &length) < 0 ||
+      time.boot_time.QuadPart == 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(time.boot_time.QuadPart) - time.boot_time_bias;
+}
+
+}  // namespace
+
+TemporaryMaker ThisProcessAsMaker() {
   TemporaryMaker own;
   own.pid = GetCurrentProcessId();
   const std::optional<std::uint64_t> created = CreationTimeOf(GetCurrentProcess());
+  const std::optional<std::uint64_t> began = IdsBegan();
   wchar_t computer[256];
   DWORD length = sizeof(computer) / sizeof(computer[0]);
-  if (!created ||
+  if (!created || !began ||
       GetComputerNameExW(ComputerNamePhysicalDnsFullyQualified, computer, &length) == 0 ||
       length == 0) {
     // The clock keeps the names apart; place 0 says that they can never be
@@ -49,21 +88,13 @@ TemporaryMaker ComputeOwn() {
     return own;
   }
   own.start = *created;
-  const std::uint64_t place = Fnv1a(std::wstring_view(computer, length));
+  const std::uint64_t place =
+      Fnv1a(Fnv1a(0xcbf29ce484222325, std::wstring_view(computer, length)), *began);
   own.place = place == 0 ? 1 : place;
   return own;
 }
 
-const TemporaryMaker& Own() {
-  static const TemporaryMaker own = ComputeOwn();
-  return own;
-}
-
-// True only when no live process can be the maker.
-bool MakerIsGone(const TemporaryMaker& maker) {
-  const TemporaryMaker& own = Own();
-  if (own.place == 0 || maker.place != own.place) return false;
-  if (maker.pid == own.pid) return maker.start != own.start;
+bool ProcessIsGone(const TemporaryMaker& maker) {
   HANDLE process =
       OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(maker.pid));
   // No process has that id (one that may not be looked at is taken as live).
@@ -76,34 +107,21 @@ bool MakerIsGone(const TemporaryMaker& maker) {
   return *created != maker.start || !running;
 }
 
-}  // namespace
-
-std::string NextTemporaryName() {
-  static std::atomic<std::uint64_t> counter{0};
-  return TemporaryNameOf(Own(), counter.fetch_add(1, std::memory_order_relaxed));
-}
-
-void RemoveStaleTemporaries(const std::string& directory) {
-  if (Own().place == 0) return;
+void RemoveStaleTemporaries(void* directory, const std::string& path) {
   {
     static std::mutex mutex;
     static std::set<std::string> looked_through;
     std::lock_guard<std::mutex> lock(mutex);
-    if (!looked_through.insert(directory).second) return;
+    if (!looked_through.insert(path).second) return;
   }
   WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileExW(NativePath(JoinPath(directory, ".zarvok-*.part")).c_str(),
+  HANDLE search = FindFirstFileExW(NativePath(JoinPath(path, ".zarvok-*.part")).c_str(),
                                    FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    // A link (a reparse point) or a directory is never ours.
-    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-      continue;
+    if (IsStaleTemporaryName(WideToUtf8(found.cFileName))) {
+      RemoveFileEntry(directory, found.cFileName, Removal::kLeftover);
     }
-    const std::string name = WideToUtf8(found.cFileName);
-    const std::optional<TemporaryMaker> maker = MakerOfTemporaryName(name);
-    if (!maker || !MakerIsGone(*maker)) continue;
-    DeleteFileW(NativePath(JoinPath(directory, name)).c_str());
   } while (FindNextFileW(search, &found) != 0);
   FindClose(search);
 }

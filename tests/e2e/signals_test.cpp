@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "samplekit/crc32.h"
+#include "samplekit/deflate.h"
 #include "samplekit/zip_writer.h"
 #include "support/binary_run.h"
 #include "support/expected_wave.h"
@@ -141,6 +143,16 @@ std::string ReadLine(int fd) {
     if (c == '\n') break;
   }
   return line;
+}
+
+// Reads what is left, and gives it.
+std::string ReadRest(int fd) {
+  std::string rest;
+  char buffer[1 << 16];
+  for (ssize_t got = 0; (got = read(fd, buffer, sizeof(buffer))) > 0;) {
+    rest.append(buffer, static_cast<std::size_t>(got));
+  }
+  return rest;
 }
 
 // Reads what is left, so that a run held on the pipe goes on to its end.
@@ -384,7 +396,11 @@ TEST(SignalsTest, LeftoversOfAKilledRunAreRemovedByTheNextRun) {
   const std::string own = ".zarvok-" + std::to_string(getpid()) + "-" + OwnStartTime() + "-";
   const std::string reused =
       ".zarvok-" + std::to_string(getpid()) + "-" + OwnStartTime() + "1-" + place + "-1.part";
+  std::string other_place = place;
+  other_place.back() = other_place.back() == '0' ? '1' : '0';
   const std::vector<std::string> kept = {
+      // The killed run's own id and start, given in another place: not its.
+      leftover.substr(0, start_end + 1) + other_place + "-5.part",
       own + place + "-1.part",                 // a live process's
       own + std::string(16, '0') + "-1.part",  // another boot or namespace
       own + place + "-01.part",                // not as the tool spells it
@@ -478,10 +494,211 @@ TEST_P(LeftoversTest, TheNextRunRemovesAKilledRunsFileAndLeavesALiveOne) {
   EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"good.wav", "live.wav"}));
 }
 
+// What a directory holds, links as themselves, sorted.
+std::vector<std::string> NamesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The place field of a temporary file's name: ".zarvok-PID-START-PLACE-N.part".
+std::string PlaceOf(const std::string& name) {
+  const std::size_t pid_end = name.find('-', 8);
+  const std::size_t start_end = name.find('-', pid_end + 1);
+  const std::size_t place_end = name.find('-', start_end + 1);
+  return name.substr(start_end + 1, place_end - start_end - 1);
+}
+
+// A symbolic link at a name the clean-up takes for a dead run's leftover:
+// the link stays, and so does the file it points at, while the real
+// leftover beside it goes.
+TEST_P(LeftoversTest, ALinkNamedLikeALeftoverIsLeftAndSoIsItsTarget) {
+  BinarySandbox sandbox(GetParam());
+  WriteHeldInput(sandbox);
+  const fs::path out = sandbox.root() / "out";
+  {
+    Pipe errors;
+    const pid_t pid = StartHeld(sandbox, errors);
+    kill(pid, SIGKILL);
+    Wait(pid);
+  }
+  const std::vector<std::string> leftovers = TemporariesBelow(out);
+  ASSERT_EQ(leftovers.size(), 1U);
+  const fs::path victim = sandbox.root() / "outside/victim.wav";
+  WriteBytes(victim, kVictimBytes);
+  const std::string linked = ".zarvok-999999-1-" + PlaceOf(leftovers.front()) + "-0.part";
+  fs::create_symlink(victim, out / linked);
+
+  WriteBytes(sandbox.root() / "good.wa_", testing::FilledSound(1, 100, 0x11));
+  EXPECT_EQ(sandbox.Run({"-n", "-c", "-o", "out", "good.wa_"}).status, 0);
+  EXPECT_EQ(ReadBytes(victim), kVictimBytes);
+  EXPECT_TRUE(fs::is_symlink(out / linked));
+  EXPECT_EQ(NamesIn(out), (std::vector<std::string>{linked, "good.wav"}));
+}
+
+// A running entry's temporary file swapped for a link, and then the entry
+// fails (a link to a directory stands at its name when it is committed):
+// removing the temporary name removes nothing the link leads to.
+TEST_P(LeftoversTest, AFailedEntrysTemporaryNameSwappedForALinkRemovesNothingItLeadsTo) {
+  BinarySandbox sandbox(GetParam());
+  WriteHeldInput(sandbox);
+  const fs::path out = sandbox.root() / "out";
+  const fs::path victim = sandbox.root() / "outside/victim.wav";
+  WriteBytes(victim, kVictimBytes);
+  Pipe errors;
+  const pid_t pid = StartHeld(sandbox, errors);
+  const std::vector<std::string> writing = TemporariesBelow(out);
+  ASSERT_EQ(writing.size(), 1U);
+  fs::remove(out / writing.front());
+  fs::create_symlink(victim, out / writing.front());
+  fs::create_directory_symlink(victim.parent_path(), out / kHeldOutput);
+  Drain(errors.read_end);
+  EXPECT_EQ(Wait(pid), 1);
+
+  EXPECT_EQ(ReadBytes(victim), kVictimBytes);
+  EXPECT_TRUE(fs::is_symlink(out / writing.front()));
+  EXPECT_EQ(NamesIn(out), (std::vector<std::string>{writing.front(), kHeldOutput}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, LeftoversTest, ::testing::ValuesIn(testing::AllTargets()),
                          [](const ::testing::TestParamInfo<Target>& info) {
                            return info.param.name;
                          });
+
+// What stands at an entry's name is looked at when the entry is put in
+// place: a read-only file that appears there while the entry is written is
+// kept, with the system's reason and status 1, in a folder made before the
+// run and in one the run made.
+class HeldCommitTest : public ::testing::TestWithParam<Target> {
+ protected:
+  // The system's reason, as Linux and Wine word it.
+  const std::string kDenied = GetParam().launcher.empty() ? "Permission denied" : "Access denied.";
+};
+
+TEST_P(HeldCommitTest, AReadOnlyFileThatAppearsWhileTheEntryIsWrittenIsKept) {
+  for (const bool folder_made_before : {true, false}) {
+    BinarySandbox sandbox(GetParam());
+    WriteHeldInput(sandbox);
+    const fs::path out = sandbox.root() / "out";
+    if (folder_made_before) fs::create_directory(out);
+    Pipe errors;
+    const pid_t pid = StartHeld(sandbox, errors);
+    WriteBytes(out / kHeldOutput, kVictimBytes);
+    fs::permissions(out / kHeldOutput, fs::perms::owner_read | fs::perms::group_read);
+    const std::string err = ReadRest(errors.read_end);
+    EXPECT_EQ(Wait(pid), 1) << folder_made_before;
+    EXPECT_EQ(ReadBytes(out / kHeldOutput), kVictimBytes) << folder_made_before;
+    EXPECT_EQ(NamesIn(out), std::vector<std::string>{kHeldOutput}) << folder_made_before;
+    const std::size_t line = err.find(kHeldOutput + ": " + kDenied);
+    EXPECT_NE(line, std::string::npos)
+        << err.substr(err.size() - std::min<std::size_t>(600, err.size()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, HeldCommitTest, ::testing::ValuesIn(testing::AllTargets()),
+                         [](const ::testing::TestParamInfo<Target>& info) {
+                           return info.param.name;
+                         });
+
+#ifdef ZARVOK_WINEPREFIX
+// Under Wine, each prefix has a server of its own, which gives process ids
+// of its own on one computer.
+class WineLeftoversTest : public ::testing::Test {
+ protected:
+  WineLeftoversTest() : sandbox_(testing::AllTargets().back()) { WriteHeldInput(sandbox_); }
+
+  // Starts a run held with its temporary file open in out/, and names that file.
+  pid_t StartLive(Pipe& errors, std::string* file) {
+    fs::copy_file(sandbox_.root() / kHeldInput, sandbox_.root() / "live.wa_",
+                  fs::copy_options::overwrite_existing);
+    const pid_t live =
+        Start(sandbox_, {"-n", "-c", "--pcm", "-o", "out", "live.wa_"}, {-1, errors.write_end});
+    errors.CloseWrite();
+    EXPECT_NE(ReadLine(errors.read_end), "");
+    const std::vector<std::string> files = TemporariesBelow(out());
+    EXPECT_EQ(files.size(), 1U);
+    if (!files.empty()) *file = files.front();
+    return live;
+  }
+
+  fs::path out() const { return sandbox_.root() / "out"; }
+
+  BinarySandbox sandbox_;
+};
+
+// A run from another prefix into the same folder takes no live run's file
+// for a dead one's, whatever ids the two servers gave.
+TEST_F(WineLeftoversTest, ARunFromAnotherPrefixLeavesALiveRunsFileAlone) {
+  const fs::path other_prefix = sandbox_.root() / "other-prefix";
+  fs::copy(ZARVOK_WINEPREFIX, other_prefix,
+           fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  Pipe errors;
+  std::string live_file;
+  const pid_t live = StartLive(errors, &live_file);
+  ASSERT_FALSE(live_file.empty());
+
+  WriteBytes(sandbox_.root() / "good.wa_", testing::FilledSound(1, 100, 0x11));
+  const testing::RunResult other = sandbox_.RunWrapped(
+      {"env", "WINEPREFIX=" + other_prefix.string()}, {"-n", "-c", "-o", "out", "good.wa_"});
+  EXPECT_EQ(other.status, 0) << other.err;
+  EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{live_file, "good.wav"}));
+
+  Drain(errors.read_end);
+  EXPECT_EQ(Wait(live), 1);
+  EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"good.wav", "live.wav"}));
+  sandbox_.RunWrapped({"env", "WINEPREFIX=" + other_prefix.string(), "wineserver", "-k"}, {});
+}
+
+// A file that a live writer holds is never removed, even under a name that
+// says its maker is gone: the clean-up's open shares no writing, and the
+// system refuses it.
+TEST_F(WineLeftoversTest, AFileALiveWriterHoldsIsNeverRemoved) {
+  Pipe errors;
+  std::string live_file;
+  const pid_t live = StartLive(errors, &live_file);
+  ASSERT_FALSE(live_file.empty());
+  const std::string dead_name = ".zarvok-999999-1-" + PlaceOf(live_file) + "-0.part";
+  fs::rename(out() / live_file, out() / dead_name);
+
+  WriteBytes(sandbox_.root() / "good.wa_", testing::FilledSound(1, 100, 0x11));
+  EXPECT_EQ(sandbox_.Run({"-n", "-c", "-o", "out", "good.wa_"}).status, 0);
+  EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{dead_name, "good.wav"}));
+
+  // A removal asked for meanwhile would take it once the writer lets go.
+  Drain(errors.read_end);
+  EXPECT_EQ(Wait(live), 1);
+  EXPECT_TRUE(fs::exists(out() / dead_name));
+}
+// Ctrl+C (SIGINT, as Wine passes it on) while the file is written removes
+// the temporary file, and nothing that a link put in its place leads to.
+TEST_F(WineLeftoversTest, AnInterruptRemovesTheFileAndNothingALinkInItsPlaceLeadsTo) {
+  {
+    Pipe errors;
+    std::string live_file;
+    const pid_t live = StartLive(errors, &live_file);
+    kill(live, SIGINT);
+    Drain(errors.read_end);
+    EXPECT_EQ(Wait(live), 130);
+    EXPECT_EQ(NamesIn(out()), std::vector<std::string>{});
+  }
+  Pipe errors;
+  std::string live_file;
+  const pid_t live = StartLive(errors, &live_file);
+  ASSERT_FALSE(live_file.empty());
+  const fs::path victim = sandbox_.root() / "outside/victim.wav";
+  WriteBytes(victim, kVictimBytes);
+  fs::remove(out() / live_file);
+  fs::create_symlink(victim, out() / live_file);
+  kill(live, SIGINT);
+  Drain(errors.read_end);
+  EXPECT_EQ(Wait(live), 130);
+  EXPECT_EQ(ReadBytes(victim), kVictimBytes);
+  EXPECT_EQ(NamesIn(out()), std::vector<std::string>{live_file});
+}
+#endif
 
 }  // namespace
 }  // namespace zarvok

@@ -293,6 +293,32 @@ TEST(WindowsTest, AShortNameNeverReachesTheFileOrFolderItStandsFor) {
             (std::vector<std::string>{"s/longsoundname.wav", "s/othersoundname.wav"}));
 }
 
+// An entry named like the short name of an earlier, larger one waits for it
+// at any -j: the files and the status are those of -j 1, where the earlier
+// file is in place first and the alias is refused.
+TEST(WindowsShortNameTest, AnAliasOfAnEarlierEntryIsRefusedAtEveryJobCount) {
+  BinarySandbox sandbox(WindowsTarget());
+  const std::vector<std::uint8_t> large = Sound(1, 8U << 20, 0x31);
+  ZipWriter zip;
+  zip.Add("s/longsoundname.wav", large);
+  zip.Add("s/LONG~AXR.WAV", Sound(1, 10, 0x32));
+  WriteBytes(sandbox.root() / "alias.iwd", zip.Finish());
+  for (const char* jobs : {"1", "16"}) {
+    fs::remove_all(sandbox.root() / "out");
+    RunResult run = sandbox.Run({"-n", "-j", jobs, "-o", "out", "alias.iwd"});
+    EXPECT_EQ(run.status, 1) << jobs << " jobs";
+    EXPECT_NE(run.err.find("zarvok: alias.iwd: s/LONG~AXR.WAV: cannot write out\\\\s/LONG~AXR.WAv: "
+                           "it is the short name of longsoundname.wav\r\n"),
+              std::string::npos)
+        << jobs << " jobs: " << run.err;
+    EXPECT_EQ(FilesBelow(sandbox.root() / "out"), std::vector<std::string>{"s/longsoundname.wav"})
+        << jobs << " jobs";
+    EXPECT_EQ(ReadBytes(sandbox.root() / "out/s/longsoundname.wav"),
+              testing::ExpectedFileFor(large))
+        << jobs << " jobs";
+  }
+}
+
 // Past MAX_PATH the calls need the long form, from an absolute and from a
 // relative output directory alike.
 TEST(WindowsTest, PathsLongerThanMaxPathAreWritten) {

@@ -40,5 +40,18 @@ TEST(OutputKeyTest, DirectoryKeyIsTheFilesLevels) {
   EXPECT_NE(OutputKey("a/b.wav"), OutputKey("a.b/wav"));
 }
 
+TEST(OutputKeyTest, ShortNameShapeIsThatOfTheLastComponent) {
+  const struct {
+    const char* name;
+    bool short_shape;
+  } cases[] = {
+      {"s/LONG~AXR.WAV", true}, {"s/longso~1.wav", true}, {"LONG~TX4", true},
+      {"~1.w", true},           {"s/a~b.", true},         {"LONG~TX4/z.wav", false},
+      {"s/long.wav", false},    {"s/longname~1", false},  {"s/long~1.wave", false},
+      {"s/lo~1.a.b", false},    {".~1", false},           {"s/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HasShortNameShape(c.name), c.short_shape) << c.name;
+}
+
 }  // namespace
 }  // namespace zarvok

@@ -54,5 +54,36 @@ TEST(PathConflictsTest, PathsCompareAsThePlatformComparesThem) {
   EXPECT_EQ(paths.Add(2, PathConflicts::Hashes("sound\\x.wav")), kWindowsFileNames ? 1U : 0U);
 }
 
+// On Windows a name of the short (8.3) shape may reach any file of its
+// folder: it and the other entries there wait for each other in archive
+// order, as at -j 1. Elsewhere such a name is a name like any other.
+TEST(PathConflictsTest, AShortNameShapeAndItsFolderWaitForEachOtherOnWindows) {
+  const std::vector<Case> cases = {
+      {"after the file it may stand for", {"s/longsoundname.wav", "s/LONG~AXR.WAV"}, {}, 1},
+      {"before the file it may stand for", {"s/LONG~AXR.WAV", "s/longsoundname.wav"}, {}, 1},
+      {"after the latest of its folder", {"s/a.wav", "s/b.wav", "t/c.wav", "s/LONG~1.WAV"}, {}, 2},
+      {"in the root", {"a.wav", "b/c.wav", "LONG~1"}, {}, 2},
+      {"an entry deeper in its folder", {"s/d/e.wav", "t/f.wav", "s/x~1.w"}, {}, 1},
+      {"a later one deeper in its folder", {"s/x~1.w", "s/d/e.wav"}, {}, 0},
+      {"a later one of another folder", {"s/LONG~AXR.WAV", "t/longsoundname.wav"}, {}, 0},
+      {"out already", {"s/LONG~AXR.WAV", "s/longsoundname.wav"}, {1}, 0},
+      {"a base too long for the shape", {"s/a.wav", "s/longname~1.wav"}, {}, 0},
+      {"an extension too long for the shape", {"s/a.wav", "s/long~1.wave"}, {}, 0},
+  };
+  for (const Case& test : cases) {
+    PathConflicts paths;
+    std::vector<std::vector<std::size_t>> hashes;
+    for (const std::string& name : test.names) hashes.push_back(PathConflicts::Hashes(name));
+    std::size_t after = 0;
+    for (std::size_t i = 0; i < test.names.size(); ++i) {
+      if (i + 1 == test.names.size()) {
+        for (const std::size_t index : test.removed) paths.Remove(index, hashes[index - 1]);
+      }
+      after = paths.Add(i + 1, hashes[i]);
+    }
+    EXPECT_EQ(after, kWindowsFileNames ? test.after : 0U) << test.what;
+  }
+}
+
 }  // namespace
 }  // namespace zarvok
