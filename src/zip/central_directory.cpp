@@ -53,7 +53,8 @@ std::optional<DirectoryPlace> ReadZip64EndRecord(ByteSpan archive, std::size_t l
   const std::uint8_t* record = archive.data() + offset;
   return DirectoryPlace{DecodeFixed64(record + end64::kTotalEntries),
                         DecodeFixed64(record + end64::kDirectoryOffset),
-                        DecodeFixed64(record + end64::kDirectorySize), offset};
+                        DecodeFixed64(record + end64::kDirectorySize),
+                        static_cast<std::size_t>(offset)};  // inside the archive: checked above
 }
 
 // The directory's place from the end record, or from the ZIP64 end record
