@@ -7,6 +7,7 @@
 
   const kTailSize = 65535 + 22 + 20 + 56 + 1024;  // the end records, comment included
   const kChunk = 8 << 20;                          // bytes read at once while listing
+  const kOverlap = 1 << 20;                        // by which those chunks overlap
   const kWholeLimit = 512 << 20;                   // the most read whole (no directory)
   const kMethodDeflate = 8;
   const kEntryState = { listed: 0, other: 1, needsInflate: 2 };
@@ -93,7 +94,7 @@
   let sortKey = null;
   let sortDirection = 1;
   const problems = [];
-  const page = { rows: () => rows, shown: () => shown, problems, playing: null, ready: null };
+  const page = { rows: () => rows, shown: () => shown, problems, playing: null, ready: null, timings: {} };
   window.zarvokPage = page;
 
   function report(more) {
@@ -193,8 +194,17 @@
     const count = wasm.zv_count();
     const inflating = [];
     const listed = new Array(count);
-    let chunkBegin = 0;
-    let chunkEnd = -1;
+    // The file is read in chunks that overlap by more than most entries
+    // need, the next one while the module works on this one; an entry that
+    // fits in none is read alone.
+    const step = page.chunkSize || kChunk;
+    const overlap = Math.min(step, kOverlap);
+    const chunkAt = (k) => {
+      const begin = k * step;
+      return { k, begin, bytes: readSlice(file, begin, Math.min(size, begin + step + overlap)) };
+    };
+    let chunk = null;
+    let next = null;
     for (let i = 0; i < count; ++i) {
       let entryState;
       if (whole) {
@@ -202,13 +212,21 @@
       } else {
         const begin = wasm.zv_need_begin(i);
         const end = wasm.zv_need_end(i);
-        if (begin < chunkBegin || end > chunkEnd) {
-          chunkBegin = begin;
-          chunkEnd = Math.min(size, Math.max(end, begin + kChunk));
-          if (chunkEnd - chunkBegin > kWholeLimit) chunkEnd = chunkBegin;  // named as too large
-          toBuffer(await readSlice(file, chunkBegin, chunkEnd));
+        const k = Math.floor(begin / step);
+        if (end - k * step > step + overlap) {
+          const alone = end - begin > kWholeLimit ? new Uint8Array(0) : await readSlice(file, begin, end);
+          toBuffer(alone);
+          entryState = wasm.zv_locate(i, begin, alone.length);
+          chunk = null;  // the module's buffer holds another part now
+        } else {
+          if (!chunk || chunk.k !== k) {
+            chunk = next && next.k === k ? next : chunkAt(k);
+            chunk.bytes = await chunk.bytes;
+            next = (k + 1) * step < size ? chunkAt(k + 1) : null;
+            toBuffer(chunk.bytes);
+          }
+          entryState = wasm.zv_locate(i, chunk.begin, chunk.bytes.length);
         }
-        entryState = wasm.zv_locate(i, chunkBegin, chunkEnd - chunkBegin);
       }
       if (entryState === kEntryState.needsInflate) inflating.push(i);
       listed[i] = entryState;
@@ -222,8 +240,7 @@
       listed[i] = wasm.zv_inflated(i, bytes.length, ended ? 1 : 0);
     }
     for (let i = 0; i < count; ++i) {
-      wasm.zv_entry_text(i, 1);
-      report(lines());
+      if (wasm.zv_entry_text(i, 1) > 0) report(lines());
       if (listed[i] !== kEntryState.listed) continue;
       wasm.zv_entry_text(i, 0);
       const line = text();
@@ -262,6 +279,7 @@
   }
 
   async function openFiles(files) {
+    const started = performance.now();
     const list = Array.from(files);
     for (const file of list) {
       const head = await readSlice(file, 0, Math.min(file.size, 2));
@@ -272,10 +290,30 @@
       }
     }
     applyFilter();
+    page.timings.open = performance.now() - started;
     document.body.dataset.opened = String(Number(document.body.dataset.opened || 0) + 1);
   }
 
   // ---- Entry bytes and files ------------------------------------------------
+
+  // Each read of a File costs the browser a few milliseconds whatever its
+  // length: the bytes of entries that lie one after the other (as a save
+  // takes them) are read a window at a time.
+  const kReadWindow = 32 << 20;
+
+  async function storedBytes(row) {
+    const archive = row.archiveRef;
+    const begin = row.dataOffset;
+    const end = begin + row.storedSize;
+    const cached = archive.window;
+    if (cached && begin >= cached.begin && end <= cached.begin + cached.bytes.length) {
+      return cached.bytes.subarray(begin - cached.begin, end - cached.begin);
+    }
+    if (row.storedSize >= kReadWindow / 4) return readSlice(archive.file, begin, end);
+    const windowEnd = Math.min(archive.file.size, begin + kReadWindow);
+    archive.window = { begin, bytes: await readSlice(archive.file, begin, windowEnd) };
+    return archive.window.bytes.subarray(0, row.storedSize);
+  }
 
   async function entryData(row) {
     const file = row.archiveRef.file;
@@ -284,7 +322,7 @@
       bytes = (await inflate(file, row.dataOffset, row.dataOffset + row.storedSize, row.size + 1)).bytes;
       bytes = bytes.subarray(0, row.size);
     } else {
-      bytes = await readSlice(file, row.dataOffset, row.dataOffset + row.storedSize);
+      bytes = await storedBytes(row);
     }
     toBuffer(bytes);
     const lengths = toScratch(row.archive, row.name);
@@ -544,9 +582,12 @@
     const rate = view.getUint32(24, true);
     const frames = Math.floor((file.byteLength - 44) / (2 * channels));
     const buffer = player.context.createBuffer(channels, Math.max(1, frames), Math.max(3000, Math.min(768000, rate)));
+    // The samples are little-endian, as every browser's typed arrays are.
+    const aligned = file.byteOffset % 2 === 0 ? file : file.slice();
+    const samples = new Int16Array(aligned.buffer, aligned.byteOffset + 44, frames * channels);
     for (let c = 0; c < channels; ++c) {
       const out = buffer.getChannelData(c);
-      for (let f = 0, p = 44 + 2 * c; f < frames; ++f, p += 2 * channels) out[f] = view.getInt16(p, true) / 32768;
+      for (let f = 0, p = c; f < frames; ++f, p += channels) out[f] = samples[p] / 32768;
     }
     return buffer;
   }
@@ -645,12 +686,14 @@
   }
 
   async function play(row) {
+    const started = performance.now();
     if (!player.context) player.context = new AudioContext();
     if (player.context.state === 'suspended') player.context.resume().catch(() => {});
     const made = await rowFile(row, true);
     if (!made) return;
     stopSource();
     player.buffer = audioBufferOf(made.bytes);
+    page.timings.decode = performance.now() - started;
     player.row = row;
     player.pcm = made.bytes;
     player.peaks = peaksOf(player.buffer, canvas.width);
@@ -792,7 +835,19 @@
   }
 
   async function saveMany(list) {
-    const files = lastOfEachName(list);
+    try {
+      await saveInOrder(list);
+    } finally {
+      for (const archive of archives) archive.window = null;  // what the reads held
+    }
+  }
+
+  async function saveInOrder(list) {
+    const started = performance.now();
+    // In the order of the archives and of their bytes, as the tool writes them.
+    const order = list.slice().sort((a, b) =>
+      archives.indexOf(a.archiveRef) - archives.indexOf(b.archiveRef) || a.dataOffset - b.dataOffset);
+    const files = lastOfEachName(order);
     if (files.size === 0) return;
     if (window.showDirectoryPicker && !document.getElementById('as-zip').checked) {
       let folder = null;
@@ -846,6 +901,7 @@
     link.href = url;
     link.download = zipName;
     document.body.append(link);
+    page.timings.save = performance.now() - started;
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(url), 600000);
@@ -903,6 +959,7 @@
   // For scripts and tests that drive the page.
   page.openFiles = openFiles;
   page.rowFile = rowFile;
+  page.entryData = entryData;
   page.saveMany = saveMany;
   page.applyFilter = applyFilter;
 })();

@@ -46,5 +46,9 @@ middle = start + info.compress_size // 2
 damaged[middle:middle + 64] = b"\xff" * 64
 (folder / "damaged.iwd").write_bytes(bytes(damaged))
 
+# Many entries, more bytes than the page reads at once.
+write(folder / "many.iwd", [(f"sound/many/{i:03}.wav", stereo) for i in range(300)],
+      zipfile.ZIP_STORED)
+
 (folder / "loose").mkdir(exist_ok=True)
 (folder / "loose" / "shot.wav").write_bytes(stereo)

@@ -94,6 +94,27 @@ describe('listing', () => {
     });
   }
 
+  test('an archive is read a slice at a time, never whole', async () => {
+    const page = await browser.context.newPage();
+    await page.addInitScript(() => {
+      const slice = Blob.prototype.slice;
+      window.sliceSizes = [];
+      Blob.prototype.slice = function (begin = 0, end = this.size) {
+        window.sliceSizes.push(Math.min(end, this.size) - begin);
+        return slice.call(this, begin, end);
+      };
+    });
+    await page.goto(served.origin + '/index.html');
+    await page.waitForSelector('body[data-ready="true"]');
+    await page.evaluate(() => { window.zarvokPage.chunkSize = 1 << 19; });
+    await load(page, 'many.iwd');
+    assert.deepEqual(await rowLines(page), listingLines(folder, 'many.iwd').entries);
+    const size = fs.statSync(path.join(folder, 'many.iwd')).size;
+    const largest = Math.max(...await page.evaluate(() => window.sliceSizes));
+    assert.ok(size > 10 << 20 && largest <= 1 << 20, `${largest} of ${size} bytes read at once`);
+    await page.close();
+  });
+
   test('the cut and the damaged archive name their damage', async () => {
     const page = await openPage();
     await load(page, 'cut.iwd');
