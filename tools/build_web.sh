@@ -50,7 +50,7 @@ sources=(
 )
 
 mkdir -p "$out/obj" "$site"
-flags=(--target=wasm32-wasi -std=c++20 -O2 -fno-exceptions -fno-rtti -Wall -Wextra -Wpedantic
+flags=(--target=wasm32-wasi -std=c++20 -O2 -msimd128 -fno-exceptions -fno-rtti -Wall -Wextra -Wpedantic
   -Werror -I"$root/src" -DNDEBUG)
 objects=()
 pids=()

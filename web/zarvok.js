@@ -331,23 +331,27 @@
   }
 
   // The sound file the tool writes for `data`, or null when it writes none.
-  function makeFile(data, name, loose, pcm = document.getElementById('pcm').checked) {
+  // With `view`, its bytes are left in the module's memory, good until the
+  // next call into it.
+  function makeFile(data, name, loose, pcm = document.getElementById('pcm').checked, view = false) {
     toBuffer(data);
     const [nameLength] = toScratch(name);
     const outcome = wasm.zv_make_file(data.length, pcm ? 1 : 0, nameLength, loose ? 1 : 0);
     report(lines());
     if (outcome === 2) return null;
-    const bytes = new Uint8Array(wasm.memory.buffer, wasm.zv_file(), wasm.zv_file_length()).slice();
-    const crc32 = wasm.zv_file_crc32();
+    const inModule = new Uint8Array(wasm.memory.buffer, wasm.zv_file(), wasm.zv_file_length());
+    if (view) return { bytes: inModule };
+    const bytes = inModule.slice();
     toScratch(name);
     wasm.zv_output_name(nameLength);
     const outputName = text();
-    return { bytes, crc32, outputName };
+    // The CRC-32 of the file, for a ZIP, from the module while it holds the file.
+    return { bytes, outputName, crc32: () => wasm.zv_file_crc32() };
   }
 
-  async function rowFile(row, pcm) {
+  async function rowFile(row, pcm, view = false) {
     const data = await entryData(row);
-    return makeFile(data, row.name, false, pcm);
+    return makeFile(data, row.name, false, pcm, view);
   }
 
   function download(bytes, name) {
@@ -585,9 +589,19 @@
     // The samples are little-endian, as every browser's typed arrays are.
     const aligned = file.byteOffset % 2 === 0 ? file : file.slice();
     const samples = new Int16Array(aligned.buffer, aligned.byteOffset + 44, frames * channels);
+    const scale = 1 / 32768;
+    if (channels === 2) {
+      const left = buffer.getChannelData(0);
+      const right = buffer.getChannelData(1);
+      for (let f = 0, p = 0; f < frames; ++f, p += 2) {
+        left[f] = samples[p] * scale;
+        right[f] = samples[p + 1] * scale;
+      }
+      return buffer;
+    }
     for (let c = 0; c < channels; ++c) {
       const out = buffer.getChannelData(c);
-      for (let f = 0, p = c; f < frames; ++f, p += channels) out[f] = samples[p] / 32768;
+      for (let f = 0, p = c; f < frames; ++f, p += channels) out[f] = samples[p] * scale;
     }
     return buffer;
   }
@@ -689,13 +703,12 @@
     const started = performance.now();
     if (!player.context) player.context = new AudioContext();
     if (player.context.state === 'suspended') player.context.resume().catch(() => {});
-    const made = await rowFile(row, true);
+    const made = await rowFile(row, true, true);
     if (!made) return;
     stopSource();
     player.buffer = audioBufferOf(made.bytes);
     page.timings.decode = performance.now() - started;
     player.row = row;
-    player.pcm = made.bytes;
     player.peaks = peaksOf(player.buffer, canvas.width);
     page.playing = player;
     document.getElementById('player').hidden = false;
@@ -889,7 +902,7 @@
     const zip = new StoredZip(writable ? (bytes) => writable.write(bytes) : async (bytes) => { parts.push(bytes); });
     for (const [name, row] of files) {
       const made = await rowFile(row);
-      if (made) await zip.add(name, made.bytes, made.crc32, dosTime(row));
+      if (made) await zip.add(name, made.bytes, made.crc32(), dosTime(row));
     }
     await zip.finish();
     if (writable) {
@@ -960,6 +973,8 @@
   page.openFiles = openFiles;
   page.rowFile = rowFile;
   page.entryData = entryData;
+  page.makeFile = makeFile;
+  page.audioBufferOf = (bytes) => { if (!player.context) player.context = new AudioContext(); return audioBufferOf(bytes); };
   page.saveMany = saveMany;
   page.applyFilter = applyFilter;
 })();

@@ -1,7 +1,5 @@
 #include "web/memory_output.h"
 
-#include <cstddef>
-
 namespace zarvok {
 
 class MemoryOutput::File : public OutputFile {
@@ -9,9 +7,8 @@ class MemoryOutput::File : public OutputFile {
   explicit File(MemoryOutput* owner) : owner_(owner) {}
 
   DiskStatus Append(std::span<const ByteSpan> pieces) override {
-    std::size_t total = 0;
-    for (const ByteSpan piece : pieces) total += piece.size();
-    owner_->pending_.reserve(owner_->pending_.size() + total);
+    // Grown by insert, geometrically: a reserve of each piece's size would
+    // copy the whole file again for every piece of a long sound.
     for (const ByteSpan piece : pieces) {
       owner_->pending_.insert(owner_->pending_.end(), piece.begin(), piece.end());
     }

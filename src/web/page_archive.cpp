@@ -256,6 +256,11 @@ void PageArchive::Classify(PageEntry& held, const ArchiveEntry& located, ByteSpa
   held.listed.extra = {};
   held.listed.stored_name = {};
   if (entry.method == zip::kMethodDeflate) {
+    // The page holds what an entry inflates to at once.
+    if (entry.uncompressed_size > kLargestEntryWindow) {
+      PassOver(held, entry, EntryTooLargeWords(entry.uncompressed_size));
+      return;
+    }
     held.state = EntryState::kNeedsInflate;
     return;
   }
