@@ -709,6 +709,9 @@
     player.buffer = audioBufferOf(made.bytes);
     page.timings.decode = performance.now() - started;
     player.row = row;
+    document.getElementById('player').hidden = false;
+    // As many columns as the screen has pixels across the drawing.
+    canvas.width = Math.max(300, Math.round(canvas.clientWidth * (window.devicePixelRatio || 1)));
     player.peaks = peaksOf(player.buffer, canvas.width);
     page.playing = player;
     document.getElementById('player').hidden = false;
