@@ -254,7 +254,6 @@
       row.sound = row.kind === 'sound';
       row.nameBytes = encoder.encode(row.name);
       row.folded = row.name.toLowerCase();
-      if (!row.sound) report([`zarvok: ${name}: ${row.name}: ${row.reason}`]);
       rows.push(row);
     }
   }

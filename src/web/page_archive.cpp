@@ -322,6 +322,9 @@ void PageArchive::PassOver(PageEntry& held, const ArchiveEntry& entry, const std
   ListedEntry listed = ListedFrom(name_, entry, ListedKind::kPassedOver);
   listed.reason = reason;
   held.line = EntryLine(listed, true);
+  // The line the tool prints when it passes the entry over in an extraction.
+  NoteSink sink(&held.notes);
+  Reporter(sink, name_).Report(entry.name, reason + "; passed over");
   held.sound = false;
   held.state = EntryState::kListed;
 }

@@ -80,15 +80,12 @@ describe('listing', () => {
       await load(page, archive);
       const expected = listingLines(folder, archive);
       assert.deepEqual(await rowLines(page), expected.entries);
-      // What the tool says on standard error, and every entry passed over, is on the page.
+      // The problems are the lines of an extraction: damage, and every entry passed over.
+      const extraction = runTool(folder, ['-q', '-o', `lines-${archive}`, archive]);
+      const said = extraction.stderr.split('\n').filter((l) => l !== '');
+      assert.deepEqual((await problemLines(page)).slice().sort(), said.slice().sort());
       const shown = await page.textContent('#problem-lines').catch(() => '');
-      const problems = await problemLines(page);
-      for (const line of expected.stderr.split('\n').filter((l) => l !== '')) {
-        assert.ok(problems.includes(line), `missing: ${line}`);
-      }
-      for (const entry of expected.entries.map((l) => JSON.parse(l)).filter((e) => e.kind !== 'sound')) {
-        assert.ok(shown.includes(entry.reason), `not shown: ${entry.reason}`);
-      }
+      for (const line of said) assert.ok(shown.includes(line), `not shown: ${line}`);
       assert.deepEqual(page.errors, []);
       await page.close();
     });
@@ -252,6 +249,9 @@ describe('taking', () => {
       'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); assert z.testzip() is None; print(len(z.namelist()))',
       path.join(folder, 'check.zip')], { encoding: 'utf8' });
     assert.equal(second.stdout.trim(), '2', second.stderr);
+    // And the tool itself tests every entry's CRC-32 in it.
+    const tested = runTool(folder, ['-t', 'check.zip']);
+    assert.equal(tested.status, 0, tested.stderr);
     await page.close();
   });
 

@@ -81,6 +81,16 @@ function readStoredZip(bytes) {
     const commentLength = bytes.readUInt16LE(p + 32);
     const local = bytes.readUInt32LE(p + 42);
     const name = bytes.subarray(p + 46, p + 46 + nameLength).toString('utf8');
+    if (bytes.readUInt32LE(local) !== 0x04034b50) throw new Error(`no local header at ${local}`);
+    // The local header says what the central record says.
+    for (const [at, central] of [[14, 16], [18, 20], [22, 24], [8, 10], [6, 8]]) {
+      const width = at >= 14 ? 4 : 2;
+      if (bytes.readUIntLE(local + at, width) !== bytes.readUIntLE(p + central, width)) {
+        throw new Error(`${name}: the local header's field at ${at} disagrees with the central record`);
+      }
+    }
+    const localName = bytes.subarray(local + 30, local + 30 + bytes.readUInt16LE(local + 26)).toString('utf8');
+    if (localName !== name) throw new Error(`local name ${localName}, central name ${name}`);
     const dataStart = local + 30 + bytes.readUInt16LE(local + 26) + bytes.readUInt16LE(local + 28);
     entries.set(name, { method, crc, data: bytes.subarray(dataStart, dataStart + size) });
     p += 46 + nameLength + extraLength + commentLength;
