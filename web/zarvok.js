@@ -189,7 +189,7 @@
       wasm.zv_archive_text();
       report(lines());
     }
-    const archive = { name, file };
+    const archive = { name, file, readWhole: whole };
     archives.push(archive);
     const count = wasm.zv_count();
     const inflating = [];

@@ -50,5 +50,48 @@ damaged[middle:middle + 64] = b"\xff" * 64
 write(folder / "many.iwd", [(f"sound/many/{i:03}.wav", stereo) for i in range(300)],
       zipfile.ZIP_STORED)
 
+
+
+def split(archive):
+    """The bytes before the directory, its records, and the end record."""
+    end = archive.rindex(b"PK\x05\x06")
+    start = int.from_bytes(archive[end + 16:end + 20], "little")
+    records, p = [], start
+    while p < end:
+        lengths = [int.from_bytes(archive[p + k:p + k + 2], "little") for k in (28, 30, 32)]
+        size = 46 + sum(lengths)
+        records.append(archive[p:p + size])
+        p += size
+    return archive[:start], records, archive[end:]
+
+
+def joined(front, records, end, zip64=False):
+    directory = b"".join(records)
+    start, count = len(front), len(records)
+    tail = bytearray(end)
+    if zip64:
+        # The ZIP64 end record and locator; the classic fields hold markers.
+        record = (b"PK\x06\x06" + (44).to_bytes(8, "little") + (45).to_bytes(2, "little") * 2 +
+                  bytes(8) + count.to_bytes(8, "little") * 2 + len(directory).to_bytes(8, "little") +
+                  start.to_bytes(8, "little"))
+        locator = (b"PK\x06\x07" + bytes(4) + (start + len(directory)).to_bytes(8, "little") +
+                   (1).to_bytes(4, "little"))
+        tail[8:12] = b"\xff" * 4
+        tail[12:20] = b"\xff" * 8
+        return front + directory + record + locator + bytes(tail)
+    tail[8:10] = tail[10:12] = count.to_bytes(2, "little")
+    tail[12:16] = len(directory).to_bytes(4, "little")
+    tail[16:20] = start.to_bytes(4, "little")
+    return front + directory + bytes(tail)
+
+
+front, records, end = split(whole)
+# The end records of ZIP64, as writers make them for large archives.
+(folder / "zip64.iwd").write_bytes(joined(front, records, end, zip64=True))
+# Records out of the order of their local headers.
+(folder / "reordered.iwd").write_bytes(joined(front, records[::-1], end))
+# A record listed twice: the second would read the first's bytes again.
+(folder / "overlap.iwd").write_bytes(joined(front, records + records[1:2], end))
+
 (folder / "loose").mkdir(exist_ok=True)
 (folder / "loose" / "shot.wav").write_bytes(stereo)

@@ -74,12 +74,17 @@ function rowButton(page, name, kind) {
 }
 
 describe('listing', () => {
-  for (const archive of ['sample.iwd', 'deflated.iwd', 'hostile.iwd', 'cut.iwd', 'damaged.iwd']) {
+  const archives = ['sample.iwd', 'deflated.iwd', 'hostile.iwd', 'cut.iwd', 'damaged.iwd',
+    'zip64.iwd', 'reordered.iwd', 'overlap.iwd'];
+  for (const archive of archives) {
     test(`the rows of ${archive} are the lines of zarvok -l --json, and its problems are shown`, async () => {
       const page = await openPage();
       await load(page, archive);
       const expected = listingLines(folder, archive);
       assert.deepEqual(await rowLines(page), expected.entries);
+      // From its tail and directory, unless it has none to read.
+      const whole = await page.evaluate(() => window.zarvokPage.rows().map((r) => r.archiveRef.readWhole));
+      assert.ok(whole.every((w) => w === (archive === 'cut.iwd')), `read whole: ${whole}`);
       // The problems are the lines of an extraction: damage, and every entry passed over.
       const extraction = runTool(folder, ['-q', '-o', `lines-${archive}`, archive]);
       const said = extraction.stderr.split('\n').filter((l) => l !== '');
