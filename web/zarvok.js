@@ -854,6 +854,7 @@
       await saveInOrder(list);
     } finally {
       for (const archive of archives) archive.window = null;  // what the reads held
+      document.body.dataset.saved = String(Number(document.body.dataset.saved || 0) + 1);
     }
   }
 

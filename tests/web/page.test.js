@@ -260,6 +260,60 @@ describe('taking', () => {
     await page.close();
   });
 
+  test('saved into a chosen folder, the files keep their entries\' folders', async () => {
+    const page = await browser.context.newPage();
+    // The browser's private file system stands in for the folder a user picks.
+    await page.addInitScript(() => {
+      window.showDirectoryPicker = async () => {
+        const root = await navigator.storage.getDirectory();
+        return root.getDirectoryHandle('picked', { create: true });
+      };
+    });
+    await page.goto(served.origin + '/index.html');
+    await page.waitForSelector('body[data-ready="true"]');
+    await load(page, 'sample.iwd');
+    await page.click('#save-shown');
+    const readPicked = () => page.evaluate(async () => {
+      const found = {};
+      const walk = async (directory, prefix) => {
+        for await (const [name, handle] of directory.entries()) {
+          if (handle.kind === 'directory') await walk(handle, `${prefix}${name}/`);
+          else found[prefix + name] = Array.from(new Uint8Array(await (await handle.getFile()).arrayBuffer()));
+        }
+      };
+      const root = await navigator.storage.getDirectory();
+      await walk(await root.getDirectoryHandle('picked', { create: true }), '');
+      return found;
+    });
+    await page.waitForSelector('body[data-saved="1"]');
+    const files = await readPicked();
+    const names = Object.keys(files).sort();
+    assert.deepEqual(names, listingLines(folder, 'sample.iwd').entries.map((l) => JSON.parse(l).name).sort());
+    for (const name of names) {
+      assert.ok(Buffer.from(files[name]).equals(fs.readFileSync(path.join(written, 'sample.iwd', name))), name);
+    }
+    await page.close();
+  });
+
+  test('a folder stands for the .iwd files directly in it, in name order', async () => {
+    const main = path.join(folder, 'main');
+    fs.mkdirSync(path.join(main, 'deeper'), { recursive: true });
+    fs.copyFileSync(path.join(folder, 'sample.iwd'), path.join(main, 'b.IWD'));
+    fs.copyFileSync(path.join(folder, 'deflated.iwd'), path.join(main, 'a.iwd'));
+    fs.copyFileSync(path.join(folder, 'hostile.iwd'), path.join(main, 'deeper', 'c.iwd'));
+    fs.writeFileSync(path.join(main, 'notes.txt'), 'not an archive');
+    const page = await openPage();
+    const before = Number(await page.evaluate(() => document.body.dataset.opened || 0));
+    await page.setInputFiles('#open-folder', main);
+    await page.waitForSelector(`body[data-opened="${before + 1}"]`);
+    const archives = await page.evaluate(() => [...new Set(window.zarvokPage.rows().map((r) => r.archive))]);
+    assert.deepEqual(archives, ['a.iwd', 'b.IWD']);
+    const expected = runTool(folder, ['-l', '--json', 'main']).stdout.split('\n')
+      .filter((l) => l !== '' && !l.includes('"kind":"total"')).map((l) => JSON.parse(l).name);
+    assert.deepEqual(await page.evaluate(() => window.zarvokPage.rows().map((r) => r.name)), expected);
+    await page.close();
+  });
+
   test('a loose sound entry is converted as zarvok -c converts it', async () => {
     const page = await openPage();
     await page.setInputFiles('#open-files', path.join(folder, 'loose', 'shot.wav'));
