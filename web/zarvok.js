@@ -492,6 +492,8 @@
       if (row.sound) play.append(smallButton('play', '▶', 'Play'));
       line.append(play);
       const name = cell('c-name', row.name);
+      // With several archives open, each row says which one it is of.
+      if (archives.length > 1) name.prepend(cell('archive', `${row.archive}: `));
       name.title = row.sound ? row.name : `${row.name}: passed over: ${row.reason}`;
       if (!row.sound) name.append(cell('reason', ` (passed over: ${row.reason})`));
       line.append(name);

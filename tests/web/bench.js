@@ -24,6 +24,7 @@ async function main() {
   const maker = path.join(build, 'make_bench_archive');
   execFileSync(maker, ['small', path.join(folder, 'small.iwd')]);
   execFileSync(maker, ['large', path.join(folder, 'large.iwd')]);
+  execFileSync(maker, ['deflated', path.join(folder, 'deflated.iwd')]);
   execFileSync(maker, ['pcm-entry', path.join(folder, 'long.raw')]);
   // Three minutes of the long stereo entry, its header saying so, in an archive.
   const frames = 180 * 44100;
@@ -69,8 +70,12 @@ async function main() {
   });
   console.log(`scrolling: ${scroll.ms.toFixed(1)} ms a frame, ${scroll.nodes} rows in the document`);
 
-  await page.evaluate(() => window.zarvokPage.applyFilter());
-  await open('long.iwd', 2);
+  const deflated = await open('deflated.iwd', 2);
+  const inflatedBytes = await page.evaluate(() => window.zarvokPage.rows()
+    .filter((r) => r.archive === 'deflated.iwd').reduce((n, r) => n + r.size, 0));
+  console.log(`list the deflated archive (every entry inflated by DecompressionStream, ${(inflatedBytes / 1e6).toFixed(0)} MB): ${seconds(deflated)}; zarvok -l --json: ${seconds(timeTool(['-l', '--json', 'deflated.iwd']))}`);
+
+  await open('long.iwd', 3);
   await page.fill('#filter', 'sound/three-minutes.wav');
   const decodes = [];
   for (let i = 0; i < 5; ++i) {
@@ -81,7 +86,7 @@ async function main() {
   console.log(`decode 3:00 of stereo for playing (reading, decoding, the AudioBuffer): best ${seconds(Math.min(...decodes))} of 5 (target 0.2 s)`);
 
   await page.fill('#filter', '');
-  await open('large.iwd', 3);
+  await open('large.iwd', 4);
   await page.fill('#filter', 'sound/*');
   await page.evaluate(() => {
     window.zarvokPage.zipToBlob = true;
