@@ -113,9 +113,16 @@
 
   // The bytes that deflated data inflate to, at most `limit`; `ended` when
   // the stream ended without fault.
-  async function inflate(file, begin, end, limit) {
-    const reader = file.slice(begin, end).stream()
-      .pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+  async function inflate(compressed, limit) {
+    // A stream over bytes at hand: a File's own stream would cost a read of
+    // the file for each entry.
+    const source = new ReadableStream({
+      start(controller) {
+        controller.enqueue(compressed);
+        controller.close();
+      },
+    });
+    const reader = source.pipeThrough(new DecompressionStream('deflate-raw')).getReader();
     const pieces = [];
     let length = 0;
     let ended = false;
@@ -192,7 +199,6 @@
     const archive = { name, file, readWhole: whole };
     archives.push(archive);
     const count = wasm.zv_count();
-    const inflating = [];
     const listed = new Array(count);
     // The file is read in chunks that overlap by more than most entries
     // need, the next one while the module works on this one; an entry that
@@ -228,16 +234,18 @@
           entryState = wasm.zv_locate(i, chunk.begin, chunk.bytes.length);
         }
       }
-      if (entryState === kEntryState.needsInflate) inflating.push(i);
+      if (entryState === kEntryState.needsInflate) {
+        // The browser inflates it, from the bytes read already; the module lists it.
+        const offset = wasm.zv_data_offset(i);
+        const stored = wasm.zv_stored_size(i);
+        const compressed = whole || !chunk ? await readSlice(file, offset, offset + stored)
+          : chunk.bytes.subarray(offset - chunk.begin, offset - chunk.begin + stored);
+        const { bytes, ended } = await inflate(compressed, wasm.zv_size(i) + 1);
+        const at = wasm.zv_inflated_buffer(bytes.length);
+        new Uint8Array(wasm.memory.buffer, at, bytes.length).set(bytes);
+        entryState = wasm.zv_inflated(i, bytes.length, ended ? 1 : 0);
+      }
       listed[i] = entryState;
-    }
-    // Deflated entries last: the browser inflates them, the module lists them.
-    for (const i of inflating) {
-      const offset = wasm.zv_data_offset(i);
-      const { bytes, ended } = await inflate(file, offset, offset + wasm.zv_stored_size(i),
-        wasm.zv_size(i) + 1);
-      toBuffer(bytes);
-      listed[i] = wasm.zv_inflated(i, bytes.length, ended ? 1 : 0);
     }
     for (let i = 0; i < count; ++i) {
       if (wasm.zv_entry_text(i, 1) > 0) report(lines());
@@ -318,7 +326,7 @@
     const file = row.archiveRef.file;
     let bytes;
     if (row.methodNumber === kMethodDeflate) {
-      bytes = (await inflate(file, row.dataOffset, row.dataOffset + row.storedSize, row.size + 1)).bytes;
+      bytes = (await inflate(await storedBytes(row), row.size + 1)).bytes;
       bytes = bytes.subarray(0, row.size);
     } else {
       bytes = await storedBytes(row);

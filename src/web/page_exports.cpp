@@ -1,5 +1,6 @@
 // The functions the page calls, in C terms: numbers, and bytes in the
 // module's memory. 64-bit offsets pass as doubles, exact below 2^53.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +32,12 @@ PageArchive& Archive() {
 std::vector<std::uint8_t>& Buffer() {
   static std::vector<std::uint8_t> buffer;
   return buffer;
+}
+
+// Inflated bytes, apart from the file's bytes that the buffer holds meanwhile.
+std::vector<std::uint8_t>& Inflated() {
+  static std::vector<std::uint8_t> inflated;
+  return inflated;
 }
 
 std::vector<char>& Scratch() {
@@ -70,6 +77,7 @@ using zarvok::Archive;
 using zarvok::Buffer;
 using zarvok::ByteSpan;
 using zarvok::EntryAt;
+using zarvok::Inflated;
 using zarvok::Scratch;
 using zarvok::Text;
 using zarvok::Whole;
@@ -77,6 +85,11 @@ using zarvok::Whole;
 ZV_EXPORT(zv_buffer) std::uint8_t* zv_buffer(std::uint32_t size) {
   if (Buffer().size() < size) Buffer().resize(size);
   return Buffer().data();
+}
+
+ZV_EXPORT(zv_inflated_buffer) std::uint8_t* zv_inflated_buffer(std::uint32_t size) {
+  Inflated().resize(size);
+  return Inflated().data();
 }
 
 ZV_EXPORT(zv_scratch) char* zv_scratch(std::uint32_t size) {
@@ -132,10 +145,15 @@ int zv_locate(std::uint32_t i, double window_offset, std::uint32_t window_length
       Archive().Locate(i, ByteSpan(Buffer().data(), window_length), Whole(window_offset)));
 }
 
-// The buffer holds the entry's inflated bytes.
+// zv_inflated_buffer holds the entry's inflated bytes.
 ZV_EXPORT(zv_inflated) int zv_inflated(std::uint32_t i, std::uint32_t length, int ended) {
-  if (i >= Archive().size()) return -1;
-  return static_cast<int>(Archive().Inflated(i, ByteSpan(Buffer().data(), length), ended != 0));
+  if (i >= Archive().size() || length > Inflated().size()) return -1;
+  const int state =
+      static_cast<int>(Archive().Inflated(i, ByteSpan(Inflated().data(), length), ended != 0));
+  // A long entry's room is given back; a short one's kept for the next.
+  Inflated().clear();
+  if (Inflated().capacity() > (std::size_t{16} << 20)) Inflated().shrink_to_fit();
+  return state;
 }
 
 // An entry's line and notes, and the archive's notes, as text in Text().

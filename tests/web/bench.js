@@ -103,8 +103,9 @@ async function main() {
   const zipPath = path.join(folder, 'saved.zip');
   await download.saveAs(zipPath);
   const save = performance.now() - started;
+  const built = await page.evaluate(() => window.zarvokPage.timings.save);
   const tool = timeTool(['-q', '-o', 'out', 'large.iwd']);
-  console.log(`save ${(total / 1e6).toFixed(0)} MB as a ZIP: ${seconds(save)} (until the file is on the disk); zarvok -o: ${seconds(tool)}; ratio ${(save / tool).toFixed(2)} (target 2)`);
+  console.log(`save ${(total / 1e6).toFixed(0)} MB as a ZIP: ${seconds(built)} to make it in the page, ${seconds(save)} until the download is on the disk; zarvok -o: ${seconds(tool)}; ratios ${(built / tool).toFixed(1)} and ${(save / tool).toFixed(1)} (target 2)`);
 
   await browser.context.close();
   served.server.close();
