@@ -314,6 +314,38 @@ describe('taking', () => {
     await page.close();
   });
 
+  test('the checked rows are saved, and nothing else', async () => {
+    const page = await openPage();
+    await load(page, 'sample.iwd');
+    await page.check('#as-zip');
+    await page.evaluate(() => { window.zarvokPage.zipToBlob = true; });
+    for (const name of ['tone_mono_22k', 'shot_mono_44k']) {
+      await page.locator('#rows .row', { hasText: name }).locator('input.check').check();
+    }
+    const saved = await downloadOf(page, () => page.click('#save-checked'));
+    const entries = readStoredZip(saved.bytes);
+    assert.deepEqual([...entries.keys()], ['sound/music/tone_mono_22k.wav', 'sound/weapons/rifle/shot_mono_44k.wav']);
+    for (const [name, entry] of entries) {
+      assert.ok(entry.data.equals(fs.readFileSync(path.join(written, 'sample.iwd', name))), name);
+    }
+    await page.close();
+  });
+
+  test('archives dropped on the page are opened', async () => {
+    const page = await openPage();
+    const bytes = fs.readFileSync(path.join(folder, 'deflated.iwd')).toString('base64');
+    await page.evaluate((data) => {
+      const file = new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], 'dropped.iwd');
+      const transfer = new DataTransfer();
+      transfer.items.add(file);
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, bytes);
+    await page.waitForSelector('body[data-opened="1"]');
+    fs.copyFileSync(path.join(folder, 'deflated.iwd'), path.join(folder, 'dropped.iwd'));
+    assert.deepEqual(await rowLines(page), listingLines(folder, 'dropped.iwd').entries);
+    await page.close();
+  });
+
   test('a loose sound entry is converted as zarvok -c converts it', async () => {
     const page = await openPage();
     await page.setInputFiles('#open-files', path.join(folder, 'loose', 'shot.wav'));
