@@ -9,6 +9,7 @@
   const kChunk = 8 << 20;                          // bytes read at once while listing
   const kOverlap = 1 << 20;                        // by which those chunks overlap
   const kWholeLimit = 512 << 20;                   // the most read whole (no directory)
+  const kDirectoryLimit = 64 << 20;                // the most held of a central directory
   const kMethodDeflate = 8;
   const kEntryState = { listed: 0, other: 1, needsInflate: 2 };
 
@@ -166,7 +167,7 @@
     const head = await readSlice(file, 0, Math.min(size, 2));
     if (head.length < 2 || head[0] !== 0x50 || head[1] !== 0x4b) {
       toScratch(name);
-      wasm.zv_archive_words(nameLength, 0, size);
+      wasm.zv_archive_words(nameLength, 0, size, 0);
       report(lines());
       return;
     }
@@ -176,7 +177,7 @@
     toBuffer(await readSlice(file, tailOffset, size));
     const start = wasm.zv_directory_start(size - tailOffset, tailOffset, size);
     let state = 1;
-    if (start >= 0 && size - start <= kWholeLimit) {
+    if (start >= 0 && size - start <= kDirectoryLimit) {
       toBuffer(await readSlice(file, start, size));
       state = wasm.zv_open_directory(size - start, start, size);
     }
@@ -184,7 +185,7 @@
     if (state !== 0) {
       if (size > kWholeLimit) {
         toScratch(name);
-        wasm.zv_archive_words(nameLength, 1, size);
+        wasm.zv_archive_words(nameLength, 1, size, 0);
         report(lines());
         return;
       }
@@ -289,11 +290,20 @@
     const started = performance.now();
     const list = Array.from(files);
     for (const file of list) {
-      const head = await readSlice(file, 0, Math.min(file.size, 2));
-      if (!/\.iwd$/i.test(file.name) && head[0] === 0x01) {
-        await openLoose(file);
-      } else {
-        await openArchive(file);
+      try {
+        const head = await readSlice(file, 0, Math.min(file.size, 2));
+        if (!/\.iwd$/i.test(file.name) && head[0] === 0x01) {
+          await openLoose(file);
+        } else {
+          await openArchive(file);
+        }
+      } catch (fault) {
+        // The file could not be read, or the module stopped halfway (out of
+        // memory): a fresh module takes the next file, and this one is named.
+        await loadModule();
+        const lengths = toScratch(file.name, String(fault && fault.message));
+        wasm.zv_archive_words(lengths[0], 2, file.size, lengths[1]);
+        report(lines());
       }
     }
     applyFilter();

@@ -265,15 +265,20 @@ ZV_EXPORT(zv_file_crc32) std::uint32_t zv_file_crc32() {
 }
 
 // The tool's line for an archive named in the scratch area: 0, it is no ZIP
-// archive; 1, it lacks a usable directory and is too large to walk here.
+// archive; 1, it lacks a usable directory and is too large to walk here;
+// 2, its reading failed, for the reason that follows its name there.
 ZV_EXPORT(zv_archive_words)
-std::uint32_t zv_archive_words(std::uint32_t name_length, int kind, double size) {
+std::uint32_t zv_archive_words(std::uint32_t name_length, int kind, double size,
+                               std::uint32_t reason_length) {
   const std::string name(Scratch().data(), name_length);
+  const std::string reason(Scratch().data() + name_length, reason_length);
   Text().clear();
   zarvok::TextSink sink;
   const zarvok::Reporter reporter(sink, name);
   if (kind == 0) {
     reporter.Report(zarvok::NotZipArchiveWords());
+  } else if (kind == 2) {
+    reporter.Report(zarvok::PageFailureWords(reason));
   } else {
     reporter.Report(zarvok::TooLargeToWalkWords(Whole(size)));
   }

@@ -22,6 +22,10 @@ std::string TooLargeToWalkWords(std::uint64_t size) {
          " bytes is too large to be read in the browser; zarvok reads it";
 }
 
+std::string PageFailureWords(std::string_view reason) {
+  return "could not be read in the browser: " + std::string(reason);
+}
+
 std::string EntryTooLargeWords(std::uint64_t size) {
   return "its " + GroupedNumber(size) + " bytes are too large to be read in the browser";
 }

@@ -372,6 +372,19 @@ describe('safety', () => {
     await page.close();
   });
 
+  test('a file that cannot be read is named, and the next one is still opened', async () => {
+    const page = await openPage();
+    const bytes = fs.readFileSync(path.join(folder, 'sample.iwd')).toString('base64');
+    await page.evaluate(async (data) => {
+      const gone = { name: 'gone.iwd', size: 100, slice: () => ({ arrayBuffer: () => Promise.reject(new Error('the file is gone')) }) };
+      const sample = new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], 'sample.iwd');
+      await window.zarvokPage.openFiles([gone, sample]);
+    }, bytes);
+    assert.deepEqual(await problemLines(page), ['zarvok: gone.iwd: could not be read in the browser: the file is gone']);
+    assert.deepEqual(await rowLines(page), listingLines(folder, 'sample.iwd').entries);
+    await page.close();
+  });
+
   test('opened from a file on the disk, the page works alone', async () => {
     const page = await openPage('file://' + path.join(site, 'index.html'));
     await load(page, 'sample.iwd');
