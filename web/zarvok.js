@@ -404,6 +404,10 @@
     return `${h}:${String(m).padStart(2, '0')}:${String(whole % 60).padStart(2, '0')}`;
   }
 
+  function groupedNumber(n) {
+    return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  }
+
   function bytesText(n) {
     if (n < 1024) return `${n} B`;
     if (n < 1 << 20) return `${(n / 1024).toFixed(1)} KiB`;
@@ -458,12 +462,12 @@
     }
     const passed = shown.length - sounds;
     document.getElementById('totals').textContent =
-      `${sounds.toLocaleString('en')} sound ${sounds === 1 ? 'entry' : 'entries'}, ` +
-      `${size.toLocaleString('en')} bytes (${bytesText(size)}), ${hours(seconds)}` +
-      (passed > 0 ? `; ${passed.toLocaleString('en')} passed over` : '');
+      `${groupedNumber(sounds)} sound ${sounds === 1 ? 'entry' : 'entries'}, ` +
+      `${groupedNumber(size)} bytes (${bytesText(size)}), ${hours(seconds)}` +
+      (passed > 0 ? `; ${groupedNumber(passed)} passed over` : '');
     document.getElementById('save-shown').disabled = sounds === 0;
     document.getElementById('save-checked').disabled = checked.size === 0;
-    render();
+    render(true);
   }
 
   function cell(className, content) {
@@ -482,51 +486,70 @@
     return button;
   }
 
-  // Only the rows in view are in the document.
-  function render() {
+  // Only the rows in view are in the document; a row that stays in view
+  // while scrolling is kept as it is.
+  const live = new Map();  // index in `shown` to its element
+
+  function makeRow(i) {
+    const row = shown[i];
+    const line = document.createElement('div');
+    line.className = 'row' + (row.sound ? '' : ' passed');
+    line.style.top = `${i * rowHeight}px`;
+    line.dataset.index = String(i);
+    line.setAttribute('role', 'row');
+    line.row = row;
+    const check = document.createElement('span');
+    check.className = 'c-check';
+    if (row.sound) {
+      const box = document.createElement('input');
+      box.type = 'checkbox';
+      box.checked = checked.has(row);
+      box.className = 'check';
+      check.append(box);
+    }
+    line.append(check);
+    const play = document.createElement('span');
+    play.className = 'c-play';
+    if (row.sound) play.append(smallButton('play', '▶', 'Play'));
+    line.append(play);
+    const name = cell('c-name', row.name);
+    // With several archives open, each row says which one it is of.
+    if (archives.length > 1) name.prepend(cell('archive', `${row.archive}: `));
+    name.title = row.sound ? row.name : `${row.name}: passed over: ${row.reason}`;
+    if (!row.sound) name.append(cell('reason', ` (passed over: ${row.reason})`));
+    line.append(name);
+    line.append(cell('c-rate', row.sound ? String(row.rate) : '-'));
+    line.append(cell('c-channels', row.sound ? String(row.channels) : '-'));
+    line.append(cell('c-duration', minutes(row.duration)));
+    line.append(cell('c-size', groupedNumber(row.size)));
+    line.append(cell('c-date', row.date ? `${row.date} ${row.time}` : '-'));
+    const take = document.createElement('span');
+    take.className = 'c-take';
+    if (row.sound) take.append(smallButton('take', 'Download', 'Download its WAVE file'));
+    line.append(take);
+    return line;
+  }
+
+  function render(anew = false) {
     const first = Math.max(0, Math.floor(rowsBox.scrollTop / rowHeight) - 5);
     const last = Math.min(shown.length, first + Math.ceil(rowsBox.clientHeight / rowHeight) + 10);
-    const fragment = document.createDocumentFragment();
-    fragment.append(spacer);
-    for (let i = first; i < last; ++i) {
-      const row = shown[i];
-      const line = document.createElement('div');
-      line.className = 'row' + (i === selected ? ' selected' : '') + (row.sound ? '' : ' passed');
-      line.style.top = `${i * rowHeight}px`;
-      line.dataset.index = String(i);
-      line.setAttribute('role', 'row');
-      const check = document.createElement('span');
-      check.className = 'c-check';
-      if (row.sound) {
-        const box = document.createElement('input');
-        box.type = 'checkbox';
-        box.checked = checked.has(row);
-        box.className = 'check';
-        check.append(box);
+    for (const [i, line] of live) {
+      if (anew || i < first || i >= last || line.row !== shown[i]) {
+        line.remove();
+        live.delete(i);
       }
-      line.append(check);
-      const play = document.createElement('span');
-      play.className = 'c-play';
-      if (row.sound) play.append(smallButton('play', '▶', 'Play'));
-      line.append(play);
-      const name = cell('c-name', row.name);
-      // With several archives open, each row says which one it is of.
-      if (archives.length > 1) name.prepend(cell('archive', `${row.archive}: `));
-      name.title = row.sound ? row.name : `${row.name}: passed over: ${row.reason}`;
-      if (!row.sound) name.append(cell('reason', ` (passed over: ${row.reason})`));
-      line.append(name);
-      line.append(cell('c-rate', row.sound ? String(row.rate) : '-'));
-      line.append(cell('c-channels', row.sound ? String(row.channels) : '-'));
-      line.append(cell('c-duration', minutes(row.duration)));
-      line.append(cell('c-size', row.size.toLocaleString('en')));
-      line.append(cell('c-date', row.date ? `${row.date} ${row.time}` : '-'));
-      const take = document.createElement('span');
-      take.className = 'c-take';
-      if (row.sound) take.append(smallButton('take', 'Download', 'Download its WAVE file'));
-      line.append(take);
-      fragment.append(line);
     }
-    rowsBox.replaceChildren(fragment);
+    const fragment = document.createDocumentFragment();
+    for (let i = first; i < last; ++i) {
+      let line = live.get(i);
+      if (!line) {
+        line = makeRow(i);
+        live.set(i, line);
+        fragment.append(line);
+      }
+      line.classList.toggle('selected', i === selected);
+    }
+    rowsBox.append(fragment);
   }
 
   function select(i) {
@@ -1000,4 +1023,5 @@
   page.audioBufferOf = (bytes) => { if (!player.context) player.context = new AudioContext(); return audioBufferOf(bytes); };
   page.saveMany = saveMany;
   page.applyFilter = applyFilter;
+  page.render = render;
 })();

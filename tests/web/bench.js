@@ -57,18 +57,20 @@ async function main() {
   const list = await open('small.iwd', 1);
   const rows = await page.evaluate(() => window.zarvokPage.rows().length);
   console.log(`list ${rows} entries: ${seconds(list)} (target 1 s); zarvok -l --json: ${seconds(timeTool(['-l', '--json', 'small.iwd']))}`);
-  // Scrolling renders only what is in view.
-  const scroll = await page.evaluate(async () => {
+  // Scrolling renders only what is in view: the cost of one redraw, layout included.
+  const redraw = (stride) => page.evaluate((step) => {
     const box = document.getElementById('rows');
     const started = performance.now();
     for (let i = 0; i < 200; ++i) {
-      box.scrollTop = i * 2000;
-      box.dispatchEvent(new Event('scroll'));
-      await new Promise((resolve) => requestAnimationFrame(resolve));
+      box.scrollTop = i * step;
+      window.zarvokPage.render();
+      void box.lastChild.getBoundingClientRect();
     }
-    return { ms: (performance.now() - started) / 200, nodes: box.children.length };
-  });
-  console.log(`scrolling: ${scroll.ms.toFixed(1)} ms a frame, ${scroll.nodes} rows in the document`);
+    return { ms: (performance.now() - started) / 200, nodes: box.children.length - 1 };
+  }, stride);
+  const jump = await redraw(2000);
+  const wheel = await redraw(84);
+  console.log(`scrolling: ${wheel.ms.toFixed(2)} ms a redraw by three rows, ${jump.ms.toFixed(2)} ms by a page or more (layout included); ${jump.nodes} rows in the document`);
 
   const deflated = await open('deflated.iwd', 2);
   const inflatedBytes = await page.evaluate(() => window.zarvokPage.rows()
