@@ -56,7 +56,9 @@ inline void EncodeFixed64(std::uint8_t* dst, std::uint64_t value) {
 }
 
 // True when `size` bytes starting at `offset` lie inside a buffer of `length`.
-inline bool FitsWithin(std::size_t offset, std::size_t size, std::size_t length) {
+// Taken on 64 bits everywhere, so that an archive's 64-bit sizes and offsets
+// are checked whole before they index a buffer, on a 32-bit target too.
+inline bool FitsWithin(std::uint64_t offset, std::uint64_t size, std::uint64_t length) {
   return offset <= length && size <= length - offset;
 }
 

@@ -64,9 +64,10 @@ std::optional<DirectoryPlace> ReadZip64EndRecord(ByteSpan archive, std::size_t l
     return std::nullopt;
   }
   const std::uint8_t* record = archive.data() + offset;
-  const DirectoryPlace zip64{DecodeFixed64(record + end64::kTotalEntries),
-                             DecodeFixed64(record + end64::kDirectoryOffset),
-                             DecodeFixed64(record + end64::kDirectorySize), offset};
+  const DirectoryPlace zip64{
+      DecodeFixed64(record + end64::kTotalEntries), DecodeFixed64(record + end64::kDirectoryOffset),
+      DecodeFixed64(record + end64::kDirectorySize),
+      static_cast<std::size_t>(offset)};  // inside the archive: checked above
   const bool holds_together = DecodeFixed32(record) == zip::kZip64EndRecordSignature &&
                               DecodeFixed64(record + end64::kRecordSize) ==
                                   locator_offset - offset - end64::kUncountedSize &&

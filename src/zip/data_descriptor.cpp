@@ -94,7 +94,9 @@ std::optional<DataDescriptorFinder::Candidate> DataDescriptorFinder::AddCandidat
     const std::uint64_t compressed_size =
         ReadSize(base + fields + layout.compressed_size, candidate_width);
     if (compressed_size > data_end) continue;
-    const Candidate candidate{data_end - compressed_size, p, fields, candidate_width};
+    // At most data_end, so it fits a size_t on a 32-bit target too.
+    const auto candidate_start = static_cast<std::size_t>(data_end - compressed_size);
+    const Candidate candidate{candidate_start, p, fields, candidate_width};
     if (candidate.data_start == data_start && candidate_width == width) {
       found = candidate;
     } else if (candidate.data_start > data_start) {

@@ -25,9 +25,9 @@ inline constexpr std::uint16_t kFlagUtf8Name = 1U << 11;  // else the name is co
 inline constexpr std::uint32_t kZip64Marker32 = 0xFFFFFFFFU;
 inline constexpr std::uint16_t kZip64Marker16 = 0xFFFFU;
 
-// 64-bit sizes and offsets read from the archive index the mapped image as
-// they are; both targets are 64-bit.
-static_assert(sizeof(std::size_t) >= sizeof(std::uint64_t));
+// 64-bit sizes and offsets read from the archive are checked whole against
+// the image (FitsWithin takes 64 bits) before they index it, so that the
+// 32-bit WebAssembly build reads the same bytes as the 64-bit tool.
 
 namespace local {
 inline constexpr std::size_t kSize = 30;
