@@ -281,6 +281,7 @@ int main(int argc, char** argv) {
       ConvertSetup convert;
       convert.output_root = setup.output_root;
       convert.pcm = setup.pcm;
+      convert.verbose = line.verbose;
       convert.to_stdout = line.to_stdout;
       convert.disk = setup.disk;
       convert.console = &console;

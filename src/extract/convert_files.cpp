@@ -7,6 +7,7 @@
 #include "extract/extract_archive.h"
 #include "extract/fault_words.h"
 #include "extract/output_key.h"
+#include "extract/printable.h"
 #include "extract/reporter.h"
 #include "extract/sound_writer.h"
 #include "util/path.h"
@@ -78,6 +79,9 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const ConvertS
                              setup.pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm,
                              setup.existing};
     const SoundWrite write = WriteSoundEntry(data, target, reporter, {});
+    if (write.outcome == SoundWriteOutcome::kWritten && setup.verbose) {
+      console.Listing(Printable(file_name));
+    }
     if (write.outcome == SoundWriteOutcome::kKept) {
       ++counts.kept;
     } else if (write.outcome == SoundWriteOutcome::kWritten && !write.Damaged()) {

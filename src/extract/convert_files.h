@@ -21,6 +21,7 @@ struct ConvertCounts {
 struct ConvertSetup {
   std::string output_root;
   bool pcm = false;
+  bool verbose = false;  // -v: each file written is named on standard output
   // -O: every file goes to the one stream `disk` makes; none needs a name.
   bool to_stdout = false;
   DiskInterface* disk = nullptr;

@@ -196,6 +196,8 @@ void EntryWorker::WriteSound(const ArchiveEntry& entry, std::string_view output_
     case SoundWriteOutcome::kWritten:
       ++counts_->sound_files_written;
       counts_->bytes_written += write.bytes;
+      // -v, as tar -xv names each member: the file's path below the output root.
+      if (setup_.verbose) out_->Listing(Printable(output_name));
       if (write.Damaged()) ++counts_->damaged;
       return;
   }

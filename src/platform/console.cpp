@@ -53,12 +53,20 @@ class StandardStreamsConsole : public Console {
 
   void Report(std::string_view line) override {
     ClearStatus();
+    KeepStreamsInOrder();
     StartOwnLine();
     WriteError(line);
     WriteError("\n");
+    // Windows' C library buffers standard error that goes to a file.
+    std::fflush(stderr);
   }
 
+  // A line of its own, after a progress text too (-v names the files
+  // between the texts).
   void Listing(std::string_view line) override {
+    ClearStatus();
+    if (mid_line_) WriteOut("\n");
+    mid_line_ = false;
     WriteOut(line);
     WriteOut("\n");
   }
@@ -91,6 +99,7 @@ class StandardStreamsConsole : public Console {
 
   void Message(std::string_view text, std::string_view caption, MessageStyle style) override {
     ClearStatus();
+    KeepStreamsInOrder();
     // A block on standard error ends with a line end; it ends the line of
     // standard output's text too where both streams show in one place.
     if (ShowMessageBox(text, caption, style) && shared_output_) mid_line_ = false;
@@ -117,6 +126,12 @@ class StandardStreamsConsole : public Console {
 
   void Flush() {
     if (output_error_ == 0 && std::fflush(stdout) != 0) output_error_ = errno != 0 ? errno : EIO;
+  }
+
+  // Where both streams go to one place, what standard output holds goes out
+  // before a line on standard error, so that they show in the order said.
+  void KeepStreamsInOrder() {
+    if (shared_output_) Flush();
   }
 
   // Standard output's texts end mid-line; where standard error goes to the

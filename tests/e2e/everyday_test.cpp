@@ -1,0 +1,114 @@
+// What people who know unzip and tar expect of the command line: -v names
+// each file, options that would do nothing are refused, the habits of other
+// tools get a hint.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "samplekit/sound_entry.h"
+#include "samplekit/zip_writer.h"
+#include "support/binary_run.h"
+#include "support/files.h"
+#include "support/sample_files.h"
+
+namespace zarvok {
+namespace {
+
+namespace fs = std::filesystem;
+using samplekit::ZipWriter;
+using testing::BinarySandbox;
+using testing::RunResult;
+using testing::WriteBytes;
+
+// The sample archive's sounds, in archive order.
+constexpr const char* kSampleFiles =
+    "sound/music/tone_mono_22k.wav\n"
+    "sound/music/tone_stereo_44k.wav\n"
+    "sound/weapons/rifle/shot_mono_44k.wav\n"
+    "sound/voice/chatter_stereo_22k.wav\n";
+
+class EverydayTest : public ::testing::Test {
+ protected:
+  EverydayTest() { WriteBytes(work() / "sample.iwd", samplekit::MakeSampleArchive()); }
+  fs::path work() const { return sandbox_.root() / "work"; }
+  RunResult Run(const std::vector<std::string>& args) const { return sandbox_.Run(args, work()); }
+  BinarySandbox sandbox_;
+};
+
+// As tar -xv does: one line per file written, in archive order whatever -j
+// says, on standard output (on standard error when that holds the bytes).
+TEST_F(EverydayTest, VerboseNamesEachFileAsItIsWritten) {
+  struct VerboseCase {
+    std::vector<std::string> args;
+    std::string out;  // what standard output holds
+    std::string err;  // what standard error holds, past its start
+  };
+  const std::string texts_end = "gets extracted.\n";
+  const VerboseCase cases[] = {
+      {{"-v", "-q", "-o", "out", "sample.iwd"}, kSampleFiles, ""},
+      {{"-v", "-q", "-j", "4", "-o", "out4", "sample.iwd"}, kSampleFiles, ""},
+      {{"-v", "-n", "-o", "texts", "sample.iwd"}, texts_end + kSampleFiles, ""},
+      {{"-v", "-q", "-i", "*mono*", "-o", "some", "sample.iwd"},
+       "sound/music/tone_mono_22k.wav\nsound/weapons/rifle/shot_mono_44k.wav\n",
+       ""},
+      {{"-v", "-q", "-O", "sample.iwd"}, "", kSampleFiles},
+      {{"-q", "-o", "quiet", "sample.iwd"}, "", ""},
+  };
+  for (const VerboseCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (c.args[2] == "-O") {
+      EXPECT_EQ(run.err, c.err);
+      continue;
+    }
+    const std::size_t start = c.out.empty() ? 0 : run.out.find(c.out.substr(0, 16));
+    ASSERT_NE(start, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(start, c.out.size()), c.out) << run.out;
+    if (c.args[1] == "-q") {
+      EXPECT_EQ(run.out, c.out);
+    }
+  }
+  // A kept file is not written, so not named.
+  const RunResult kept = Run({"-v", "-q", "-k", "-o", "out", "sample.iwd"});
+  EXPECT_EQ(kept.out, "");
+}
+
+TEST_F(EverydayTest, VerboseNamesEachConvertedFile) {
+  const std::vector<std::uint8_t> entry =
+      samplekit::MakeSampleSoundEntry(samplekit::SampleSounds()[0]);
+  WriteBytes(work() / "loose/a.wax", entry);
+  WriteBytes(work() / "loose/b.wax", entry);
+  WriteBytes(work() / "loose/notes.txt", {'h', 'i'});
+  const RunResult run =
+      Run({"-c", "-v", "-o", "out", "loose/a.wax", "loose/notes.txt", "loose/b.wax"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "a.wav\nb.wav\n");
+}
+
+// Each usage error is status 64 with one line, and nothing is written.
+TEST_F(EverydayTest, OptionsThatWouldDoNothingAreUsageErrors) {
+  struct UsageCase {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const UsageCase cases[] = {
+      {{"--json", "sample.iwd"},
+       "zarvok: option '--json' needs '--list' or '--test'; see 'zarvok --help'\n"},
+      {{"-d", "out", "sample.iwd"}, "zarvok: unknown option '-d'; did you mean '-o' (--output)?\n"},
+      {{"-help"}, "zarvok: unknown option '-help'; did you mean '--help'?\n"},
+  };
+  for (const UsageCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, 64);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(testing::FilesBelow(work()), std::vector<std::string>{"sample.iwd"});
+}
+
+}  // namespace
+}  // namespace zarvok
