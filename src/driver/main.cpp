@@ -58,6 +58,18 @@ bool ReportUnmatchedPatterns(Console& console, const EntryFilter& filter,
   return !unmatched.empty();
 }
 
+// The archives of a run that were read through, and their counts summed.
+struct RunTotal {
+  std::uint64_t archives = 0;
+  ExtractionCounts counts;
+
+  void Add(const ArchiveResult& result) {
+    if (result.outcome != ArchiveOutcome::kExtracted) return;
+    ++archives;
+    counts += result.counts;
+  }
+};
+
 // One archive of the run, or a directory that held none.
 struct Archive {
   std::string path;
@@ -119,6 +131,7 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
   setup.show_progress = !setup.quiet && StandardErrorIsTerminal();
   bool problems = false;
   PatternMatches matches;
+  RunTotal total;
   for (auto archive = archives.begin(); archive != archives.end(); ++archive) {
     if (ReportEmptyDirectory(console, *archive)) {
       problems = true;
@@ -137,6 +150,10 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
     if (!setup.quiet && result.outcome == ArchiveOutcome::kExtracted) {
       Reporter(console, shown).Summary(result.counts, Destination(setup, to_stdout));
     }
+    total.Add(result);
+  }
+  if (!setup.quiet && total.archives > 1) {
+    Reporter(console, {}).RunSummary(total.archives, total.counts, Destination(setup, to_stdout));
   }
   problems = ReportUnmatchedPatterns(console, *setup.filter, matches) || problems;
   console.Message("Done!", "Zarvok", MessageStyle::kPlain);
@@ -154,6 +171,7 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
   bool problems = false;
   bool not_zip = false;
   PatternMatches matches;
+  RunTotal total;
   for (const Archive& archive : archives) {
     if (ReportEmptyDirectory(console, archive)) {
       problems = true;
@@ -168,6 +186,10 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
     problems =
         problems || result.outcome != ArchiveOutcome::kExtracted || result.counts.HasProblems();
     matches += result.counts.patterns;
+    total.Add(result);
+  }
+  if (mode == ExtractionMode::kTest && !setup.quiet && total.archives > 1) {
+    Reporter(console, {}).RunTestSummary(total.archives, total.counts);
   }
   problems = ReportUnmatchedPatterns(console, *setup.filter, matches) || problems;
   int status = problems ? kExitStatusProblems : kExitStatusSuccess;

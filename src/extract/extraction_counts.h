@@ -11,6 +11,7 @@ struct ExtractionCounts {
   std::uint64_t sound_files_written = 0;
   std::uint64_t bytes_written = 0;  // headers and audio of the files written
   std::uint64_t kept = 0;           // -k, -u: an existing file stayed as it was
+  std::uint64_t others = 0;         // entries that are not sounds (folders aside), not written
   std::uint64_t sounds_listed = 0;
   std::uint64_t bytes_listed = 0;  // the sizes of the sound entries listed
   std::uint64_t audio_bytes_listed = 0;
@@ -29,6 +30,7 @@ struct ExtractionCounts {
     sound_files_written += more.sound_files_written;
     bytes_written += more.bytes_written;
     kept += more.kept;
+    others += more.others;
     sounds_listed += more.sounds_listed;
     bytes_listed += more.bytes_listed;
     audio_bytes_listed += more.audio_bytes_listed;

@@ -20,23 +20,17 @@ constexpr double kLeastElapsedForPace = 1.0;
 
 // Both sizes in the unit that suits the total: "45.6/571.2 MiB".
 std::string BytesText(std::uint64_t done, std::uint64_t total) {
-  static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
-  if (total < 1024) {
+  const SizeUnit unit = SizeUnitFor(total);
+  if (unit.scale == 1) {
     std::string text = std::to_string(done);
     text += '/';
     text += std::to_string(total);
     text += " B";
     return text;
   }
-  double scale = 1024;
-  std::size_t unit = 0;
-  while (unit + 1 < std::size(kUnits) && total >= scale * 1024) {
-    scale *= 1024;
-    ++unit;
-  }
   char text[64];
-  std::snprintf(text, sizeof(text), "%.1f/%.1f %s", static_cast<double>(done) / scale,
-                static_cast<double>(total) / scale, kUnits[unit]);
+  std::snprintf(text, sizeof(text), "%.1f/%.1f %s", static_cast<double>(done) / unit.scale,
+                static_cast<double>(total) / unit.scale, unit.name);
   return text;
 }
 

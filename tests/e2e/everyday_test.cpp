@@ -110,5 +110,31 @@ TEST_F(EverydayTest, OptionsThatWouldDoNothingAreUsageErrors) {
   EXPECT_EQ(testing::FilesBelow(work()), std::vector<std::string>{"sample.iwd"});
 }
 
+// The entries that are not sounds are counted, stored or deflated; a
+// folder's entry is no file left behind. Several archives get a total.
+TEST_F(EverydayTest, TheSummaryCountsTheOtherEntriesAndTheRun) {
+  ZipWriter zip;
+  zip.Add("sound/", {});
+  zip.Add("sound/a.wav", testing::FilledSound(1, 100, 1));
+  zip.Add("notes.txt", std::vector<std::uint8_t>(3000, 'x'), {.method = 8});
+  zip.Add("sound/b.txt", std::vector<std::uint8_t>{'h', 'i'});
+  WriteBytes(work() / "mixed.iwd", zip.Finish());
+  const RunResult run = Run({"-n", "-o", "out", "mixed.iwd", "sample.iwd"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "zarvok: mixed.iwd: 1 sound file written below out/ (2.1 KiB); 2 other entries not "
+            "written\n"
+            "zarvok: sample.iwd: 4 sound files written below out/ (108.5 KiB); 1 other entry not "
+            "written\n"
+            "zarvok: 2 archives: 5 sound files written below out/ (110.6 KiB); 3 other entries not "
+            "written\n"
+            "\n[Zarvok]\nDone!\n");
+  const RunResult tested = Run({"-t", "mixed.iwd", "sample.iwd"});
+  EXPECT_EQ(tested.err,
+            "zarvok: mixed.iwd: 1 sound entry tested, 0 problems\n"
+            "zarvok: sample.iwd: 4 sound entries tested, 0 problems\n"
+            "zarvok: 2 archives: 5 sound entries tested, 0 problems\n");
+}
+
 }  // namespace
 }  // namespace zarvok
