@@ -1,6 +1,7 @@
 // zarvok: turns the sound entries of .iwd archives into WAVE files beside the
 // executable.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -16,6 +17,7 @@
 #include "extract/convert_files.h"
 #include "extract/directory_chain.h"
 #include "extract/extract_archive.h"
+#include "extract/fault_words.h"
 #include "extract/reporter.h"
 #include "platform/console.h"
 #include "platform/directory_listing.h"
@@ -74,7 +76,35 @@ struct RunTotal {
 struct Archive {
   std::string path;
   bool empty_directory = false;
+  // Its place among the paths that may be entry names, or npos.
+  std::size_t entry_like = std::string::npos;
 };
+
+// The paths that may be entry names given as archives (the unzip habit):
+// not "-", no .iwd, no directory's. Each archive learns its place there.
+std::vector<std::string> EntryLikePaths(std::vector<Archive>* archives) {
+  std::vector<std::string> paths;
+  for (Archive& archive : *archives) {
+    const std::string& path = archive.path;
+    std::string end = path.substr(path.size() - std::min<std::size_t>(path.size(), 4));
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool iwd = end == ".iwd";
+    if (archive.empty_directory || path == kStandardInputPath || iwd) continue;
+    archive.entry_like = paths.size();
+    std::string pattern = path;
+    // Entry names separate folders with '/'.
+    if (kWindowsFileNames) std::replace(pattern.begin(), pattern.end(), '\\', '/');
+    paths.push_back(pattern);
+  }
+  return paths;
+}
+
+// The hint for an archive that is an entry name of an archive read before it.
+std::string SingleEntryHint(const Archive& archive, const std::vector<std::string>& entry_like,
+                            const PatternMatches& named) {
+  if (archive.entry_like == std::string::npos || named.Of(archive.entry_like) == 0) return {};
+  return SingleEntryHintWords(entry_like[archive.entry_like]);
+}
 
 // Each path as the archives it stands for: a directory for the .iwd files
 // directly in it, in name order; "-" for standard input.
@@ -124,8 +154,9 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
 }
 
 // The archives, one after another, as the tool has always done it.
-[[noreturn]] void Extract(const std::vector<Archive>& archives, ExtractionSetup setup,
-                          bool to_stdout) {
+[[noreturn]] void Extract(std::vector<Archive> archives, ExtractionSetup setup, bool to_stdout) {
+  const std::vector<std::string> entry_like = EntryLikePaths(&archives);
+  setup.entry_like_paths = &entry_like;
   Console& console = *setup.console;
   if (!setup.quiet) console.Progress("Working");
   setup.show_progress = !setup.quiet && StandardErrorIsTerminal();
@@ -139,6 +170,7 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
     }
     const std::string_view shown = ShownArchivePath(archive->path);
     if (!setup.quiet) console.Progress("\n\nOnto " + std::string(shown));
+    setup.single_entry_hint = SingleEntryHint(*archive, entry_like, total.counts.named_paths);
     ArchiveResult result = ExtractArchive(archive->path, setup);
     if (result.outcome == ArchiveOutcome::kNotZipArchive) {
       ReportNotProcessed(console, {archive + 1, archives.end()});
@@ -162,9 +194,11 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
 
 // A file that is not a ZIP archive does not end a listing or a test: the
 // others are still read, and the status says what was met.
-[[noreturn]] void ListOrTest(const std::vector<Archive>& archives, ExtractionSetup setup,
+[[noreturn]] void ListOrTest(std::vector<Archive> archives, ExtractionSetup setup,
                              ExtractionMode mode) {
   Console& console = *setup.console;
+  const std::vector<std::string> entry_like = EntryLikePaths(&archives);
+  setup.entry_like_paths = &entry_like;
   setup.mode = mode;
   // A test reads every byte, as long as an extraction; a listing is quick.
   setup.show_progress = mode == ExtractionMode::kTest && !setup.quiet && StandardErrorIsTerminal();
@@ -177,6 +211,7 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
       problems = true;
       continue;
     }
+    setup.single_entry_hint = SingleEntryHint(archive, entry_like, total.counts.named_paths);
     ArchiveResult result = ExtractArchive(archive.path, setup);
     not_zip = not_zip || result.outcome == ArchiveOutcome::kNotZipArchive;
     if (mode == ExtractionMode::kTest && !setup.quiet &&

@@ -52,7 +52,7 @@ class EntryExtractor {
  private:
   // Lets the lock go while it reads, and holds it again when it returns.
   void Admit() REQUIRES(mutex_);
-  void Prepare(PoolEntry& held, PatternMatches* matches) const;
+  void Prepare(PoolEntry& held, PatternMatches* matches, PatternMatches* named_paths) const;
   void EnterRead() REQUIRES(mutex_);
   void TakeRun(std::vector<PoolEntry*>* run) REQUIRES(mutex_);
   void WorkRun(EntryWorker& worker, const std::vector<PoolEntry*>& run) EXCLUDES(mutex_);

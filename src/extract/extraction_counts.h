@@ -25,6 +25,7 @@ struct ExtractionCounts {
   bool read_without_directory = false;  // no usable central directory
   bool archive_changed = false;         // cut short by someone else while it was read
   PatternMatches patterns;              // the names each -i and -x pattern matched
+  PatternMatches named_paths;           // the entries each path of the run names
 
   ExtractionCounts& operator+=(const ExtractionCounts& more) {
     sound_files_written += more.sound_files_written;
@@ -44,6 +45,7 @@ struct ExtractionCounts {
     read_without_directory = read_without_directory || more.read_without_directory;
     archive_changed = archive_changed || more.archive_changed;
     patterns += more.patterns;
+    named_paths += more.named_paths;
     return *this;
   }
 

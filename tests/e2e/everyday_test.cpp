@@ -136,5 +136,57 @@ TEST_F(EverydayTest, TheSummaryCountsTheOtherEntriesAndTheRun) {
             "zarvok: 2 archives: 5 sound entries tested, 0 problems\n");
 }
 
+// unzip takes entry names after the archive; here they are paths, and a
+// path that names entries of an archive of the run says how to take them.
+TEST_F(EverydayTest, AnEntryNameGivenAsAnArchiveGetsAHint) {
+  WriteBytes(work() / "text.iwd", {'h', 'i'});
+  const std::string hint = "; to take single entries, use -i ";
+  struct HintCase {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const HintCase cases[] = {
+      {{"-q", "-n", "-o", "out", "sample.iwd", "sound/music/tone_mono_22k.wav"},
+       1,
+       "zarvok: sound/music/tone_mono_22k.wav: cannot be opened: No such file or directory; "
+       "skipped" +
+           hint + "'sound/music/tone_mono_22k.wav'\n"},
+      {{"-l", "sample.iwd", "sound/*/shot_*.wav"},
+       1,
+       "zarvok: sound/*/shot_*.wav: cannot be opened: No such file or directory; skipped" + hint +
+           "'sound/*/shot_*.wav'\n"},
+      {{"-t", "-q", "sample.iwd", "readme.txt"},
+       1,
+       "zarvok: readme.txt: cannot be opened: No such file or directory; skipped" + hint +
+           "'readme.txt'\n"},
+      // No entry of the run has that name, or no archive was read before it.
+      {{"-l", "sample.iwd", "sound/none.wav"},
+       1,
+       "zarvok: sound/none.wav: cannot be opened: No such file or directory; skipped\n"},
+      {{"-q", "-n", "-o", "out", "sample.iwd", "text.iwd"},
+       64,
+       "zarvok: text.iwd: not a ZIP archive (it does not begin with \"PK\")\n"},
+  };
+  for (const HintCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    const std::size_t line = run.err.find("zarvok: " + c.args.back());
+    ASSERT_NE(line, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.substr(line, run.err.find('\n', line) + 1 - line), c.err);
+  }
+  // Once the entry is there as a file (the first run wrote it), it is no ZIP
+  // archive: the line says so, with the same hint.
+  ASSERT_EQ(Run({"-q", "-n", "sample.iwd"}).status, 0);
+  const RunResult again = Run({"-q", "-n", "sample.iwd", "sound/music/tone_mono_22k.wav"});
+  EXPECT_EQ(again.status, 64);
+  EXPECT_NE(again.err.find("zarvok: sound/music/tone_mono_22k.wav: not a ZIP archive (it does "
+                           "not begin with \"PK\")" +
+                           hint + "'sound/music/tone_mono_22k.wav'\n"),
+            std::string::npos)
+      << again.err;
+}
+
 }  // namespace
 }  // namespace zarvok
