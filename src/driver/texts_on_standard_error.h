@@ -23,6 +23,7 @@ class TextsOnStandardError : public Console {
   void Listing(std::string_view line) override;
   void Status(std::string_view line) override;
   void ClearStatus() override { console_.ClearStatus(); }
+  std::size_t StatusWidth() const override { return console_.StatusWidth(); }
   void Message(std::string_view text, std::string_view caption, MessageStyle style) override;
   // Ends the last text's line when standard error is a terminal.
   std::string FinishOutput() override;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "extract/entry_name_encoding.h"
 #include "extract/printable.h"
+#include "util/utf8.h"
 #include "wave/adpcm_decoder.h"
 #include "wave/channel_profile.h"
 #include "zip/zip_format.h"

@@ -188,5 +188,59 @@ TEST_F(EverydayTest, AnEntryNameGivenAsAnArchiveGetsAHint) {
       << again.err;
 }
 
+// What a terminal of `columns` columns showed of the run (script(1) gives
+// it one; stty sets its width).
+std::string OnATerminalOf(const BinarySandbox& sandbox, int columns,
+                          const std::vector<std::string>& args, const fs::path& cwd) {
+  const std::string command =
+      "exec script -qfec \"stty cols " + std::to_string(columns) + "; $0 $*\" /dev/null";
+  return sandbox.RunWrapped({"/bin/sh", "-c", command}, args, cwd).out;
+}
+
+// The pieces of what a terminal was sent between its carriage returns and
+// line ends.
+std::vector<std::string> Rows(const std::string& shown) {
+  std::vector<std::string> rows(1);
+  for (const char c : shown) {
+    if (c == '\r' || c == '\n') {
+      rows.emplace_back();
+    } else {
+      rows.back() += c;
+    }
+  }
+  return rows;
+}
+
+std::size_t Columns(const std::string& row) {
+  std::size_t count = 0;
+  for (const char c : row) count += (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? 0 : 1;
+  return count;
+}
+
+// The progress line fits the terminal, never wraps into a stale row.
+TEST_F(EverydayTest, TheProgressLineFitsANarrowTerminal) {
+  ZipWriter zip;
+  for (int i = 0; i < 3; ++i) {
+    zip.Add("sound/weapons/a_rather_long_folder_name/ünïcødé_" + std::to_string(i) + ".wav",
+            testing::FilledSound(1, 262, 5));
+  }
+  WriteBytes(work() / "long.iwd", zip.Finish());
+  for (const int columns : {40, 60, 100}) {
+    SCOPED_TRACE(columns);
+    const std::string shown =
+        OnATerminalOf(sandbox_, columns, {"-n", "-o", "out", "long.iwd"}, work());
+    std::size_t drawn = 0;
+    for (const std::string& row : Rows(shown)) {
+      if (row.find(" entries") == std::string::npos) continue;
+      ++drawn;
+      EXPECT_LT(Columns(row), static_cast<std::size_t>(columns)) << row;
+    }
+    EXPECT_GE(drawn, 1U) << shown;
+    // Only where there is room does the name show, shortened in the middle.
+    const bool named = shown.find("sound/wea…") != std::string::npos;
+    EXPECT_EQ(named, columns == 60) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace zarvok
