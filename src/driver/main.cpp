@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver/aligned_listing.h"
 #include "driver/base_directory.h"
 #include "driver/command_line.h"
 #include "driver/standard_output_disk.h"
@@ -261,7 +262,10 @@ int main(int argc, char** argv) {
   const CommandLine line = ParseCommandLine(arguments);
   // With -O standard output holds the sound bytes and nothing else.
   TextsOnStandardError texts_on_stderr(StandardConsole());
-  Console& console = line.to_stdout ? texts_on_stderr : StandardConsole();
+  AlignedListing aligned(StandardConsole());
+  // People read a listing on a terminal; scripts read its tabs elsewhere.
+  const bool columns = line.mode == RunMode::kList && !line.json && StandardOutputIsTerminal();
+  Console& console = line.to_stdout ? texts_on_stderr : columns ? aligned : StandardConsole();
   if (!line.error.empty()) UsageError(console, line.error);
   if (line.mode == RunMode::kHelp || line.mode == RunMode::kVersion) {
     console.Progress(line.mode == RunMode::kHelp ? UsageText() : kVersionText);

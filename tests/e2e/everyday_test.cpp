@@ -242,5 +242,32 @@ TEST_F(EverydayTest, TheProgressLineFitsANarrowTerminal) {
   }
 }
 
+// On a terminal the listing is for people: columns, sizes right-aligned and
+// grouped, the name last. Piped, the tabs stay exactly as they are.
+TEST_F(EverydayTest, OnATerminalTheListingIsAligned) {
+  const RunResult shown = sandbox_.RunInTerminal({"-l", "-v", "sample.iwd"}, work());
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.out,
+            "         size  method   date        time       rate  channels   duration  name\r\n"
+            "           27  stored   2025-01-01  12:00:00      -         -          -  readme.txt  "
+            "not a sound\r\n"
+            "       13,624  stored   2025-01-01  12:00:00  22050         1   0:01.022  "
+            "sound/music/tone_mono_22k.wav\r\n"
+            "       47,684  stored   2025-01-01  12:00:00  44100         2   0:01.010  "
+            "sound/music/tone_stereo_44k.wav\r\n"
+            "       13,624  stored   2025-01-01  12:00:00  44100         1   0:00.511  "
+            "sound/weapons/rifle/shot_mono_44k.wav\r\n"
+            "       36,156  stored   2025-01-01  12:00:00  22050         2   0:01.509  "
+            "sound/voice/chatter_stereo_22k.wav\r\n"
+            "      111,088  -        -           -             -         -    0:00:04  sample.iwd  "
+            "total: 4 sound entries\r\n");
+  // --json is for programs, on a terminal too.
+  const RunResult json = sandbox_.RunInTerminal({"-l", "--json", "sample.iwd"}, work());
+  EXPECT_EQ(json.out.find("{\"archive\":\"sample.iwd\",\"kind\":\"sound\""), 0U) << json.out;
+  const RunResult piped = Run({"-l", "sample.iwd"});
+  EXPECT_EQ(piped.out.find("name\tsize\tmethod\tdate\ttime\trate\tchannels\tduration\n"), 0U)
+      << piped.out;
+}
+
 }  // namespace
 }  // namespace zarvok
