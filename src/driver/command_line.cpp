@@ -328,6 +328,11 @@ void CheckCombinations(CommandLine* line) {
       line->error = "options '--output' and '--in-place' cannot go together";
     } else if (line->to_stdout) {
       line->error = "options '--to-stdout' and '--in-place' cannot go together";
+    } else if (line->overwrite != OverwritePolicy::kReplace) {
+      // The file there is the input itself, which is always replaced.
+      line->error = std::string("options '") +
+                    (line->overwrite == OverwritePolicy::kKeep ? "--keep" : "--update") +
+                    "' and '--in-place' cannot go together";
     }
   }
 }

@@ -123,6 +123,23 @@ std::vector<Archive> ArchivesOf(const std::vector<std::string>& paths, DiskInter
   return archives;
 }
 
+// The inputs of -c: a file stands for itself, written under its name; a
+// folder for the files below it, each under its path relative to the folder.
+std::vector<ConvertInput> ConvertInputsOf(const std::vector<std::string>& paths,
+                                          DiskInterface& disk) {
+  std::vector<ConvertInput> inputs;
+  for (const std::string& path : paths) {
+    if (path == kStandardInputPath || !disk.IsDirectory(path)) {
+      inputs.push_back({path, std::string(FileNamePart(path))});
+      continue;
+    }
+    for (std::string& below : FilesBelow(path)) {
+      inputs.push_back({JoinPath(path, below), std::move(below)});
+    }
+  }
+  return inputs;
+}
+
 // A directory given for its archives that holds none is a problem: the user
 // asked for them.
 bool ReportEmptyDirectory(Console& console, const Archive& archive) {
@@ -328,8 +345,11 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<std::string> paths = ExpandWildcards(line.paths);
-  // No entry ever writes over an archive or an input of this run.
-  for (const std::string& path : paths) setup.disk->Protect(path);
+  // No entry ever writes over an archive or an input of this run, unless
+  // asked to replace each input by its converted file.
+  if (!line.in_place) {
+    for (const std::string& path : paths) setup.disk->Protect(path);
+  }
   const std::vector<Archive> archives =
       line.mode == RunMode::kConvert ? std::vector<Archive>() : ArchivesOf(paths, *setup.disk);
   for (const Archive& archive : archives) setup.disk->Protect(archive.path);
@@ -348,7 +368,8 @@ int main(int argc, char** argv) {
       convert.console = &console;
       convert.existing = setup.existing;
       convert.load_standard_input = LoadPipedInput;
-      const ConvertCounts counts = ConvertFiles(paths, convert);
+      convert.in_place = line.in_place;
+      const ConvertCounts counts = ConvertFiles(ConvertInputsOf(paths, *setup.disk), convert);
       ExitWith(console, counts.failed == 0 ? kExitStatusSuccess : kExitStatusProblems);
     }
     case RunMode::kExtract:

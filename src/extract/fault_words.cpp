@@ -107,6 +107,10 @@ std::string SingleEntryHintWords(std::string_view pattern) {
          std::string(1, quote);
 }
 
+std::string ConvertOverInputWords() {
+  return "use -o DIR, or --in-place to replace each file by its converted one";
+}
+
 std::string SharedOutputWords(std::string_view output, std::string_view first_input) {
   std::string words = "would be written as ";
   words += output;

@@ -1,7 +1,9 @@
 // What people who know unzip and tar expect of the command line: -v names
 // each file, options that would do nothing are refused, the habits of other
 // tools get a hint.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +12,7 @@
 #include "samplekit/sound_entry.h"
 #include "samplekit/zip_writer.h"
 #include "support/binary_run.h"
+#include "support/expected_wave.h"
 #include "support/files.h"
 #include "support/sample_files.h"
 
@@ -267,6 +270,66 @@ TEST_F(EverydayTest, OnATerminalTheListingIsAligned) {
   const RunResult piped = Run({"-l", "sample.iwd"});
   EXPECT_EQ(piped.out.find("name\tsize\tmethod\tdate\ttime\trate\tchannels\tduration\n"), 0U)
       << piped.out;
+}
+
+// Seconds since 1970 of a file's modification time.
+std::int64_t SecondsOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mtime;
+}
+
+void SetSeconds(const fs::path& path, std::int64_t seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// The loose files that a ZIP tool extracted, where they lie: -c says how
+// to go on, --in-place replaces each by its converted file, and a folder
+// stands for its tree. Every converted file keeps its input's time.
+TEST_F(EverydayTest, ConvertWhereTheLooseFilesAre) {
+  const std::vector<std::uint8_t> entry =
+      samplekit::MakeSampleSoundEntry(samplekit::SampleSounds()[0]);
+  const std::vector<std::uint8_t> expected = testing::ExpectedFileFor(entry);
+  constexpr std::int64_t kTime = 1'600'000'000;
+  WriteBytes(work() / "a.wav", entry);
+  WriteBytes(work() / "notes.txt", {'h', 'i'});
+  SetSeconds(work() / "a.wav", kTime);
+
+  const RunResult over = Run({"-c", "a.wav"});
+  EXPECT_EQ(over.status, 1);
+  EXPECT_EQ(over.err,
+            "zarvok: a.wav: cannot write a.wav: it is a file being read; use -o DIR, or --in-place "
+            "to replace each file by its converted one\n");
+  EXPECT_EQ(testing::ReadBytes(work() / "a.wav"), entry);
+
+  const RunResult in_place = Run({"-c", "--in-place", "-v", "a.wav", "notes.txt"});
+  EXPECT_EQ(in_place.status, 1);  // the text file
+  EXPECT_EQ(in_place.out, "a.wav\n");
+  EXPECT_EQ(in_place.err, "zarvok: notes.txt: does not begin with the sound marker; left alone\n");
+  EXPECT_EQ(testing::ReadBytes(work() / "a.wav"), expected);
+  EXPECT_EQ(SecondsOf(work() / "a.wav"), kTime);
+  EXPECT_EQ(testing::ReadBytes(work() / "notes.txt"), (std::vector<std::uint8_t>{'h', 'i'}));
+  // Converted already: no sound marker any more, and it stays as it is.
+  EXPECT_EQ(Run({"-c", "--in-place", "a.wav"}).status, 1);
+  EXPECT_EQ(testing::ReadBytes(work() / "a.wav"), expected);
+  // No temporary file is left beside the inputs.
+  EXPECT_EQ(testing::FilesBelow(work()),
+            (std::vector<std::string>{"a.wav", "notes.txt", "sample.iwd"}));
+
+  WriteBytes(work() / "tree/sound/x/one.wax", entry);
+  WriteBytes(work() / "tree/sound/two.wav", entry);
+  WriteBytes(work() / "tree/readme.txt", {'h', 'i'});
+  SetSeconds(work() / "tree/sound/x/one.wax", kTime);
+  SetSeconds(work() / "tree/sound/two.wav", kTime + 2);
+  const RunResult tree = Run({"-c", "-v", "-o", "out", "tree"});
+  EXPECT_EQ(tree.status, 1);
+  EXPECT_EQ(tree.out, "sound/two.wav\nsound/x/one.wav\n");
+  EXPECT_EQ(tree.err,
+            "zarvok: tree/readme.txt: does not begin with the sound marker; left alone\n");
+  EXPECT_EQ(testing::ReadBytes(work() / "out/sound/x/one.wav"), expected);
+  EXPECT_EQ(SecondsOf(work() / "out/sound/x/one.wav"), kTime);
+  EXPECT_EQ(SecondsOf(work() / "out/sound/two.wav"), kTime + 2);
 }
 
 }  // namespace

@@ -205,7 +205,8 @@ TEST_F(OptionsTest, ConvertWritesLooseEntriesAndNeverOverAnInput) {
   RunResult same = Run({"-c", "-o", "loose", "loose/tone.wav", "loose/tone2.wax"});
   EXPECT_EQ(same.status, 1);
   EXPECT_EQ(same.err,
-            "zarvok: loose/tone.wav: cannot write loose/tone.wav: it is a file being read\n");
+            "zarvok: loose/tone.wav: cannot write loose/tone.wav: it is a file being read; use -o "
+            "DIR, or --in-place to replace each file by its converted one\n");
   EXPECT_EQ(ReadBytes(loose / "tone.wav"), entry);
   EXPECT_EQ(ReadBytes(loose / "tone2.wav"), testing::ExpectedFileFor(entry));
   EXPECT_EQ(Run({"-c", "-o", "fresh", "loose/tone.wav"}).status, 0);

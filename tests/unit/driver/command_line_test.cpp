@@ -137,6 +137,8 @@ TEST(CommandLineTest, OptionsOutOfPlaceAndOtherToolsHabits) {
        "options '--output' and '--in-place' cannot go together"},
       {{"-c", "--in-place", "-O", "x"},
        "options '--to-stdout' and '--in-place' cannot go together"},
+      {{"-c", "--in-place", "-k", "x"}, "options '--keep' and '--in-place' cannot go together"},
+      {{"-cu", "--in-place", "x"}, "options '--update' and '--in-place' cannot go together"},
   };
   for (const auto& [arguments, error] : cases) {
     CommandLine line = ParseCommandLine(arguments, false);
