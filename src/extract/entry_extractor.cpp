@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "extract/directory_cache.h"
+#include "extract/entry_listing.h"
 #include "extract/entry_name.h"
 #include "extract/entry_name_encoding.h"
 #include "extract/entry_worker.h"
@@ -283,7 +284,7 @@ void EntryExtractor::WriteOut(PoolEntry& held) {
   if (image.Changed()) {
     // What the workers still do cannot be kept: no commit succeeds now.
     counts_.archive_changed = true;
-    reporter_.Report("changed while being read; stopped");
+    ReportArchiveProblem("changed while being read; stopped");
     Stop();
     return;
   }
@@ -314,7 +315,14 @@ void EntryExtractor::ReportDirectory(DirectoryState state) {
       break;
   }
   counts_.read_without_directory = true;
-  reporter_.Report(std::string(why) + std::string(kFallback));
+  ReportArchiveProblem(std::string(why) + std::string(kFallback));
+}
+
+void EntryExtractor::ReportArchiveProblem(const std::string& what) {
+  reporter_.Report(what);
+  if (setup_.mode == ExtractionMode::kTest && setup_.json) {
+    setup_.console->Listing(ArchiveProblemLine(archive_path_, what));
+  }
 }
 
 }  // namespace zarvok

@@ -63,6 +63,9 @@ class EntryExtractor {
   void ReportDirectory(DirectoryState state) REQUIRES(mutex_);
 
   // Set before the workers start and only read while they run.
+  // A problem of the whole archive: its line, and with -t --json its object.
+  void ReportArchiveProblem(const std::string& what);
+
   const std::string_view archive_path_;
   const ExtractionSetup& setup_;
   FileImage* image_ = nullptr;

@@ -200,6 +200,18 @@ std::string EntryLine(const ListedEntry& entry, bool json) {
   return json ? JsonLine(entry) : TextLine(entry);
 }
 
+std::string ArchiveProblemLine(std::string_view archive, std::string_view what) {
+  std::string line = "{";
+  Key(&line, "archive");
+  line += JsonString(archive);
+  Key(&line, "kind");
+  line += "\"archive\"";
+  Key(&line, "problems");
+  line += '[';
+  line += JsonString(what);
+  return line + "]}";
+}
+
 std::string TotalLine(std::string_view archive, const ExtractionCounts& counts, bool json,
                       bool tested) {
   if (json) {

@@ -37,7 +37,9 @@ std::string Reporter::Line(std::string_view entry, std::string_view what) const 
   std::string line = "zarvok: ";
   if (!subject_.empty()) line += PrintablePath(subject_) + ": ";
   if (!entry.empty()) line += Printable(entry) + ": ";
-  line += Printable(what);
+  // What happened names the system's paths ("cannot write out\\x.wav"),
+  // which show as the archive's path does.
+  line += PrintablePath(what);
   return line;
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,8 +40,10 @@ DiskStatus FromError(DWORD error) {
   std::string reason =
       length > 0 ? WideToUtf8(std::wstring_view(text, length)) : "error " + std::to_string(error);
   if (text != nullptr) LocalFree(text);
+  // A reason stands inside a line ("...: Access is denied; skipped"): no
+  // line end and no sentence's period of its own.
   while (!reason.empty() &&
-         (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
+         std::string_view("\n\r .", 5).find(reason.back()) != std::string_view::npos) {
     reason.pop_back();
   }
   return DiskStatus::Failed(std::move(reason));

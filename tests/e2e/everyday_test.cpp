@@ -332,5 +332,26 @@ TEST_F(EverydayTest, ConvertWhereTheLooseFilesAre) {
   EXPECT_EQ(SecondsOf(work() / "out/sound/two.wav"), kTime + 2);
 }
 
+// Every problem that -t --json counts in its total has its own line, the
+// archive's own ones too.
+TEST_F(EverydayTest, TestJsonGivesArchiveProblemsTheirLine) {
+  ZipWriter zip;
+  zip.Add("sound/a.wav", testing::FilledSound(1, 64, 3));
+  std::vector<std::uint8_t> archive = zip.Finish();
+  archive.resize(archive.size() - 10);  // the end record is gone
+  WriteBytes(work() / "cut.iwd", archive);
+  const RunResult run = Run({"-t", "--json", "cut.iwd"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("{\"archive\":\"cut.iwd\",\"kind\":\"archive\",\"problems\":[\"no "
+                         "central directory; reading the local headers from the start\"]}\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\"kind\":\"total\",\"sound_entries\":1,\"problems\":1}"),
+            std::string::npos)
+      << run.out;
+  // Without --json the line is on standard error alone.
+  EXPECT_EQ(Run({"-t", "cut.iwd"}).out, "");
+}
+
 }  // namespace
 }  // namespace zarvok
