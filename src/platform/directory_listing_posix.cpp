@@ -45,17 +45,19 @@ std::vector<std::string> FilesBelow(const std::string& directory) {
     const std::string folder = JoinPath(directory, relative);
     std::vector<std::string> folders;
     for (const std::string& name : NamesIn(folder)) {
-      const std::string path = relative.empty() ? name : relative + '/' + name;
+      std::string path = relative;
+      if (!path.empty()) path += '/';
+      path += name;
+      const std::string full = JoinPath(directory, path);
       struct stat info {};
-      if (lstat(JoinPath(directory, path).c_str(), &info) != 0) continue;
+      if (lstat(full.c_str(), &info) != 0) continue;
       if (S_ISDIR(info.st_mode)) {
         folders.push_back(path);
-      } else if (S_ISREG(info.st_mode)) {
-        files.push_back(path);
-      } else if (S_ISLNK(info.st_mode) && stat(JoinPath(directory, path).c_str(), &info) == 0 &&
-                 S_ISREG(info.st_mode)) {
-        files.push_back(path);  // a link to a file counts as the file, as when named
+        continue;
       }
+      // A link to a file counts as the file, as it does when named.
+      if (S_ISLNK(info.st_mode) && stat(full.c_str(), &info) != 0) continue;
+      if (S_ISREG(info.st_mode)) files.push_back(path);
     }
     pending.insert(pending.end(), folders.rbegin(), folders.rend());
   }

@@ -46,7 +46,9 @@ std::vector<std::string> FilesBelow(const std::string& directory) {
       const std::string name = WideToUtf8(found.cFileName);
       const DWORD attributes = found.dwFileAttributes;
       if (name == "." || name == ".." || (attributes & FILE_ATTRIBUTE_HIDDEN) != 0) continue;
-      const std::string path = relative.empty() ? name : relative + '/' + name;
+      std::string path = relative;
+      if (!path.empty()) path += '/';
+      path += name;
       if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         files.push_back(path);
       } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
