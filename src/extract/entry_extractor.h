@@ -64,7 +64,7 @@ class EntryExtractor {
 
   // Set before the workers start and only read while they run.
   // A problem of the whole archive: its line, and with -t --json its object.
-  void ReportArchiveProblem(const std::string& what);
+  void ReportArchiveProblem(const std::string& what) REQUIRES(mutex_);
 
   const std::string_view archive_path_;
   const ExtractionSetup& setup_;
