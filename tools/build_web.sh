@@ -26,6 +26,7 @@ sources=(
   src/extract/sound_writer.cpp
   src/util/case_fold.cpp
   src/util/path.cpp
+  src/util/utf8.cpp
   src/wave/adpcm_decoder.cpp
   src/wave/audio_sink.cpp
   src/wave/channel_profile.cpp
@@ -34,7 +35,9 @@ sources=(
   src/wave/sound_file.cpp
   src/wave/wave_header.cpp
   src/zip/central_directory.cpp
+  src/zip/code_page_437.cpp
   src/zip/data_descriptor.cpp
+  src/zip/entry_time.cpp
   src/zip/entry_data.cpp
   src/zip/entry_source.cpp
   src/zip/local_entry_walk.cpp
@@ -47,6 +50,8 @@ sources=(
   src/web/page_archive.cpp
   src/web/page_exports.cpp
   src/web/page_words.cpp
+  src/web/page_zone.cpp
+  src/web/thread_exit.cpp
 )
 
 mkdir -p "$out/obj" "$site"

@@ -23,6 +23,18 @@
   function wasiImports() {
     const kBadFile = 8;
     return {
+      // No environment: the zone comes from the page (utc_offset_minutes).
+      environ_sizes_get: (count, size) => {
+        const view = new DataView(wasm.memory.buffer);
+        view.setUint32(count, 0, true);
+        view.setUint32(size, 0, true);
+        return 0;
+      },
+      environ_get: () => 0,
+      // Reached only by a failed check in the module: stop the call.
+      proc_exit: (code) => {
+        throw new Error(`zarvok.wasm ended with status ${code}`);
+      },
       fd_close: () => kBadFile,
       fd_seek: () => kBadFile,
       fd_write: (fd, iovs, count, written) => {
@@ -43,7 +55,11 @@
   }
 
   async function loadModule() {
-    const imports = { wasi_snapshot_preview1: wasiImports() };
+    const imports = {
+      wasi_snapshot_preview1: wasiImports(),
+      // The listing's times on the clock of whoever looks at the page.
+      zarvok: { utc_offset_minutes: (unixTime) => -new Date(unixTime * 1000).getTimezoneOffset() },
+    };
     let instance;
     if (typeof kEmbeddedModule === 'string' && !/^https?:$/.test(location.protocol)) {
       // From a file on disk, where fetch is refused: the copy built into this script.

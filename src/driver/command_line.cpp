@@ -20,6 +20,7 @@ enum class Option {
   kVerbose,
   kJson,
   kToStdout,
+  kInPlace,
   kKeep,
   kUpdate,
   kJobs,
@@ -52,6 +53,7 @@ constexpr OptionSpelling kOptions[] = {
     {"verbose", Option::kVerbose, 'v', false},
     {"json", Option::kJson, '\0', false},
     {"to-stdout", Option::kToStdout, 'O', false},
+    {"in-place", Option::kInPlace, '\0', false},
     {"keep", Option::kKeep, 'k', false},
     {"update", Option::kUpdate, 'u', false},
 };
@@ -214,6 +216,9 @@ void Apply(CommandLine* line, Option option, const std::string& value) {
     case Option::kToStdout:
       line->to_stdout = true;
       return;
+    case Option::kInPlace:
+      line->in_place = true;
+      return;
     case Option::kKeep:
     case Option::kUpdate: {
       const OverwritePolicy wanted =
@@ -236,21 +241,113 @@ void Apply(CommandLine* line, Option option, const std::string& value) {
   }
 }
 
+// The letters that other archive tools take for what one of ours does:
+// unzip's -d and tar's -C name the output folder.
+struct ForeignLetter {
+  char letter;
+  char ours;
+};
+constexpr ForeignLetter kForeignLetters[] = {{'d', 'o'}, {'C', 'o'}};
+
 std::string Unknown(std::string_view spelling) {
-  return "unknown option '" + std::string(spelling) + "'";
+  std::string message = "unknown option '" + std::string(spelling) + "'";
+  if (spelling.size() != 2) return message;
+  for (const ForeignLetter& foreign : kForeignLetters) {
+    if (foreign.letter != spelling[1]) continue;
+    const OptionSpelling* ours = FindShort(foreign.ours);
+    message += "; did you mean '-" + std::string(1, ours->short_name) + "' (--" +
+               std::string(ours->long_name) + ")?";
+  }
+  return message;
+}
+
+// "-help": one dash before a long option's whole name, whose letters are no
+// group of short options that holds together.
+std::optional<std::string> SingleDashLong(std::string_view argument) {
+  const std::string_view name = argument.substr(1);
+  for (const OptionSpelling& option : kOptions) {
+    if (option.long_name == name) {
+      return "unknown option '" + std::string(argument) + "'; did you mean '--" +
+             std::string(option.long_name) + "'?";
+    }
+  }
+  return std::nullopt;
 }
 
 std::string NeedsValue(std::string_view spelling) {
   return "option '" + std::string(spelling) + "' needs a value";
 }
 
+// One argument of short options, "-ln" or "-oDIR"; a value may take the next
+// argument, and `*i` then moves past it.
+void ParseShortGroup(const std::vector<std::string>& arguments, std::size_t* i, CommandLine* line) {
+  const std::string& argument = arguments[*i];
+  for (std::size_t c = 1; c < argument.size() && line->error.empty(); ++c) {
+    const OptionSpelling* spelling = FindShort(argument[c]);
+    if (spelling == nullptr) {
+      line->error = Unknown(std::string("-") + argument[c]);
+    } else if (!spelling->takes_value) {
+      Apply(line, spelling->option, {});
+    } else if (c + 1 < argument.size()) {
+      Apply(line, spelling->option, argument.substr(c + 1));
+      return;
+    } else if (*i + 1 == arguments.size()) {
+      line->error = NeedsValue(std::string("-") + argument[c]);
+    } else {
+      Apply(line, spelling->option, arguments[++*i]);
+    }
+  }
+}
+
+// Options that do nothing where they stand are refused, not taken silently.
+void CheckCombinations(CommandLine* line) {
+  if (!line->error.empty() || line->mode == RunMode::kHelp || line->mode == RunMode::kVersion) {
+    return;
+  }
+  // Standard output holds either the sound bytes or a listing; the files
+  // go nowhere else.
+  if (line->to_stdout) {
+    if (line->mode == RunMode::kList || line->mode == RunMode::kTest) {
+      line->error = "options '" + std::string(ModeOption(line->mode)) +
+                    "' and '--to-stdout' cannot go together";
+      return;
+    }
+    if (line->output_directory) {
+      line->error = "options '--output' and '--to-stdout' cannot go together";
+      return;
+    }
+  }
+  if (line->json && line->mode != RunMode::kList && line->mode != RunMode::kTest) {
+    line->error = "option '--json' needs '--list' or '--test'";
+    return;
+  }
+  if (line->in_place) {
+    if (line->mode != RunMode::kConvert) {
+      line->error = "option '--in-place' needs '--convert'";
+    } else if (line->output_directory) {
+      line->error = "options '--output' and '--in-place' cannot go together";
+    } else if (line->to_stdout) {
+      line->error = "options '--to-stdout' and '--in-place' cannot go together";
+    } else if (line->overwrite != OverwritePolicy::kReplace) {
+      // The file there is the input itself, which is always replaced.
+      line->error = std::string("options '") +
+                    (line->overwrite == OverwritePolicy::kKeep ? "--keep" : "--update") +
+                    "' and '--in-place' cannot go together";
+    }
+  }
+}
+
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool slash_help) {
   CommandLine line;
   bool options_ended = false;
   for (std::size_t i = 0; i < arguments.size() && line.error.empty(); ++i) {
     const std::string& argument = arguments[i];
+    if (slash_help && !options_ended && argument == "/?") {
+      SetMode(&line, RunMode::kHelp);
+      continue;
+    }
     if (options_ended || argument.size() < 2 || argument[0] != '-') {
       line.paths.push_back(argument);
       continue;
@@ -282,32 +379,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       }
       continue;
     }
-    for (std::size_t c = 1; c < argument.size() && line.error.empty(); ++c) {
-      const OptionSpelling* spelling = FindShort(argument[c]);
-      if (spelling == nullptr) {
-        line.error = Unknown(std::string("-") + argument[c]);
-      } else if (!spelling->takes_value) {
-        Apply(&line, spelling->option, {});
-      } else if (c + 1 < argument.size()) {
-        Apply(&line, spelling->option, argument.substr(c + 1));
-        break;
-      } else if (i + 1 == arguments.size()) {
-        line.error = NeedsValue(std::string("-") + argument[c]);
-      } else {
-        Apply(&line, spelling->option, arguments[++i]);
-      }
+    ParseShortGroup(arguments, &i, &line);
+    if (!line.error.empty()) {
+      if (std::optional<std::string> hint = SingleDashLong(argument)) line.error = *hint;
     }
   }
-  // Standard output holds either the sound bytes or a listing; the files
-  // go nowhere else.
-  if (line.error.empty() && line.to_stdout) {
-    if (line.mode == RunMode::kList || line.mode == RunMode::kTest) {
-      line.error = "options '" + std::string(ModeOption(line.mode)) +
-                   "' and '--to-stdout' cannot go together";
-    } else if (line.output_directory) {
-      line.error = "options '--output' and '--to-stdout' cannot go together";
-    }
-  }
+  CheckCombinations(&line);
   if (!line.error.empty()) line.paths.clear();
   return line;
 }
@@ -324,7 +401,8 @@ const char* UsageText() {
          "An archive path may be '-' (standard input) or a directory (its .iwd files).\n"
          "  -o, --output DIR       write under DIR instead (created when missing)\n"
          "  -l, --list             list the sound entries instead of writing them\n"
-         "  -v, --verbose          with --list, list the entries that are not sounds too\n"
+         "  -v, --verbose          name each file as it is written; with --list, list\n"
+         "                         the entries that are not sounds too\n"
          "  -t, --test             read every sound entry as extraction would, and write\n"
          "                         nothing\n"
          "      --json             with --list or --test, print JSON Lines instead\n"
@@ -337,6 +415,8 @@ const char* UsageText() {
          "                         may be repeated, applied after --include\n"
          "  -c, --convert          the paths are sound entries that another tool has\n"
          "                         taken out of an archive: write each as a WAVE file\n"
+         "                         (a directory stands for the files below it)\n"
+         "      --in-place         with --convert, replace each input by its WAVE file\n"
          "  -k, --keep             leave every existing file as it is\n"
          "  -u, --update           replace an existing file only with a newer entry\n"
          "  -p, --pcm              write the sounds decoded, as 16-bit PCM WAVE files\n"
@@ -352,9 +432,10 @@ const char* UsageText() {
          "      --version          show the version\n"
          "\n"
          "Exit status: 0 when every archive was read and every sound entry written\n"
-         "(or listed, or converted); 1 when something was skipped or failed; 64 for\n"
-         "a file that is not a ZIP archive, a wrong option or no path at all; 73\n"
-         "when the output directory cannot be created.\n";
+         "(or listed, tested or converted) without a problem; 1 when something was\n"
+         "skipped or failed, or a test found a problem; 64 for a file that is not a\n"
+         "ZIP archive, a wrong option or no path at all; 73 when the output\n"
+         "directory cannot be created.\n";
 }
 
 }  // namespace zarvok

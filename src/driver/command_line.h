@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "util/path.h"
+
 namespace zarvok {
 
 enum class RunMode {
@@ -25,15 +27,16 @@ enum class OverwritePolicy {
 
 struct CommandLine {
   RunMode mode = RunMode::kExtract;
-  std::optional<std::string> output_directory;            // -o
-  std::vector<std::string> includes;                      // -i, in order
-  std::vector<std::string> excludes;                      // -x, in order
-  bool no_wait = false;                                   // -n
-  bool quiet = false;                                     // -q
-  bool pcm = false;                                       // -p
-  bool verbose = false;                                   // -v: -l lists the other entries too
-  bool json = false;                                      // --json: -l and -t print JSON Lines
-  bool to_stdout = false;                                 // -O: sound files to standard output
+  std::optional<std::string> output_directory;  // -o
+  std::vector<std::string> includes;            // -i, in order
+  std::vector<std::string> excludes;            // -x, in order
+  bool no_wait = false;                         // -n
+  bool quiet = false;                           // -q
+  bool pcm = false;                             // -p
+  bool verbose = false;    // -v: -l lists the other entries too; writing names each file
+  bool json = false;       // --json: -l and -t print JSON Lines
+  bool to_stdout = false;  // -O: sound files to standard output
+  bool in_place = false;   // --in-place: -c replaces each input by its converted file
   OverwritePolicy overwrite = OverwritePolicy::kReplace;  // -k, -u
   std::optional<unsigned> jobs;                           // -j; the processors when absent
   std::vector<std::string> paths;
@@ -43,8 +46,10 @@ struct CommandLine {
 // Options may stand before, between or after the paths, as GNU tools take
 // them; "--" ends them, and "-" alone is a path. Short options may be grouped
 // ("-ln"), and a value may follow its option directly ("-oDIR",
-// "--output=DIR").
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// "--output=DIR"). With `slash_help` (Windows, by default), "/?" asks for
+// the usage text, as Windows programs take it.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                             bool slash_help = kWindowsFileNames);
 
 // The text of --help.
 const char* UsageText();

@@ -1,6 +1,7 @@
 // zarvok: turns the sound entries of .iwd archives into WAVE files beside the
 // executable.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver/aligned_listing.h"
 #include "driver/base_directory.h"
 #include "driver/command_line.h"
 #include "driver/standard_output_disk.h"
@@ -16,6 +18,7 @@
 #include "extract/convert_files.h"
 #include "extract/directory_chain.h"
 #include "extract/extract_archive.h"
+#include "extract/fault_words.h"
 #include "extract/reporter.h"
 #include "platform/console.h"
 #include "platform/directory_listing.h"
@@ -59,11 +62,51 @@ bool ReportUnmatchedPatterns(Console& console, const EntryFilter& filter,
   return !unmatched.empty();
 }
 
+// The archives of a run that were read through, and their counts summed.
+struct RunTotal {
+  std::uint64_t archives = 0;
+  ExtractionCounts counts;
+
+  void Add(const ArchiveResult& result) {
+    if (result.outcome != ArchiveOutcome::kExtracted) return;
+    ++archives;
+    counts += result.counts;
+  }
+};
+
 // One archive of the run, or a directory that held none.
 struct Archive {
   std::string path;
   bool empty_directory = false;
+  // Its place among the paths that may be entry names, or npos.
+  std::size_t entry_like = std::string::npos;
 };
+
+// The paths that may be entry names given as archives (the unzip habit):
+// not "-", no .iwd, no directory's. Each archive learns its place there.
+std::vector<std::string> EntryLikePaths(std::vector<Archive>* archives) {
+  std::vector<std::string> paths;
+  for (Archive& archive : *archives) {
+    const std::string& path = archive.path;
+    std::string end = path.substr(path.size() - std::min<std::size_t>(path.size(), 4));
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool iwd = end == ".iwd";
+    if (archive.empty_directory || path == kStandardInputPath || iwd) continue;
+    archive.entry_like = paths.size();
+    std::string pattern = path;
+    // Entry names separate folders with '/'.
+    if (kWindowsFileNames) std::replace(pattern.begin(), pattern.end(), '\\', '/');
+    paths.push_back(pattern);
+  }
+  return paths;
+}
+
+// The hint for an archive that is an entry name of an archive read before it.
+std::string SingleEntryHint(const Archive& archive, const std::vector<std::string>& entry_like,
+                            const PatternMatches& named) {
+  if (archive.entry_like == std::string::npos || named.Of(archive.entry_like) == 0) return {};
+  return SingleEntryHintWords(entry_like[archive.entry_like]);
+}
 
 // Each path as the archives it stands for: a directory for the .iwd files
 // directly in it, in name order; "-" for standard input.
@@ -79,6 +122,23 @@ std::vector<Archive> ArchivesOf(const std::vector<std::string>& paths, DiskInter
     for (const std::string& archive : found) archives.push_back({archive});
   }
   return archives;
+}
+
+// The inputs of -c: a file stands for itself, written under its name; a
+// folder for the files below it, each under its path relative to the folder.
+std::vector<ConvertInput> ConvertInputsOf(const std::vector<std::string>& paths,
+                                          DiskInterface& disk) {
+  std::vector<ConvertInput> inputs;
+  for (const std::string& path : paths) {
+    if (path == kStandardInputPath || !disk.IsDirectory(path)) {
+      inputs.push_back({path, std::string(FileNamePart(path))});
+      continue;
+    }
+    for (std::string& below : FilesBelow(path)) {
+      inputs.push_back({JoinPath(path, below), std::move(below)});
+    }
+  }
+  return inputs;
 }
 
 // A directory given for its archives that holds none is a problem: the user
@@ -113,13 +173,15 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
 }
 
 // The archives, one after another, as the tool has always done it.
-[[noreturn]] void Extract(const std::vector<Archive>& archives, ExtractionSetup setup,
-                          bool to_stdout) {
+[[noreturn]] void Extract(std::vector<Archive> archives, ExtractionSetup setup, bool to_stdout) {
+  const std::vector<std::string> entry_like = EntryLikePaths(&archives);
+  setup.entry_like_paths = &entry_like;
   Console& console = *setup.console;
   if (!setup.quiet) console.Progress("Working");
   setup.show_progress = !setup.quiet && StandardErrorIsTerminal();
   bool problems = false;
   PatternMatches matches;
+  RunTotal total;
   for (auto archive = archives.begin(); archive != archives.end(); ++archive) {
     if (ReportEmptyDirectory(console, *archive)) {
       problems = true;
@@ -127,6 +189,7 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
     }
     const std::string_view shown = ShownArchivePath(archive->path);
     if (!setup.quiet) console.Progress("\n\nOnto " + std::string(shown));
+    setup.single_entry_hint = SingleEntryHint(*archive, entry_like, total.counts.named_paths);
     ArchiveResult result = ExtractArchive(archive->path, setup);
     if (result.outcome == ArchiveOutcome::kNotZipArchive) {
       ReportNotProcessed(console, {archive + 1, archives.end()});
@@ -138,6 +201,10 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
     if (!setup.quiet && result.outcome == ArchiveOutcome::kExtracted) {
       Reporter(console, shown).Summary(result.counts, Destination(setup, to_stdout));
     }
+    total.Add(result);
+  }
+  if (!setup.quiet && total.archives > 1) {
+    Reporter(console, {}).RunSummary(total.archives, total.counts, Destination(setup, to_stdout));
   }
   problems = ReportUnmatchedPatterns(console, *setup.filter, matches) || problems;
   console.Message("Done!", "Zarvok", MessageStyle::kPlain);
@@ -146,20 +213,24 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
 
 // A file that is not a ZIP archive does not end a listing or a test: the
 // others are still read, and the status says what was met.
-[[noreturn]] void ListOrTest(const std::vector<Archive>& archives, ExtractionSetup setup,
+[[noreturn]] void ListOrTest(std::vector<Archive> archives, ExtractionSetup setup,
                              ExtractionMode mode) {
   Console& console = *setup.console;
+  const std::vector<std::string> entry_like = EntryLikePaths(&archives);
+  setup.entry_like_paths = &entry_like;
   setup.mode = mode;
   // A test reads every byte, as long as an extraction; a listing is quick.
   setup.show_progress = mode == ExtractionMode::kTest && !setup.quiet && StandardErrorIsTerminal();
   bool problems = false;
   bool not_zip = false;
   PatternMatches matches;
+  RunTotal total;
   for (const Archive& archive : archives) {
     if (ReportEmptyDirectory(console, archive)) {
       problems = true;
       continue;
     }
+    setup.single_entry_hint = SingleEntryHint(archive, entry_like, total.counts.named_paths);
     ArchiveResult result = ExtractArchive(archive.path, setup);
     not_zip = not_zip || result.outcome == ArchiveOutcome::kNotZipArchive;
     if (mode == ExtractionMode::kTest && !setup.quiet &&
@@ -169,6 +240,10 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
     problems =
         problems || result.outcome != ArchiveOutcome::kExtracted || result.counts.HasProblems();
     matches += result.counts.patterns;
+    total.Add(result);
+  }
+  if (mode == ExtractionMode::kTest && !setup.quiet && total.archives > 1) {
+    Reporter(console, {}).RunTestSummary(total.archives, total.counts);
   }
   problems = ReportUnmatchedPatterns(console, *setup.filter, matches) || problems;
   int status = problems ? kExitStatusProblems : kExitStatusSuccess;
@@ -205,7 +280,10 @@ int main(int argc, char** argv) {
   const CommandLine line = ParseCommandLine(arguments);
   // With -O standard output holds the sound bytes and nothing else.
   TextsOnStandardError texts_on_stderr(StandardConsole());
-  Console& console = line.to_stdout ? texts_on_stderr : StandardConsole();
+  AlignedListing aligned(StandardConsole());
+  // People read a listing on a terminal; scripts read its tabs elsewhere.
+  const bool columns = line.mode == RunMode::kList && !line.json && StandardOutputIsTerminal();
+  Console& console = line.to_stdout ? texts_on_stderr : columns ? aligned : StandardConsole();
   if (!line.error.empty()) UsageError(console, line.error);
   if (line.mode == RunMode::kHelp || line.mode == RunMode::kVersion) {
     console.Progress(line.mode == RunMode::kHelp ? UsageText() : kVersionText);
@@ -269,8 +347,11 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<std::string> paths = ExpandWildcards(line.paths);
-  // No entry ever writes over an archive or an input of this run.
-  for (const std::string& path : paths) setup.disk->Protect(path);
+  // No entry ever writes over an archive or an input of this run, unless
+  // asked to replace each input by its converted file.
+  if (!line.in_place) {
+    for (const std::string& path : paths) setup.disk->Protect(path);
+  }
   const std::vector<Archive> archives =
       line.mode == RunMode::kConvert ? std::vector<Archive>() : ArchivesOf(paths, *setup.disk);
   for (const Archive& archive : archives) setup.disk->Protect(archive.path);
@@ -283,12 +364,14 @@ int main(int argc, char** argv) {
       ConvertSetup convert;
       convert.output_root = setup.output_root;
       convert.pcm = setup.pcm;
+      convert.verbose = line.verbose;
       convert.to_stdout = line.to_stdout;
       convert.disk = setup.disk;
       convert.console = &console;
       convert.existing = setup.existing;
       convert.load_standard_input = LoadPipedInput;
-      const ConvertCounts counts = ConvertFiles(paths, convert);
+      convert.in_place = line.in_place;
+      const ConvertCounts counts = ConvertFiles(ConvertInputsOf(paths, *setup.disk), convert);
       ExitWith(console, counts.failed == 0 ? kExitStatusSuccess : kExitStatusProblems);
     }
     case RunMode::kExtract:

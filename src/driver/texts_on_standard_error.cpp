@@ -21,6 +21,14 @@ void TextsOnStandardError::Report(std::string_view line) {
   console_.Report(line);
 }
 
+void TextsOnStandardError::Listing(std::string_view line) {
+  console_.ClearStatus();
+  EndLine();
+  WriteText(stderr, line);
+  WriteText(stderr, "\n");
+  std::fflush(stderr);
+}
+
 void TextsOnStandardError::Status(std::string_view line) {
   EndLine();
   console_.Status(line);

@@ -18,9 +18,12 @@ class TextsOnStandardError : public Console {
 
   void Progress(std::string_view text) override;
   void Report(std::string_view line) override;
-  void Listing(std::string_view line) override { console_.Listing(line); }
+  // The only lines there are the names of the files written (-v): standard
+  // output holds their bytes.
+  void Listing(std::string_view line) override;
   void Status(std::string_view line) override;
   void ClearStatus() override { console_.ClearStatus(); }
+  std::size_t StatusWidth() const override { return console_.StatusWidth(); }
   void Message(std::string_view text, std::string_view caption, MessageStyle style) override;
   // Ends the last text's line when standard error is a terminal.
   std::string FinishOutput() override;

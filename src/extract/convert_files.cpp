@@ -2,52 +2,113 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "extract/entry_name.h"
 #include "extract/extract_archive.h"
 #include "extract/fault_words.h"
 #include "extract/output_key.h"
+#include "extract/printable.h"
 #include "extract/reporter.h"
 #include "extract/sound_writer.h"
 #include "util/path.h"
 #include "wave/sound_entry_header.h"
 
 namespace zarvok {
+namespace {
 
-ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const ConvertSetup& setup) {
+// The directories that outputs go to, opened once each: the files of a
+// folder's tree mostly follow one another in the same one.
+class OutputDirectories {
+ public:
+  explicit OutputDirectories(DiskInterface& disk) : disk_(disk) {}
+
+  // The directory `relative` below `root`, made where missing; nullptr with
+  // `status` and `failed_level` set when it cannot be had.
+  OutputDirectory* Open(const std::string& root, std::string_view relative, DiskStatus* status,
+                        std::string* failed_level) {
+    if (!directory_ || root != root_ || relative != relative_) {
+      root_ = root;
+      relative_ = relative;
+      opened_ = DiskStatus();
+      failed_level_.clear();
+      directory_ = disk_.OpenDirectory(root_, relative_, &opened_, &failed_level_);
+    }
+    *status = opened_;
+    *failed_level = failed_level_;
+    return directory_.get();
+  }
+
+ private:
+  DiskInterface& disk_;
+  std::string root_;
+  std::string relative_;
+  DiskStatus opened_;
+  std::string failed_level_;
+  std::unique_ptr<OutputDirectory> directory_;
+};
+
+// Where one input's converted file goes.
+struct Destination {
+  std::string root;         // the directory the relative path starts from
+  std::string relative;     // '/' between its folders; the file name last
+  std::string shown;        // the path that lines show
+  std::string key;          // how the file system tells it from others
+  std::string_view advice;  // added when the file there is one being read
+};
+
+Destination DestinationOf(const ConvertInput& input, std::string_view name,
+                          const ConvertSetup& setup) {
+  Destination destination;
+  if (setup.in_place) {
+    const std::string_view file_name = FileNamePart(input.path);
+    destination.root = input.path.substr(0, input.path.size() - file_name.size());
+    destination.relative = file_name;
+    destination.shown = input.path;
+  } else {
+    destination.root = setup.output_root;
+    destination.relative = OutputName(name);
+    destination.shown = JoinPath(setup.output_root, destination.relative);
+  }
+  destination.key = OutputKey(destination.shown);
+  return destination;
+}
+
+}  // namespace
+
+ConvertCounts ConvertFiles(const std::vector<ConvertInput>& inputs, const ConvertSetup& setup) {
   DiskInterface& disk = *setup.disk;
   Console& console = *setup.console;
-  const std::string& output_root = setup.output_root;
   ConvertCounts counts;
-  for (const std::string& path : paths) disk.Protect(path);
-  DiskStatus opened;
-  std::string failed_level;
-  std::unique_ptr<OutputDirectory> directory =
-      disk.OpenDirectory(output_root, {}, &opened, &failed_level);
-  // Output names, keyed as the file system tells names apart (case folded
+  if (!setup.in_place) {
+    for (const ConvertInput& input : inputs) disk.Protect(input.path);
+  }
+  OutputDirectories directories(disk);
+  const std::string advice = ConvertOverInputWords();
+  // Output paths, keyed as the file system tells names apart (case folded
   // on Windows) -> the input written there.
   std::map<std::string, std::string> outputs;
-  for (const std::string& path : paths) {
+  for (const ConvertInput& input : inputs) {
+    const std::string& path = input.path;
     const bool standard_input = path == kStandardInputPath && setup.load_standard_input != nullptr;
     const Reporter reporter(console, ShownArchivePath(path));
     DiskStatus status;
     // One input at a time: each is released once it is converted. A stream
     // without the marker is read no further than its first bytes.
     const ByteSpan marker(&kSoundMarker, 1);
-    const std::unique_ptr<FileImage> input =
+    std::unique_ptr<FileImage> input_image =
         standard_input ? setup.load_standard_input(marker, &status)
                        : disk.LoadFileBeginningWith(path, marker, &status);
-    if (!input) {
+    if (!input_image) {
       ++counts.failed;
       reporter.Report(CannotReadWords(status.error));
       continue;
     }
-    const ByteSpan data = input->Bytes();
     // Standard output needs no name; standard input gives none.
-    const std::string_view name = !standard_input   ? FileNamePart(path)
+    const std::string_view name = !standard_input   ? std::string_view(input.below)
                                   : setup.to_stdout ? kStandardInputPath
                                                     : std::string_view();
-    if (!StartsWithSoundMarker(data)) {
+    if (!StartsWithSoundMarker(input_image->Bytes())) {
       ++counts.failed;
       reporter.Report(NoSoundMarkerWords());
       continue;
@@ -57,27 +118,45 @@ ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const ConvertS
       reporter.Report(NoFileNameWords(standard_input));
       continue;
     }
-    const std::string file_name = OutputName(name);
-    const std::string output = JoinPath(output_root, file_name);
-    if (!directory) {
+    Destination destination = DestinationOf(input, name, setup);
+    if (!setup.in_place) destination.advice = advice;
+    DiskStatus opened;
+    std::string failed_level;
+    OutputDirectory* directory = directories.Open(
+        destination.root, EntryDirectory(destination.relative), &opened, &failed_level);
+    if (directory == nullptr) {
       ++counts.failed;
       reporter.Report(WriteFailureWords(failed_level, opened));
       continue;
     }
     // Two inputs of one run never share an output: the first one keeps it.
-    const auto [first, fresh] = outputs.emplace(OutputKey(file_name), path);
+    const auto [first, fresh] = outputs.emplace(destination.key, path);
     if (!fresh && !setup.to_stdout) {
       ++counts.failed;
-      reporter.Report(SharedOutputWords(output, first->second));
+      reporter.Report(SharedOutputWords(destination.shown, first->second));
       continue;
     }
+    const std::optional<std::int64_t> time =
+        standard_input ? std::nullopt : disk.ModificationTime(path);
+    // In place the input is read from memory, so that nothing holds it open
+    // when its converted file takes its name.
+    if (setup.in_place) {
+      const ByteSpan bytes = input_image->Bytes();
+      input_image =
+          std::make_unique<MemoryFileImage>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    }
+    const std::string_view file_name = FileNamePart(destination.relative);
     const SoundTarget target{*directory,
                              file_name,
-                             output,
-                             std::nullopt,
+                             destination.shown,
+                             time,
                              setup.pcm ? SoundFormat::kPcm : SoundFormat::kAdpcm,
-                             setup.existing};
-    const SoundWrite write = WriteSoundEntry(data, target, reporter, {});
+                             setup.existing,
+                             destination.advice};
+    const SoundWrite write = WriteSoundEntry(input_image->Bytes(), target, reporter, {});
+    if (write.outcome == SoundWriteOutcome::kWritten && setup.verbose) {
+      console.Listing(Printable(setup.in_place ? destination.shown : destination.relative));
+    }
     if (write.outcome == SoundWriteOutcome::kKept) {
       ++counts.kept;
     } else if (write.outcome == SoundWriteOutcome::kWritten && !write.Damaged()) {

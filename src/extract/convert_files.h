@@ -21,22 +21,35 @@ struct ConvertCounts {
 struct ConvertSetup {
   std::string output_root;
   bool pcm = false;
+  bool verbose = false;  // -v: each file written is named on standard output
   // -O: every file goes to the one stream `disk` makes; none needs a name.
   bool to_stdout = false;
   DiskInterface* disk = nullptr;
   Console* console = nullptr;
-  // A file already at an output name: the inputs carry no time, so kUpdate
-  // replaces none.
+  // --in-place: each input is replaced by its converted file, under its own
+  // name; no input is protected then, and output_root is not used.
+  bool in_place = false;
+  // A file already at an output name; kUpdate compares it with the input's
+  // modification time.
   ExistingFile existing = ExistingFile::kReplace;
   // Reads the entry that the path "-" stands for; none takes "-" as a file.
   std::unique_ptr<FileImage> (*load_standard_input)(ByteSpan signature,
                                                     DiskStatus* status) = nullptr;
 };
 
-// Writes each path that begins with the sound marker below `output_root`,
-// under its own file name with the last character replaced by 'v'. Every
-// input is protected for the whole run, so that none is ever written over;
-// each is loaded only while it is converted.
-ConvertCounts ConvertFiles(const std::vector<std::string>& paths, const ConvertSetup& setup);
+// One input: its path, and the path below the output root that it is
+// written under before the last character becomes 'v' (its file name, or
+// its path below a folder given for the files in it; empty for "-").
+struct ConvertInput {
+  std::string path;
+  std::string below;
+};
+
+// Writes each input that begins with the sound marker below `output_root`,
+// under `below` with the last character replaced by 'v', with the input's
+// modification time. Unless in place, every input is protected for the whole
+// run, so that none is ever written over; each is loaded only while it is
+// converted.
+ConvertCounts ConvertFiles(const std::vector<ConvertInput>& inputs, const ConvertSetup& setup);
 
 }  // namespace zarvok

@@ -8,9 +8,11 @@
 #include <utility>
 
 #include "extract/directory_cache.h"
+#include "extract/entry_listing.h"
 #include "extract/entry_name.h"
 #include "extract/entry_name_encoding.h"
 #include "extract/entry_worker.h"
+#include "extract/name_pattern.h"
 #include "extract/output_key.h"
 #include "zip/entry_source.h"
 #include "zip/zip_format.h"
@@ -59,6 +61,7 @@ void EntryExtractor::Admit() {
   std::size_t index = next_index_;
   mutex_.Unlock();
   PatternMatches matches;
+  PatternMatches named_paths;
   std::size_t read = 0;
   bool ended = false;
   std::size_t name_bytes = 0;
@@ -69,7 +72,7 @@ void EntryExtractor::Admit() {
       break;
     }
     held.index = index++;
-    Prepare(held, &matches);
+    Prepare(held, &matches, &named_paths);
     name_bytes += held.name.size();
     ++read;
   }
@@ -78,6 +81,7 @@ void EntryExtractor::Admit() {
   next_index_ = index;
   source_ended_ = source_ended_ || ended;
   counts_.patterns += matches;
+  counts_.named_paths += named_paths;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (i < read) {
       read_.push_back(std::move(batch[i]));
@@ -90,10 +94,16 @@ void EntryExtractor::Admit() {
 
 // What an entry's reading prepares, apart from the pool: names, patterns,
 // the hashes its path is known by.
-void EntryExtractor::Prepare(PoolEntry& held, PatternMatches* matches) const {
+void EntryExtractor::Prepare(PoolEntry& held, PatternMatches* matches,
+                             PatternMatches* named_paths) const {
   // Patterns, rules, output names and every line take the name in UTF-8.
   held.name_decoded = DecodeEntryName(held.entry, &held.name);
   held.entry.name = held.name;
+  if (setup_.entry_like_paths != nullptr) {
+    for (std::size_t i = 0; i < setup_.entry_like_paths->size(); ++i) {
+      if (MatchesPattern((*setup_.entry_like_paths)[i], held.entry.name)) named_paths->Count(i);
+    }
+  }
   // Patterns are matched here, in archive order; the archive's counts hold their matches.
   held.left_out = setup_.filter != nullptr && !setup_.filter->Takes(held.entry.name, matches);
   if (held.left_out || held.entry.name.empty()) return;
@@ -274,7 +284,7 @@ void EntryExtractor::WriteOut(PoolEntry& held) {
   if (image.Changed()) {
     // What the workers still do cannot be kept: no commit succeeds now.
     counts_.archive_changed = true;
-    reporter_.Report("changed while being read; stopped");
+    ReportArchiveProblem("changed while being read; stopped");
     Stop();
     return;
   }
@@ -305,7 +315,14 @@ void EntryExtractor::ReportDirectory(DirectoryState state) {
       break;
   }
   counts_.read_without_directory = true;
-  reporter_.Report(std::string(why) + std::string(kFallback));
+  ReportArchiveProblem(std::string(why) + std::string(kFallback));
+}
+
+void EntryExtractor::ReportArchiveProblem(const std::string& what) {
+  reporter_.Report(what);
+  if (setup_.mode == ExtractionMode::kTest && setup_.json) {
+    setup_.console->Listing(ArchiveProblemLine(archive_path_, what));
+  }
 }
 
 }  // namespace zarvok

@@ -52,7 +52,7 @@ class EntryExtractor {
  private:
   // Lets the lock go while it reads, and holds it again when it returns.
   void Admit() REQUIRES(mutex_);
-  void Prepare(PoolEntry& held, PatternMatches* matches) const;
+  void Prepare(PoolEntry& held, PatternMatches* matches, PatternMatches* named_paths) const;
   void EnterRead() REQUIRES(mutex_);
   void TakeRun(std::vector<PoolEntry*>* run) REQUIRES(mutex_);
   void WorkRun(EntryWorker& worker, const std::vector<PoolEntry*>& run) EXCLUDES(mutex_);
@@ -63,6 +63,9 @@ class EntryExtractor {
   void ReportDirectory(DirectoryState state) REQUIRES(mutex_);
 
   // Set before the workers start and only read while they run.
+  // A problem of the whole archive: its line, and with -t --json its object.
+  void ReportArchiveProblem(const std::string& what) REQUIRES(mutex_);
+
   const std::string_view archive_path_;
   const ExtractionSetup& setup_;
   FileImage* image_ = nullptr;

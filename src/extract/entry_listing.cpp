@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
-#include "extract/entry_name_encoding.h"
+#include "extract/grouped_number.h"
 #include "extract/printable.h"
+#include "util/utf8.h"
 #include "wave/adpcm_decoder.h"
 #include "wave/channel_profile.h"
 #include "zip/zip_format.h"
@@ -132,6 +135,40 @@ std::string JsonLine(const ListedEntry& entry) {
   return json;
 }
 
+// The width of each field before the name on a terminal, and its side.
+struct Column {
+  std::size_t width;
+  bool right;
+};
+constexpr Column kColumns[] = {
+    {13, true},   // size, up to "4,294,967,295"
+    {7, false},   // method
+    {10, false},  // date
+    {8, false},   // time
+    {5, true},    // rate
+    {8, true},    // channels
+    {9, true},    // duration
+};
+
+void Pad(std::string* line, std::string_view field, const Column& column) {
+  const std::size_t shown = CharacterCount(field);
+  const std::size_t blanks = shown < column.width ? column.width - shown : 0;
+  if (column.right) line->append(blanks, ' ');
+  *line += field;
+  if (!column.right) line->append(blanks, ' ');
+}
+
+// The value of up to 19 digits, which always fits.
+std::uint64_t DigitsValue(std::string_view digits) {
+  std::uint64_t value = 0;
+  for (const char c : digits) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  return value;
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<double> AudioSeconds(std::uint8_t channel_count, std::uint32_t sample_rate,
@@ -159,6 +196,18 @@ std::string ListingHeader() { return "name\tsize\tmethod\tdate\ttime\trate\tchan
 
 std::string EntryLine(const ListedEntry& entry, bool json) {
   return json ? JsonLine(entry) : TextLine(entry);
+}
+
+std::string ArchiveProblemLine(std::string_view archive, std::string_view what) {
+  std::string line = "{";
+  Key(&line, "archive");
+  line += JsonString(archive);
+  Key(&line, "kind");
+  line += "\"archive\"";
+  Key(&line, "problems");
+  line += '[';
+  line += JsonString(what);
+  return line + "]}";
 }
 
 std::string TotalLine(std::string_view archive, const ExtractionCounts& counts, bool json,
@@ -191,6 +240,33 @@ std::string TotalLine(std::string_view archive, const ExtractionCounts& counts, 
   line += "\ttotal: " + std::to_string(counts.sounds_listed) +
           (counts.sounds_listed == 1 ? " sound entry" : " sound entries");
   return line;
+}
+
+std::string ColumnsLine(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
+  if (fields.size() < 1 + std::size(kColumns)) return std::string(line);
+  std::string shown;
+  for (std::size_t i = 0; i < std::size(kColumns); ++i) {
+    const std::string_view field = fields[i + 1];
+    // Sizes grouped as every count the tool prints.
+    const std::string grouped = i == 0 && AllDigits(field) && field.size() < 20
+                                    ? GroupedNumber(DigitsValue(field))
+                                    : std::string(field);
+    Pad(&shown, grouped, kColumns[i]);
+    shown += "  ";
+  }
+  shown += fields[0];
+  for (std::size_t i = 1 + std::size(kColumns); i < fields.size(); ++i) {
+    shown += "  ";
+    shown += fields[i];
+  }
+  return shown;
 }
 
 std::string MinutesText(double seconds) {

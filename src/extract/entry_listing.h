@@ -65,6 +65,17 @@ std::string EntryLine(const ListedEntry& entry, bool json);
 std::string TotalLine(std::string_view archive, const ExtractionCounts& counts, bool json,
                       bool tested);
 
+// --test --json: a problem of the archive as a whole (its central
+// directory, a change under the run), {"archive":...,"kind":"archive",
+// "problems":[WHAT]}, so that every problem the total counts has its line.
+std::string ArchiveProblemLine(std::string_view archive, std::string_view what);
+
+// A text line of the listing (ListingHeader, EntryLine, TotalLine) as a
+// terminal shows it: the same fields in columns, sizes right-aligned and
+// grouped ("13,624"), the name last, then the note of the line's ninth field.
+// A line without tabs is returned as it is.
+std::string ColumnsLine(std::string_view line);
+
 // "m:ss.sss" and "h:mm:ss", rounded to the nearest shown unit.
 std::string MinutesText(double seconds);
 std::string HoursText(double seconds);

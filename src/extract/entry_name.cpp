@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "extract/entry_name_encoding.h"
 #include "util/path.h"
+#include "util/utf8.h"
 
 namespace zarvok {
 namespace {

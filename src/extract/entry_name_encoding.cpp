@@ -1,54 +1,10 @@
 #include "extract/entry_name_encoding.h"
 
+#include "util/utf8.h"
 #include "zip/code_page_437.h"
 #include "zip/zip_format.h"
 
 namespace zarvok {
-namespace {
-
-constexpr unsigned char kFirstNonAscii = 0x80;
-
-bool InRange(unsigned char c, unsigned char low, unsigned char high) {
-  return c >= low && c <= high;
-}
-
-}  // namespace
-
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-  const unsigned char lead = at(0);
-  if (lead < kFirstNonAscii) return 1;
-  std::size_t length = 0;
-  unsigned char second_low = 0x80;
-  unsigned char second_high = 0xBF;
-  if (InRange(lead, 0xC2, 0xDF)) {
-    length = 2;
-  } else if (InRange(lead, 0xE0, 0xEF)) {
-    length = 3;
-    if (lead == 0xE0) second_low = 0xA0;   // shorter forms of U+0000..U+07FF
-    if (lead == 0xED) second_high = 0x9F;  // surrogate halves
-  } else if (InRange(lead, 0xF0, 0xF4)) {
-    length = 4;
-    if (lead == 0xF0) second_low = 0x90;   // shorter forms of U+0000..U+FFFF
-    if (lead == 0xF4) second_high = 0x8F;  // past U+10FFFF
-  } else {
-    return 0;
-  }
-  if (text.size() - i < length || !InRange(at(1), second_low, second_high)) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (!InRange(at(k), 0x80, 0xBF)) return 0;
-  }
-  return length;
-}
-
-bool IsValidUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = Utf8SequenceLength(text, i);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
 
 bool DecodeEntryName(std::string_view stored, std::uint16_t flags, std::string* utf8) {
   utf8->clear();

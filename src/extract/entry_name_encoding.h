@@ -12,14 +12,6 @@
 
 namespace zarvok {
 
-// True when `text` is well-formed UTF-8: every character in its shortest
-// form, no surrogate halves, nothing past U+10FFFF.
-bool IsValidUtf8(std::string_view text);
-
-// The length of the well-formed UTF-8 sequence that starts at text[i] (1 for
-// an ASCII byte), 0 when none does.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
-
 // Puts the name of an entry with `flags` into `*utf8` (reused across
 // entries). With flag bit 11 the stored bytes are the name; false when they
 // are not valid UTF-8 (such a name is passed over as unsafe, and shown with

@@ -79,7 +79,10 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
     // Read from the file by pread, not through the mapping, its first byte included.
     chunk_.resize(kInflateChunkSize);
     bytes.emplace(image_, entry.stored, chunk_);
-    if (!StartsWithSoundMarker(bytes->Front()) && !checking()) return;
+    if (!StartsWithSoundMarker(bytes->Front()) && !checking()) {
+      ListOther(entry);
+      return;
+    }
   }
   if (checking()) {
     CheckEntry(entry, name_decoded, *bytes);
@@ -199,6 +202,8 @@ void EntryWorker::WriteSound(const ArchiveEntry& entry, std::string_view output_
     case SoundWriteOutcome::kWritten:
       ++counts_->sound_files_written;
       counts_->bytes_written += write.bytes;
+      // -v, as tar -xv names each member: the file's path below the output root.
+      if (setup_.verbose) out_->Listing(Printable(output_name));
       if (write.Damaged()) ++counts_->damaged;
       return;
   }
@@ -245,8 +250,10 @@ void EntryWorker::PassOver(const ArchiveEntry& entry, std::uint64_t* counter,
   }
 }
 
-// With -v, the entries that are not sounds have a line too.
+// With -v, the entries that are not sounds have a line too. A folder's
+// entry is no file that was left behind, so it is not counted.
 void EntryWorker::ListOther(const ArchiveEntry& entry) {
+  if (!entry.name.ends_with('/')) ++counts_->others;
   if (listing() && setup_.verbose) {
     out_->Listing(
         EntryLine(ListedFrom(archive_path_, entry, ListedKind::kOther, setup_.zone), setup_.json));

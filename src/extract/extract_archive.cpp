@@ -36,6 +36,11 @@ std::string WithPath(std::string_view message, std::string_view path) {
   return text;
 }
 
+std::string WithHint(std::string words, const ExtractionSetup& setup) {
+  if (!setup.single_entry_hint.empty()) words += "; " + setup.single_entry_hint;
+  return words;
+}
+
 }  // namespace
 
 ArchiveResult ExtractArchive(const std::string& path, const ExtractionSetup& setup) {
@@ -49,14 +54,14 @@ ArchiveResult ExtractArchive(const std::string& path, const ExtractionSetup& set
           ? setup.load_standard_input(ZipSignature(), &status)
           : setup.disk->LoadFileBeginningWith(path, ZipSignature(), &status);
   if (!image) {
-    Reporter(console, shown).Report(CannotOpenWords(status.error));
+    Reporter(console, shown).Report(WithHint(CannotOpenWords(status.error), setup));
     console.Message(WithPath(kCannotOpenMessage, shown), kCannotOpenCaption,
                     MessageStyle::kWarning);
     result.outcome = ArchiveOutcome::kCannotOpen;
     return result;
   }
   if (!HasZipSignature(image->Bytes())) {
-    Reporter(console, shown).Report(NotZipArchiveWords());
+    Reporter(console, shown).Report(WithHint(NotZipArchiveWords(), setup));
     console.Message(WithPath(kNotZipMessage, shown), kNotZipCaption, MessageStyle::kWarning);
     result.outcome = ArchiveOutcome::kNotZipArchive;
     return result;

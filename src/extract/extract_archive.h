@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "extract/extraction_counts.h"
 #include "extract/name_pattern.h"
@@ -24,7 +25,14 @@ struct ExtractionSetup {
   DiskInterface* disk = nullptr;
   Console* console = nullptr;
   ExtractionMode mode = ExtractionMode::kWrite;
-  const EntryFilter* filter = nullptr;             // the -i and -x patterns; none takes every entry
+  const EntryFilter* filter = nullptr;  // the -i and -x patterns; none takes every entry
+  // Paths of the run that may be entry names given as archives (the unzip
+  // habit): each entry name they equal or match as patterns is counted in
+  // named_paths, by their place here.
+  const std::vector<std::string>* entry_like_paths = nullptr;
+  // Added to the line of an archive that cannot be opened or is no ZIP
+  // archive: how to take the entry it names. Empty when it names none.
+  std::string single_entry_hint{};
   bool show_progress = false;                      // the progress line, on a terminal
   bool quiet = false;                              // no progress texts on standard output
   bool pcm = false;                                // sound files as 16-bit PCM

@@ -11,6 +11,7 @@ struct ExtractionCounts {
   std::uint64_t sound_files_written = 0;
   std::uint64_t bytes_written = 0;  // headers and audio of the files written
   std::uint64_t kept = 0;           // -k, -u: an existing file stayed as it was
+  std::uint64_t others = 0;         // entries that are not sounds (folders aside), not written
   std::uint64_t sounds_listed = 0;
   std::uint64_t bytes_listed = 0;  // the sizes of the sound entries listed
   std::uint64_t audio_bytes_listed = 0;
@@ -24,11 +25,13 @@ struct ExtractionCounts {
   bool read_without_directory = false;  // no usable central directory
   bool archive_changed = false;         // cut short by someone else while it was read
   PatternMatches patterns;              // the names each -i and -x pattern matched
+  PatternMatches named_paths;           // the entries each path of the run names
 
   ExtractionCounts& operator+=(const ExtractionCounts& more) {
     sound_files_written += more.sound_files_written;
     bytes_written += more.bytes_written;
     kept += more.kept;
+    others += more.others;
     sounds_listed += more.sounds_listed;
     bytes_listed += more.bytes_listed;
     audio_bytes_listed += more.audio_bytes_listed;
@@ -42,6 +45,7 @@ struct ExtractionCounts {
     read_without_directory = read_without_directory || more.read_without_directory;
     archive_changed = archive_changed || more.archive_changed;
     patterns += more.patterns;
+    named_paths += more.named_paths;
     return *this;
   }
 

@@ -1,5 +1,7 @@
 #include "extract/fault_words.h"
 
+#include "util/path.h"
+
 namespace zarvok {
 namespace {
 
@@ -96,6 +98,17 @@ std::string NoSoundMarkerWords() { return "does not begin with the sound marker;
 std::string NoFileNameWords(bool standard_input) {
   return standard_input ? "has no file name to write under; give the entry's path, or use -O"
                         : "has no file name to write under";
+}
+
+std::string SingleEntryHintWords(std::string_view pattern) {
+  // cmd.exe passes single quotes on as part of the word.
+  const char quote = kWindowsFileNames ? '"' : '\'';
+  return "to take single entries, use -i " + std::string(1, quote) + std::string(pattern) +
+         std::string(1, quote);
+}
+
+std::string ConvertOverInputWords() {
+  return "use -o DIR, or --in-place to replace each file by its converted one";
 }
 
 std::string SharedOutputWords(std::string_view output, std::string_view first_input) {

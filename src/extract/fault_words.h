@@ -21,6 +21,11 @@ std::string CannotReadWords(std::string_view reason);
 std::string NoSoundMarkerWords();
 // An input that gives no name to write under (standard input gives none).
 std::string NoFileNameWords(bool standard_input);
+// A path of the run that names entries of its archives: "to take single
+// entries, use -i 'sound/x.wav'".
+std::string SingleEntryHintWords(std::string_view pattern);
+// -c where its inputs are: how to write them elsewhere or over themselves.
+std::string ConvertOverInputWords();
 std::string SharedOutputWords(std::string_view output, std::string_view first_input);
 
 // An entry's name: "unsafe name (parent directory)"; `verdict` is not kSafe.

@@ -1,7 +1,7 @@
 #include "extract/printable.h"
 
-#include "extract/entry_name_encoding.h"
 #include "util/path.h"
+#include "util/utf8.h"
 
 namespace zarvok {
 namespace {

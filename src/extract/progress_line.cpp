@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "extract/grouped_number.h"
 #include "extract/printable.h"
+#include "util/utf8.h"
 
 namespace zarvok {
 namespace {
@@ -13,30 +15,22 @@ namespace {
 // Often enough to look alive; a terminal sent thousands of lines a second
 // slows the run down.
 constexpr std::chrono::milliseconds kRedrawInterval{250};
-// Within the 79 columns of the console's status line.
-constexpr std::size_t kWidth = 79;
 // A pace from the first moments says little.
 constexpr double kLeastElapsedForPace = 1.0;
 
 // Both sizes in the unit that suits the total: "45.6/571.2 MiB".
 std::string BytesText(std::uint64_t done, std::uint64_t total) {
-  static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
-  if (total < 1024) {
+  const SizeUnit unit = SizeUnitFor(total);
+  if (unit.scale == 1) {
     std::string text = std::to_string(done);
     text += '/';
     text += std::to_string(total);
     text += " B";
     return text;
   }
-  double scale = 1024;
-  std::size_t unit = 0;
-  while (unit + 1 < std::size(kUnits) && total >= scale * 1024) {
-    scale *= 1024;
-    ++unit;
-  }
   char text[64];
-  std::snprintf(text, sizeof(text), "%.1f/%.1f %s", static_cast<double>(done) / scale,
-                static_cast<double>(total) / scale, kUnits[unit]);
+  std::snprintf(text, sizeof(text), "%.1f/%.1f %s", static_cast<double>(done) / unit.scale,
+                static_cast<double>(total) / unit.scale, unit.name);
   return text;
 }
 
@@ -54,45 +48,69 @@ std::string DurationText(double seconds) {
   return text;
 }
 
-// The last bytes of `text` that fit in `room`, from a whole UTF-8 character.
-std::string_view Tail(std::string_view text, std::size_t room) {
-  constexpr unsigned char kContinuationMask = 0xC0;
-  constexpr unsigned char kContinuation = 0x80;
-  if (text.size() <= room) return text;
-  std::size_t start = text.size() - room;
-  while (start < text.size() &&
-         (static_cast<unsigned char>(text[start]) & kContinuationMask) == kContinuation) {
-    ++start;
+// The fewest characters of a name worth showing: less says nothing.
+constexpr std::size_t kLeastNameShown = 12;
+constexpr std::string_view kPartGap = "  ";
+constexpr std::string_view kEllipsis = "\u2026";
+
+// `name` in at most `room` characters: its start and end with "…" between,
+// the end (the file's own name) given the larger share.
+std::string ShortenedInTheMiddle(std::string_view name, std::size_t room) {
+  if (CharacterCount(name) <= room) return std::string(name);
+  const std::size_t kept = room - 1;
+  const std::size_t head = kept / 3;
+  std::string text(Head(name, head));
+  text += kEllipsis;
+  text += Tail(name, kept - head);
+  return text;
+}
+
+// The parts one after another, with the gap between them.
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string line;
+  for (const std::string& part : parts) {
+    if (!line.empty()) line += kPartGap;
+    line += part;
   }
-  return text.substr(start);
+  return line;
 }
 
 }  // namespace
 
 std::string ProgressText(const Progress& progress, std::string_view name, std::size_t width) {
-  std::string line = GroupedNumber(progress.entries_done);
+  std::vector<std::string> parts;
+  std::string entries = GroupedNumber(progress.entries_done);
   // Appended piece by piece: mingw's GCC sees overlaps in "literal" + string.
   if (progress.entries_total > 0) {
-    line += '/';
-    line += GroupedNumber(progress.entries_total);
+    entries += '/';
+    entries += GroupedNumber(progress.entries_total);
   }
   const std::uint64_t counted =
       progress.entries_total > 0 ? progress.entries_total : progress.entries_done;
-  line += counted == 1 ? " entry  " : " entries  ";
-  line += BytesText(progress.bytes_done, progress.bytes_total);
+  entries += counted == 1 ? " entry" : " entries";
+  parts.push_back(std::move(entries));
+  parts.push_back(BytesText(progress.bytes_done, progress.bytes_total));
   if (progress.bytes_total > 0) {
-    line += "  ";
-    line += std::to_string(progress.bytes_done * 100 / progress.bytes_total);
-    line += '%';
+    parts.push_back(std::to_string(progress.bytes_done * 100 / progress.bytes_total) + '%');
   }
-  if (progress.seconds_left) {
-    line += "  ";
-    line += DurationText(*progress.seconds_left);
-    line += " left";
+  if (progress.seconds_left) parts.push_back(DurationText(*progress.seconds_left) + " left");
+  std::string line = Joined(parts);
+  // The name takes what room is left, if that shows enough of it; else the
+  // parts go from the right until the line fits.
+  const std::size_t used = CharacterCount(line) + kPartGap.size();
+  const std::size_t least = std::min(CharacterCount(name), kLeastNameShown);
+  if (!name.empty() && used + least <= width) {
+    line += kPartGap;
+    line += ShortenedInTheMiddle(name, width - used);
+    return line;
   }
-  if (!name.empty() && line.size() + 2 < width) {
-    line += "  ";
-    line += Tail(name, width - line.size());
+  while (parts.size() > 1 && CharacterCount(line) > width) {
+    parts.pop_back();
+    line = Joined(parts);
+  }
+  // A terminal narrower than the first part: its end, marked as cut.
+  if (CharacterCount(line) > width) {
+    line = width == 0 ? std::string() : std::string(Head(line, width - 1)) + std::string(kEllipsis);
   }
   return line;
 }
@@ -119,7 +137,7 @@ void ProgressLine::EntryDone(std::uint64_t done, std::uint64_t total, std::uint6
   progress.bytes_total = size;
   progress.seconds_left =
       SecondsLeft(std::chrono::duration<double>(now - start_).count(), reached_, size);
-  console_.Status(ProgressText(progress, Printable(name), kWidth));
+  console_.Status(ProgressText(progress, Printable(name), console_.StatusWidth()));
 }
 
 }  // namespace zarvok

@@ -21,7 +21,8 @@ struct Progress {
 };
 
 // The line for `progress`, ending with as much of the end of `name` as fits
-// in `width` bytes (cut on a whole UTF-8 character); `name` is shown as is,
+// in `width` characters (parts dropped from the right when they do not fit,
+// the name shortened in the middle with "…"); `name` is shown as is,
 // so the caller makes it printable first.
 std::string ProgressText(const Progress& progress, std::string_view name, std::size_t width);
 

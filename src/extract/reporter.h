@@ -29,6 +29,11 @@ class Reporter {
   // `destination` says where the files went ("below out/").
   void Summary(const ExtractionCounts& counts, std::string_view destination) const;
 
+  // The line that closes a run over several archives, "zarvok: 3 archives:
+  // ...", with their counts summed; the reporter's subject is left out.
+  void RunSummary(std::uint64_t archives, const ExtractionCounts& counts,
+                  std::string_view destination) const;
+
   // "zarvok: SUBJECT: ENTRY: at offset N: local header disagrees with the
   // central directory (FIELDS); read by the local header": damage that the
   // entry was read through. `fields` are header_field bits.
@@ -39,10 +44,17 @@ class Reporter {
   // 0 problems".
   void TestSummary(const ExtractionCounts& counts) const;
 
+  // The line that closes a test of several archives: "zarvok: 3 archives:
+  // 7,200 sound entries tested, 0 problems".
+  void RunTestSummary(std::uint64_t archives, const ExtractionCounts& counts) const;
+
   // The line as Report would print it.
   std::string Line(std::string_view entry, std::string_view what) const;
 
  private:
+  static std::string SummaryWords(const ExtractionCounts& counts, std::string_view destination);
+  static std::string TestSummaryWords(const ExtractionCounts& counts);
+
   LineSink& out_;
   std::string_view subject_;
 };

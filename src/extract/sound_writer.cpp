@@ -99,7 +99,12 @@ SoundWrite WriteSoundStream(EntryBytes& bytes, const SoundTarget& target, const 
   }
   if (status.ok) status = out->Commit(target.modification_time);
   if (!status.ok) {
-    reporter.Report(entry, WriteFailureWords(target.shown_path, status));
+    std::string words = WriteFailureWords(target.shown_path, status);
+    if (status.being_read && !target.over_input_advice.empty()) {
+      words += "; ";
+      words += target.over_input_advice;
+    }
+    reporter.Report(entry, words);
     write.outcome = SoundWriteOutcome::kNotWritten;
     return write;
   }

@@ -47,6 +47,8 @@ struct SoundTarget {
   std::optional<std::int64_t> modification_time;
   SoundFormat format = SoundFormat::kAdpcm;
   ExistingFile existing = ExistingFile::kReplace;  // what becomes of a file already there
+  // Added to the line when the file at the name is one being read.
+  std::string_view over_input_advice{};
 };
 
 // Writes the sound file for `bytes` (which begin with the private header)

@@ -9,6 +9,8 @@
 
 #include "platform/process.h"
 #include "platform/standard_stream.h"
+#include "platform/terminal_width.h"
+#include "util/utf8.h"
 
 namespace zarvok {
 namespace {
@@ -16,7 +18,6 @@ namespace {
 // A status line is redrawn at most this often; a terminal that is sent
 // thousands of lines a second slows the run down.
 constexpr std::chrono::milliseconds kStatusInterval{100};
-constexpr std::size_t kStatusWidth = 79;
 
 // Standard error that failed once (its reader gone, its disk full) is not
 // written again: nothing more could be seen there.
@@ -24,19 +25,6 @@ bool ErrorOutputFailed() { return std::ferror(stderr) != 0; }
 
 void WriteError(std::string_view text) {
   if (!ErrorOutputFailed()) WriteText(stderr, text);
-}
-
-// The last `width` bytes of `line`, starting on a whole UTF-8 character.
-std::string_view Tail(std::string_view line, std::size_t width) {
-  constexpr unsigned char kContinuationMask = 0xC0;
-  constexpr unsigned char kContinuation = 0x80;
-  if (line.size() <= width) return line;
-  std::size_t start = line.size() - width;
-  while (start < line.size() &&
-         (static_cast<unsigned char>(line[start]) & kContinuationMask) == kContinuation) {
-    ++start;
-  }
-  return line.substr(start);
 }
 
 class StandardStreamsConsole : public Console {
@@ -53,12 +41,20 @@ class StandardStreamsConsole : public Console {
 
   void Report(std::string_view line) override {
     ClearStatus();
+    KeepStreamsInOrder();
     StartOwnLine();
     WriteError(line);
     WriteError("\n");
+    // Windows' C library buffers standard error that goes to a file.
+    std::fflush(stderr);
   }
 
+  // A line of its own, after a progress text too (-v names the files
+  // between the texts).
   void Listing(std::string_view line) override {
+    ClearStatus();
+    if (mid_line_) WriteOut("\n");
+    mid_line_ = false;
     WriteOut(line);
     WriteOut("\n");
   }
@@ -69,20 +65,30 @@ class StandardStreamsConsole : public Console {
     const auto now = std::chrono::steady_clock::now();
     if (shown_ > 0 && now - last_drawn_ < kStatusInterval) return;
     last_drawn_ = now;
-    line = Tail(line, kStatusWidth);
+    // The line was made to fit; one that does not is cut, never wrapped.
+    const std::size_t width = StatusWidth();
+    line = Head(line, width);
     StartOwnLine();
     std::string text = "\r";
     text += line;
-    if (line.size() < shown_) text.append(shown_ - line.size(), ' ');
+    // Blanks over the rest of the last line, as far as the terminal now reaches.
+    const std::size_t columns = CharacterCount(line);
+    const std::size_t covered = std::min(shown_, width);
+    if (columns < covered) text.append(covered - columns, ' ');
     WriteError(text);
     std::fflush(stderr);
-    shown_ = std::max<std::size_t>(line.size(), 1);
+    shown_ = std::max<std::size_t>(columns, 1);
+  }
+
+  std::size_t StatusWidth() const override {
+    const std::size_t columns = TerminalColumns(stderr);
+    return (columns > 0 ? columns : kUnknownTerminalWidth) - 1;
   }
 
   void ClearStatus() override {
     if (shown_ == 0) return;
     std::string text = "\r";
-    text.append(shown_, ' ');
+    text.append(std::min(shown_, StatusWidth()), ' ');
     text += '\r';
     WriteError(text);
     std::fflush(stderr);
@@ -91,6 +97,7 @@ class StandardStreamsConsole : public Console {
 
   void Message(std::string_view text, std::string_view caption, MessageStyle style) override {
     ClearStatus();
+    KeepStreamsInOrder();
     // A block on standard error ends with a line end; it ends the line of
     // standard output's text too where both streams show in one place.
     if (ShowMessageBox(text, caption, style) && shared_output_) mid_line_ = false;
@@ -117,6 +124,12 @@ class StandardStreamsConsole : public Console {
 
   void Flush() {
     if (output_error_ == 0 && std::fflush(stdout) != 0) output_error_ = errno != 0 ? errno : EIO;
+  }
+
+  // Where both streams go to one place, what standard output holds goes out
+  // before a line on standard error, so that they show in the order said.
+  void KeepStreamsInOrder() {
+    if (shared_output_) Flush();
   }
 
   // Standard output's texts end mid-line; where standard error goes to the

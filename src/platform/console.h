@@ -1,6 +1,7 @@
 // What the tool says to its user: progress, warning lines and message boxes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,8 @@
 #include "platform/message_box.h"
 
 namespace zarvok {
+
+inline constexpr std::size_t kUnknownTerminalWidth = 80;
 
 // Its lines (Report, Listing) as a LineSink, and the rest of what is shown.
 class Console : public LineSink {
@@ -17,6 +20,9 @@ class Console : public LineSink {
   // A line that the next status replaces; may be shown only now and then.
   virtual void Status(std::string_view line) = 0;
   virtual void ClearStatus() = 0;
+  // How many columns a status line may take: the terminal's width (80 when
+  // it does not say), less its last column, which some terminals wrap at.
+  virtual std::size_t StatusWidth() const { return kUnknownTerminalWidth - 1; }
   virtual void Message(std::string_view text, std::string_view caption, MessageStyle style) = 0;
   // Flushes standard output; the system's reason when anything written to it
   // was lost, "" when all of it went out.

@@ -13,4 +13,11 @@ namespace zarvok {
 // when there is none or the directory cannot be read.
 std::vector<std::string> ArchivesInDirectory(const std::string& directory);
 
+// The files below `directory` at any depth, each as its path relative to it
+// ('/' between the folders), in name order, a folder's files where its name
+// falls. Hidden files and folders (as above) are left out, and a folder
+// that is a symbolic link (or a junction) is not entered, so that no tree
+// is walked twice; empty when there is none.
+std::vector<std::string> FilesBelow(const std::string& directory);
+
 }  // namespace zarvok

@@ -2,9 +2,12 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/directory_listing.h"
 #include "platform/native_path_win32.h"
 #include "platform/process.h"
+#include "platform/utf16_win32.h"
 
 namespace zarvok {
 
@@ -24,6 +27,38 @@ std::vector<std::string> ArchivesInDirectory(const std::string& directory) {
     paths.push_back(std::move(path));
   }
   return paths;
+}
+
+std::vector<std::string> FilesBelow(const std::string& directory) {
+  std::vector<std::string> files;
+  std::vector<std::string> pending = {std::string()};
+  while (!pending.empty()) {
+    const std::string relative = std::move(pending.back());
+    pending.pop_back();
+    std::string pattern = directory;
+    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+    if (!relative.empty()) pattern += relative + '\\';
+    pattern += '*';
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(NativePath(pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    do {
+      const std::string name = WideToUtf8(found.cFileName);
+      const DWORD attributes = found.dwFileAttributes;
+      if (name == "." || name == ".." || (attributes & FILE_ATTRIBUTE_HIDDEN) != 0) continue;
+      std::string path = relative;
+      if (!path.empty()) path += '/';
+      path += name;
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        files.push_back(path);
+      } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        pending.push_back(path);
+      }
+    } while (FindNextFileW(search, &found) != 0);
+    FindClose(search);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 }  // namespace zarvok

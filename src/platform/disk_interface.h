@@ -20,11 +20,13 @@ struct DiskStatus {
   std::string error;
   bool link_in_the_way = false;  // a symbolic link (or reparse point) stands at the name
   bool kept = false;             // ok, but the file already at the name was left as it was
+  bool being_read = false;       // the file at the name is an archive or an input of the run
 
   static DiskStatus Ok() { return {}; }
   static DiskStatus Failed(std::string reason) { return {false, std::move(reason), false}; }
   static DiskStatus Link() { return {false, "is a symbolic link", true}; }
   static DiskStatus Kept() { return {true, {}, false, true}; }
+  static DiskStatus BeingRead() { return {false, "it is a file being read", false, false, true}; }
 };
 
 // What Commit does with a file that stands at the name already.
@@ -122,6 +124,13 @@ class DiskInterface {
   virtual DiskStatus MakeDirectory(const std::string& path) = 0;
 
   virtual bool IsDirectory(const std::string& path) = 0;
+
+  // The file's modification time (seconds since 1970), none when it cannot
+  // be had (or the disk keeps none).
+  virtual std::optional<std::int64_t> ModificationTime(const std::string& path) {
+    static_cast<void>(path);
+    return std::nullopt;
+  }
 
   // The file at `path` (an archive or an input of this run) is never written
   // over while the run lasts, loaded or not.

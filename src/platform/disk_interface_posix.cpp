@@ -288,6 +288,12 @@ class PosixDisk : public DiskInterface {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
   }
 
+  std::optional<std::int64_t> ModificationTime(const std::string& path) override {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return static_cast<std::int64_t>(info.st_mtime);
+  }
+
   void Protect(const std::string& path) override {
     struct stat info {};
     if (stat(path.c_str(), &info) == 0) AddProtected({info.st_dev, info.st_ino});
@@ -450,7 +456,7 @@ DiskStatus CheckReplaceable(int directory, const std::string& name, PosixDisk* d
   }
   if (S_ISLNK(info->st_mode)) return DiskStatus::Link();
   if (S_ISDIR(info->st_mode)) return FromErrno(EISDIR);
-  if (disk->IsProtected(*info)) return DiskStatus::Failed("it is a file being read");
+  if (disk->IsProtected(*info)) return DiskStatus::BeingRead();
   *present = true;
   return DiskStatus::Ok();
 }

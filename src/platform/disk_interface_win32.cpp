@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,17 +41,27 @@ DiskStatus FromError(DWORD error) {
   std::string reason =
       length > 0 ? WideToUtf8(std::wstring_view(text, length)) : "error " + std::to_string(error);
   if (text != nullptr) LocalFree(text);
+  // A reason stands inside a line ("...: Access is denied; skipped"): no
+  // line end and no sentence's period of its own.
   while (!reason.empty() &&
-         (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
+         std::string_view("\n\r .", 5).find(reason.back()) != std::string_view::npos) {
     reason.pop_back();
   }
   return DiskStatus::Failed(std::move(reason));
 }
 
+constexpr std::int64_t kTicksPerSecond = 10000000;
+constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+
+// A Windows file time as whole seconds since 1970, rounded down.
+std::int64_t UnixSecondsOf(const FILETIME& time) {
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return static_cast<std::int64_t>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970;
+}
+
 // Seconds since 1970 as 100-ns ticks since 1601, the Windows file time.
 FILETIME FileTimeOf(std::int64_t unix_seconds) {
-  constexpr std::int64_t kTicksPerSecond = 10000000;
-  constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
   const auto ticks =
       static_cast<std::uint64_t>((unix_seconds + kSecondsFrom1601To1970) * kTicksPerSecond);
   FILETIME time{};
@@ -289,6 +300,14 @@ class Win32Disk : public DiskInterface {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   }
 
+  std::optional<std::int64_t> ModificationTime(const std::string& path) override {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (GetFileAttributesExW(NativePath(path).c_str(), GetFileExInfoStandard, &data) == 0) {
+      return std::nullopt;
+    }
+    return UnixSecondsOf(data.ftLastWriteTime);
+  }
+
   void Protect(const std::string& path) override {
     if (std::optional<FileIdentity> identity = IdentityOf(NativePath(path))) {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -346,7 +365,7 @@ DiskStatus CheckReplaceable(HANDLE directory, std::string_view name, Win32Disk* 
   if (!listed.ok) return listed;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return DiskStatus::Failed("it is a directory");
   if (identity && disk->IsProtected(*identity)) {
-    return DiskStatus::Failed("it is a file being read");
+    return DiskStatus::BeingRead();
   }
   return DiskStatus::Ok();
 }

@@ -11,6 +11,7 @@
 #include "wave/sound_entry_header.h"
 #include "wave/sound_file.h"
 #include "web/page_words.h"
+#include "web/page_zone.h"
 #include "zip/data_descriptor.h"
 #include "zip/entry_data.h"
 #include "zip/entry_source.h"
@@ -309,7 +310,7 @@ void PageArchive::ListData(PageEntry& held, ByteSpan data, bool whole) {
     PassOver(held, entry, SoundFaultWords(layout, size));
     return;
   }
-  ListedEntry listed = ListedFrom(name_, entry, ListedKind::kSound);
+  ListedEntry listed = ListedFrom(name_, entry, ListedKind::kSound, PageUtcOffset);
   listed.sample_rate = layout.fields.sample_rate;
   listed.channel_count = layout.fields.channel_count;
   listed.audio_bytes = layout.audio_length;
@@ -319,7 +320,7 @@ void PageArchive::ListData(PageEntry& held, ByteSpan data, bool whole) {
 }
 
 void PageArchive::PassOver(PageEntry& held, const ArchiveEntry& entry, const std::string& reason) {
-  ListedEntry listed = ListedFrom(name_, entry, ListedKind::kPassedOver);
+  ListedEntry listed = ListedFrom(name_, entry, ListedKind::kPassedOver, PageUtcOffset);
   listed.reason = reason;
   held.line = EntryLine(listed, true);
   // The line the tool prints when it passes the entry over in an extraction.

@@ -46,8 +46,9 @@ archives=$'-dash.iwd\nB.IWD\na.iwd\nsub\nwith space'
 everything=$'-dash.iwd\nB.IWD\na.iwd\nnotes.txt\nsub\nwith space'
 expect "zarvok --ou" "--output"
 expect "zarvok --no" "--no-wait"
+expect "zarvok --in" $'--in-place\n--include'
 expect "zarvok -" "$(printf '%s\n' -O -c -h -i -j -k -l -n -o -p -q -t -u -v -x --convert --exclude \
-  --help --include --jobs --json --keep --list --no-wait --output --pcm --quiet --test --to-stdout \
+  --help --in-place --include --jobs --json --keep --list --no-wait --output --pcm --quiet --test --to-stdout \
   --update --verbose --version | LC_ALL=C sort)"
 expect "zarvok --to" "--to-stdout"
 expect "zarvok --ver" $'--verbose\n--version'

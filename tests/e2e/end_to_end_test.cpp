@@ -221,7 +221,11 @@ TEST_P(EndToEndTest, RelativePathsAndPatternsResolveFromTheStartingDirectory) {
                                "\n\nOnto b.iwd" + kArchiveProgress + "\n\nOnto none*.iwd"));
   EXPECT_EQ(pattern.err.find("zarvok: a.iwd: 1 sound file written below "), 0U) << pattern.err;
   EXPECT_NE(pattern.err.find("zarvok: none*.iwd: cannot be opened: "), std::string::npos);
-  EXPECT_NE(pattern.err.find(Box(CannotOpenBox("none*.iwd") + kDoneBox)), std::string::npos);
+  EXPECT_NE(pattern.err.find(Box(CannotOpenBox("none*.iwd")) +
+                             Lines("zarvok: 2 archives: 2 sound files written below ") +
+                             sandbox_.shown_out_dir() + " (4.4 KiB)" + Lines("\n") + Box(kDoneBox)),
+            std::string::npos)
+      << pattern.err;
 }
 
 TEST_P(EndToEndTest, NothingIsCreatedOutsideTheExecutableDirectory) {

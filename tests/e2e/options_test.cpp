@@ -205,7 +205,8 @@ TEST_F(OptionsTest, ConvertWritesLooseEntriesAndNeverOverAnInput) {
   RunResult same = Run({"-c", "-o", "loose", "loose/tone.wav", "loose/tone2.wax"});
   EXPECT_EQ(same.status, 1);
   EXPECT_EQ(same.err,
-            "zarvok: loose/tone.wav: cannot write loose/tone.wav: it is a file being read\n");
+            "zarvok: loose/tone.wav: cannot write loose/tone.wav: it is a file being read; use -o "
+            "DIR, or --in-place to replace each file by its converted one\n");
   EXPECT_EQ(ReadBytes(loose / "tone.wav"), entry);
   EXPECT_EQ(ReadBytes(loose / "tone2.wav"), testing::ExpectedFileFor(entry));
   EXPECT_EQ(Run({"-c", "-o", "fresh", "loose/tone.wav"}).status, 0);
@@ -284,8 +285,8 @@ TEST_F(OptionsTest, ProgressOnATerminalAndTheSummaryAlways) {
   zip.Add("sound/kept.wav", Sound(1, 100, 0x33));
   WriteBytes(work() / "mixed.iwd", zip.Finish());
   const std::string summary =
-      "zarvok: mixed.iwd: 1 sound file written below ./ (2196 bytes); passed over: 1 unsafe "
-      "name, 0 unsupported, 0 damaged; 0 CRC-32 mismatches, 1 write failure";
+      "zarvok: mixed.iwd: 1 sound file written below ./ (2.1 KiB); passed over: 1 unsafe "
+      "name; 1 write failure";
   const std::vector<std::string> limited = {"/bin/sh", "-c",
                                             "trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\""};
 
@@ -436,7 +437,7 @@ TEST_F(OptionsTest, OnATerminalTheLastTextEndsItsLine) {
   const std::vector<std::string> err_to_file = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>err"};
   const EndCase cases[] = {
       // Both streams on the terminal: the "Done!" block ends the line.
-      {{}, {"-o", "out", "sample.iwd"}, "0 write failures\r\n\r\n[Zarvok]\r\nDone!\r\n"},
+      {{}, {"-o", "out", "sample.iwd"}, "entry not written\r\n\r\n[Zarvok]\r\nDone!\r\n"},
       {{},
        {"-o", "out", "-i", "nothing", "sample.iwd"},
        "zarvok: no entry matched 'nothing'\r\n\r\n[Zarvok]\r\nDone!\r\n"},
@@ -476,14 +477,13 @@ TEST_F(OptionsTest, TheSummaryCountsEveryProblemInWords) {
   };
   const SummaryCase cases[] = {
       {{"-o", "out", "one.iwd"},
-       "zarvok: one.iwd: 2 sound files written below out/ (4392 bytes); passed over: 1 unsafe "
-       "name, 0 unsupported, 0 damaged; 1 CRC-32 mismatch, 0 write failures\n"},
+       "zarvok: one.iwd: 2 sound files written below out/ (4.3 KiB); passed over: 1 unsafe "
+       "name; 1 CRC-32 mismatch\n"},
       {{"-o", "deep/er/", "two.iwd"},
-       "zarvok: two.iwd: 2 sound files written below deep/er/ (4392 bytes); passed over: 2 unsafe "
-       "names, 0 unsupported, 0 damaged; 2 CRC-32 mismatches, 0 write failures\n"},
+       "zarvok: two.iwd: 2 sound files written below deep/er/ (4.3 KiB); passed over: 2 unsafe "
+       "names; 2 CRC-32 mismatches\n"},
       {{"-i", "sound/good.wav", "one.iwd"},
-       "zarvok: one.iwd: 1 sound file written below ./ (2196 bytes); passed over: 0 unsafe "
-       "names, 0 unsupported, 0 damaged; 0 CRC-32 mismatches, 0 write failures\n"},
+       "zarvok: one.iwd: 1 sound file written below ./ (2.1 KiB)\n"},
   };
   for (const SummaryCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -585,7 +585,10 @@ TEST_F(OptionsTest, ADirectoryStandsForItsArchives) {
   const RunResult run = Run({"-o", "out", "main"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, testing::SampleSummary("main/A.IWD", "out/") +
-                         testing::Summary("main/b.iwd", "out/", 1, 2196) + kDoneBox);
+                         testing::Summary("main/b.iwd", "out/", 1, 2196) +
+                         "zarvok: 2 archives: 5 sound files written below out/ (110.6 KiB); 1 "
+                         "other entry not written\n" +
+                         kDoneBox);
   EXPECT_NE(run.out.find("Onto main/A.IWD"), std::string::npos);
   EXPECT_LT(run.out.find("Onto main/A.IWD"), run.out.find("Onto main/b.iwd"));
   ExpectSampleSoundsBelow(work() / "out", {"sound/one.wav"});

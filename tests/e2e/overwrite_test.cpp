@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,9 +63,12 @@ class OverwriteTest : public ::testing::Test {
 };
 
 std::string SummaryWith(int files, int kept, int failures = 0) {
-  std::string line = testing::Summary("x.iwd", "out/", files, files * kFileSize, 0, 0, 0, failures);
-  if (kept > 0) line.insert(line.find("); passed over") + 1, ", " + std::to_string(kept) + " kept");
-  return line;
+  std::string line = "zarvok: x.iwd: " +
+                     testing::SummaryWords("out/", files, files * kFileSize, 0, 0, 0, failures);
+  // The kept files follow the size, before any problem.
+  if (kept > 0)
+    line.insert(std::min(line.find(';'), line.size()), ", " + std::to_string(kept) + " kept");
+  return line + "\n";
 }
 
 TEST_F(OverwriteTest, ExistingFileReplacedKeptOrUpdatedByTheEntryTime) {

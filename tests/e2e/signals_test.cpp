@@ -575,7 +575,7 @@ INSTANTIATE_TEST_SUITE_P(Builds, LeftoversTest, ::testing::ValuesIn(testing::All
 class HeldCommitTest : public ::testing::TestWithParam<Target> {
  protected:
   // The system's reason, as Linux and Wine word it.
-  const std::string kDenied = GetParam().launcher.empty() ? "Permission denied" : "Access denied.";
+  const std::string kDenied = GetParam().launcher.empty() ? "Permission denied" : "Access denied";
 };
 
 TEST_P(HeldCommitTest, AReadOnlyFileThatAppearsWhileTheEntryIsWrittenIsKept) {

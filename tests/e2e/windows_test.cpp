@@ -248,13 +248,13 @@ TEST(WindowsTest, NoNameReachesThroughALinkWhateverItsSeparators) {
   WriteBytes(sandbox.root() / "links.iwd", zip.Finish());
   RunResult run = sandbox.Run({"-n", "-o", "out", "links.iwd"});
   EXPECT_EQ(run.status, 1);
-  // Every backslash in a line is shown doubled, a name's own and a path's.
+  // A name's own backslashes are shown doubled; a path's separators single.
   for (const char* line :
-       {"zarvok: links.iwd: link/a.wav: out\\\\link is a symbolic link; passed over\r\n",
-        "zarvok: links.iwd: link\\\\b.wav: out\\\\link is a symbolic link; passed over\r\n",
-        "zarvok: links.iwd: sound\\\\inner\\\\c.wav: out\\\\sound/inner is a symbolic link; passed "
+       {"zarvok: links.iwd: link/a.wav: out\\link is a symbolic link; passed over\r\n",
+        "zarvok: links.iwd: link\\\\b.wav: out\\link is a symbolic link; passed over\r\n",
+        "zarvok: links.iwd: sound\\\\inner\\\\c.wav: out\\sound/inner is a symbolic link; passed "
         "over\r\n",
-        "zarvok: links.iwd: sound/inner\\\\d.wav: out\\\\sound/inner is a symbolic link; passed "
+        "zarvok: links.iwd: sound/inner\\\\d.wav: out\\sound/inner is a symbolic link; passed "
         "over\r\n"}) {
     EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
   }
@@ -281,10 +281,10 @@ TEST(WindowsTest, AShortNameNeverReachesTheFileOrFolderItStandsFor) {
   RunResult run = sandbox.Run({"-n", "-o", "out", "alias.iwd"});
   EXPECT_EQ(run.status, 1);
   for (const char* line :
-       {"zarvok: alias.iwd: s/LONG~AXR.WAV: cannot write out\\\\s/LONG~AXR.WAv: it is the short "
+       {"zarvok: alias.iwd: s/LONG~AXR.WAV: cannot write out\\s/LONG~AXR.WAv: it is the short "
         "name of longsoundname.wav\r\n",
-        "zarvok: alias.iwd: LONG~TX4/z.wav: cannot write out\\\\LONG~TX4/z.wav: cannot create "
-        "out\\\\LONG~TX4: it is the short name of longdirectoryname\r\n"}) {
+        "zarvok: alias.iwd: LONG~TX4/z.wav: cannot write out\\LONG~TX4/z.wav: cannot create "
+        "out\\LONG~TX4: it is the short name of longdirectoryname\r\n"}) {
     EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
   }
   EXPECT_EQ(ReadBytes(out / "s/longsoundname.wav"), kept);

@@ -106,7 +106,7 @@ TEST(CommandLineTest, UniquePrefixesOfLongOptions) {
     EXPECT_EQ(line.mode, mode) << ::testing::PrintToString(arguments);
   }
   CommandLine line = ParseCommandLine({"--out=d", "--inc", "x", "--ex=y", "--q", "--no", "--p",
-                                       "--jo", "3", "--verb", "--js", "--k", "a.iwd"});
+                                       "--jo", "3", "--verb", "--js", "--k", "-t", "a.iwd"});
   EXPECT_EQ(line.error, "");
   EXPECT_EQ(line.output_directory.value_or(""), "d");
   EXPECT_EQ(line.includes, Args{"x"});
@@ -117,6 +117,56 @@ TEST(CommandLineTest, UniquePrefixesOfLongOptions) {
   EXPECT_EQ(line.paths, Args{"a.iwd"});
   EXPECT_EQ(ParseCommandLine({"--up", "-t", "a"}).overwrite, OverwritePolicy::kUpdate);
   EXPECT_TRUE(ParseCommandLine({"--to", "a"}).to_stdout);
+}
+
+// Options that would do nothing where they stand, and the spellings of
+// other tools, are refused with what the user meant.
+TEST(CommandLineTest, OptionsOutOfPlaceAndOtherToolsHabits) {
+  const std::pair<Args, std::string> cases[] = {
+      {{"--json", "a.iwd"}, "option '--json' needs '--list' or '--test'"},
+      {{"--json", "-c", "x.wav"}, "option '--json' needs '--list' or '--test'"},
+      {{"-d", "out", "a.iwd"}, "unknown option '-d'; did you mean '-o' (--output)?"},
+      {{"-nd", "out", "a.iwd"}, "unknown option '-d'; did you mean '-o' (--output)?"},
+      {{"-C", "out", "a.iwd"}, "unknown option '-C'; did you mean '-o' (--output)?"},
+      {{"-help"}, "unknown option '-help'; did you mean '--help'?"},
+      {{"a.iwd", "-version"}, "unknown option '-version'; did you mean '--version'?"},
+      {{"-json", "-l", "a.iwd"}, "unknown option '-json'; did you mean '--json'?"},
+      {{"-hz"}, "unknown option '-z'"},
+      {{"--in-place", "a.iwd"}, "option '--in-place' needs '--convert'"},
+      {{"-c", "--in-place", "-o", "d", "x"},
+       "options '--output' and '--in-place' cannot go together"},
+      {{"-c", "--in-place", "-O", "x"},
+       "options '--to-stdout' and '--in-place' cannot go together"},
+      {{"-c", "--in-place", "-k", "x"}, "options '--keep' and '--in-place' cannot go together"},
+      {{"-cu", "--in-place", "x"}, "options '--update' and '--in-place' cannot go together"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    CommandLine line = ParseCommandLine(arguments, false);
+    EXPECT_EQ(line.error, error) << ::testing::PrintToString(arguments);
+    EXPECT_TRUE(line.paths.empty());
+  }
+  const std::pair<Args, RunMode> taken[] = {
+      {{"-l", "--json", "a.iwd"}, RunMode::kList},
+      {{"--json", "-t", "a.iwd"}, RunMode::kTest},
+      {{"--json", "--help"}, RunMode::kHelp},
+      {{"-c", "--in-place", "x.wav"}, RunMode::kConvert},
+      {{"-v", "a.iwd"}, RunMode::kExtract},
+  };
+  for (const auto& [arguments, mode] : taken) {
+    CommandLine line = ParseCommandLine(arguments, false);
+    EXPECT_EQ(line.error, "") << ::testing::PrintToString(arguments);
+    EXPECT_EQ(line.mode, mode) << ::testing::PrintToString(arguments);
+  }
+}
+
+// Windows programs show their usage for "/?"; elsewhere it is a path.
+TEST(CommandLineTest, SlashQuestionMarkAsksForHelpOnWindowsOnly) {
+  EXPECT_EQ(ParseCommandLine({"/?"}, true).mode, RunMode::kHelp);
+  EXPECT_EQ(ParseCommandLine({"a.iwd", "/?"}, true).mode, RunMode::kHelp);
+  const CommandLine posix = ParseCommandLine({"/?"}, false);
+  EXPECT_EQ(posix.mode, RunMode::kExtract);
+  EXPECT_EQ(posix.paths, Args{"/?"});
+  EXPECT_EQ(ParseCommandLine({"--", "/?"}, true).paths, Args{"/?"});
 }
 
 TEST(CommandLineTest, ExcludesAndQuiet) {

@@ -59,5 +59,22 @@ TEST(EntryListingTest, CountsAreGroupedByThousands) {
   EXPECT_EQ(GroupedNumber(18446744073709551615ULL), "18,446,744,073,709,551,615");
 }
 
+// The same fields in columns; what is no listing line passes unchanged.
+TEST(EntryListingTest, ColumnsLineAlignsTheFieldsWithTheNameLast) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"sound/a.wav\t4294967295\tdeflate\t2025-01-01\t12:00:00\t44100\t2\t10:00.000",
+       "4,294,967,295  deflate  2025-01-01  12:00:00  44100         2  10:00.000  sound/a.wav"},
+      {"../x.wav\t2106\tstored\t-\t-\t-\t-\t-\tpassed over: unsafe name (parent directory)",
+       "        2,106  stored   -           -             -         -          -  ../x.wav  "
+       "passed over: unsafe name (parent directory)"},
+      {"sound/b.wav\t12\t12 (bzip2)\t-\t-\t-\t-\t-",
+       "           12  12 (bzip2)  -           -             -         -          -  sound/b.wav"},
+      {"sound/x.wav", "sound/x.wav"},
+      {"{\"archive\":\"a.iwd\"}", "{\"archive\":\"a.iwd\"}"},
+      {"a\tb", "a\tb"},
+  };
+  for (const auto& [line, shown] : cases) EXPECT_EQ(ColumnsLine(line), shown) << line;
+}
+
 }  // namespace
 }  // namespace zarvok

@@ -7,6 +7,7 @@
 
 #include "extract/entry_name.h"
 #include "extract/printable.h"
+#include "util/utf8.h"
 #include "zip/zip_format.h"
 
 namespace zarvok {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "extract/entry_name_encoding.h"
+#include "util/utf8.h"
 
 namespace zarvok {
 namespace {

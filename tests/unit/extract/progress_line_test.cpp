@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/fake_disk.h"
+#include "util/utf8.h"
 
 namespace zarvok {
 namespace {
@@ -28,16 +29,40 @@ TEST(ProgressLineTest, TextShowsEntriesBytesPercentageAndTimeLeft) {
        "1,234/2,400 entries  44.8/570.3 MiB  7%  0:03 left  sound/x.wav"},
       {{5, 0, 500, 900, 4000}, "", 79, "5 entries  500/900 B  55%  1:06:40 left"},
       {{1, 1, 3ULL << 40, 3ULL << 40, 0}, "a", 79, "1/1 entry  3.0/3.0 TiB  100%  0:00 left  a"},
-      // The end of a long name, cut on a whole character, keeps within the width.
+      // A long name is shortened in the middle, on whole characters, and
+      // keeps within the width in characters.
       {{1, 9, 0, 10, std::nullopt},
        "sound/ünïcødé/ドラム.wav",
        37,
-       "1/9 entries  0/10 B  0%  ラム.wav"},
+       "1/9 entries  0/10 B  0%  sou…/ドラム.wav"},
+      {{1, 9, 0, 10, std::nullopt},
+       "sound/ünïcødé/ドラム.wav",
+       47,
+       "1/9 entries  0/10 B  0%  sound/ünïcødé/ドラム.wav"},
+      // On 40 columns less one: no room for the name, then the parts go
+      // from the right.
+      {{1234, 2400, 47'000'000, 598'000'000, 3.4},
+       "sound/weapons/m16_reload.wav",
+       39,
+       "1,234/2,400 entries  44.8/570.3 MiB  7%"},
+      {{1234, 2400, 47'000'000, 598'000'000, 3.4},
+       "sound/weapons/m16_reload.wav",
+       64,
+       "1,234/2,400 entries  44.8/570.3 MiB  7%  0:03 left  sou…load.wav"},
+      {{1234, 2400, 47'000'000, 598'000'000, 3.4}, "", 30, "1,234/2,400 entries"},
+      {{1234, 2400, 47'000'000, 598'000'000, 3.4}, "x.wav", 12, "1,234/2,400…"},
+      // A short name is shown whole where it fits, however little room is left.
+      {{1, 2, 10, 2000, std::nullopt}, "a.wav", 37, "1/2 entries  0.0/2.0 KiB  0%  a.wav"},
   };
   for (const Case& c : cases) {
     const std::string text = ProgressText(c.progress, c.name, c.width);
     EXPECT_EQ(text, c.text);
-    EXPECT_LE(text.size(), c.width);
+    EXPECT_LE(CharacterCount(text), c.width);
+  }
+  // However narrow, never wider than the terminal.
+  for (std::size_t width = 0; width < 90; ++width) {
+    const Progress progress{1234, 2400, 47'000'000, 598'000'000, 3.4};
+    EXPECT_LE(CharacterCount(ProgressText(progress, "sound/ünïcødé/ドラム.wav", width)), width);
   }
 }
 

@@ -1,0 +1,9 @@
+#include "driver/aligned_listing.h"
+
+#include "extract/entry_listing.h"
+
+namespace zarvok {
+
+void AlignedListing::Listing(std::string_view line) { console_.Listing(ColumnsLine(line)); }
+
+}  // namespace zarvok
