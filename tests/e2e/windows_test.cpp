@@ -307,7 +307,7 @@ TEST(WindowsShortNameTest, AnAliasOfAnEarlierEntryIsRefusedAtEveryJobCount) {
     fs::remove_all(sandbox.root() / "out");
     RunResult run = sandbox.Run({"-n", "-j", jobs, "-o", "out", "alias.iwd"});
     EXPECT_EQ(run.status, 1) << jobs << " jobs";
-    EXPECT_NE(run.err.find("zarvok: alias.iwd: s/LONG~AXR.WAV: cannot write out\\\\s/LONG~AXR.WAv: "
+    EXPECT_NE(run.err.find("zarvok: alias.iwd: s/LONG~AXR.WAV: cannot write out\\s/LONG~AXR.WAv: "
                            "it is the short name of longsoundname.wav\r\n"),
               std::string::npos)
         << jobs << " jobs: " << run.err;
