@@ -25,6 +25,8 @@ namespace header_field {
 inline constexpr std::uint8_t kName = 1U << 0;
 inline constexpr std::uint8_t kMethod = 1U << 1;
 inline constexpr std::uint8_t kSizes = 1U << 2;
+// The local header's extra length puts its data past where what follows begins.
+inline constexpr std::uint8_t kExtraLength = 1U << 3;
 }  // namespace header_field
 
 struct ArchiveEntry {

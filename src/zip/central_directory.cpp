@@ -269,13 +269,24 @@ bool LocateEntryData(ByteSpan archive, ArchiveEntry* entry, std::uint64_t next_h
     disagreement |= header_field::kSizes;
   }
 
+  // Where the data begin by the central record's name and extra lengths: the
+  // reading that holds together when the local header's extra length says
+  // more than its extra field holds, and its data would run into what follows.
+  const std::size_t central_data_start =
+      name_start + entry->stored_name.size() + entry->extra.size();
+  const std::size_t end = std::min<std::uint64_t>(next_header, size);
+  std::size_t start = data_start;
   if (disagreement == 0) {
-    // A Unicode Path field in the local header alone still names the entry.
-    if (by_local.name_utf8 && !entry->name_utf8 && by_local.name != by_local.stored_name) {
+    if (!FitsWithin(data_start, entry->stored_size, end) && central_data_start != data_start &&
+        FitsWithin(central_data_start, entry->stored_size, end)) {
+      start = central_data_start;
+      entry->disagreement = header_field::kExtraLength;
+    } else if (by_local.name_utf8 && !entry->name_utf8 && by_local.name != by_local.stored_name) {
+      // A Unicode Path field in the local header alone still names the entry.
       entry->name = by_local.name;
       entry->name_utf8 = true;
     }
-    if (!FitsWithin(data_start, entry->stored_size, size)) {
+    if (!FitsWithin(start, entry->stored_size, size)) {
       entry->problem = EntryProblem::kTruncated;
       return false;
     }
@@ -284,13 +295,12 @@ bool LocateEntryData(ByteSpan archive, ArchiveEntry* entry, std::uint64_t next_h
     // begins, else before it, with stored sizes that are one; then one that
     // does not claim deflate data as long as what they inflate to (which
     // deflate never gives); the directory when both hold together alike.
-    const std::size_t end = std::min<std::uint64_t>(next_header, size);
-    const auto holds_together = [&](const ArchiveEntry& e) {
-      if (!FitsWithin(data_start, e.stored_size, end) ||
+    const auto holds_together = [&](const ArchiveEntry& e, std::size_t from) {
+      if (!FitsWithin(from, e.stored_size, end) ||
           (e.method == zip::kMethodStored && e.stored_size != e.uncompressed_size)) {
         return 0;
       }
-      const std::uint64_t data_end = data_start + e.stored_size;
+      const std::uint64_t data_end = from + e.stored_size;
       const bool meets_next =
           data_end == next_header || (next_header - data_end <= kLongestDescriptor &&
                                       DescriptorAt(archive, data_end, e.stored_size));
@@ -298,17 +308,23 @@ bool LocateEntryData(ByteSpan archive, ArchiveEntry* entry, std::uint64_t next_h
           e.method != zip::kMethodDeflate || e.stored_size != e.uncompressed_size;
       return 1 + (meets_next ? 2 : 0) + (plausible ? 1 : 0);
     };
-    const int by_directory = holds_together(*entry);
-    if (local_sizes && holds_together(by_local) > by_directory) {
+    const int by_directory = holds_together(*entry, data_start);
+    const int by_local_header = local_sizes ? holds_together(by_local, data_start) : 0;
+    const int by_central_lengths =
+        central_data_start != data_start ? holds_together(*entry, central_data_start) : 0;
+    if (by_local_header > by_directory && by_local_header >= by_central_lengths) {
       *entry = by_local;
       entry->read_by_local_header = true;
+    } else if (by_central_lengths > by_directory) {
+      start = central_data_start;
+      disagreement |= header_field::kExtraLength;
     } else if (by_directory == 0) {
       entry->problem = EntryProblem::kLocalHeaderMismatch;
       return false;
     }
     entry->disagreement = disagreement;
   }
-  entry->stored = archive.subspan(data_start, entry->stored_size);
+  entry->stored = archive.subspan(start, entry->stored_size);
   if ((entry->flags & zip::kFlagEncrypted) != 0) entry->problem = EntryProblem::kEncrypted;
   return true;
 }

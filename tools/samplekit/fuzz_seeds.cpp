@@ -1,5 +1,7 @@
 #include "samplekit/fuzz_seeds.h"
 
+#include <utility>
+
 #include "samplekit/sound_entry.h"
 #include "samplekit/zip_writer.h"
 #include "util/coding.h"
@@ -81,6 +83,23 @@ void AddLostSoundShapes(std::vector<NamedBytes>* seeds) {
   const std::size_t second = kLocalHeaderSize + 11 + Sound(1, 16, 16).size();
   archive[second + kLocalExtraLength] += 4;
   seeds->push_back({"local-extra-length-off", archive});
+}
+
+// A local extra length of 4 with no extra field there (the central record's
+// 0): read by it, the data run 4 bytes into what follows them, the next
+// local header or the central directory.
+void AddExtraLengthShapes(std::vector<NamedBytes>* seeds) {
+  constexpr std::size_t kLocalExtraLength = 28;
+  ZipWriter zip;
+  const std::uint64_t first = zip.Add("sound/a.wav", Sound(1, 16, 16));
+  const std::uint64_t second = zip.Add("sound/b.wav", Sound(2, 16, 16), {.method = kDeflate});
+  const std::vector<std::uint8_t> whole = zip.Finish();
+  for (const auto& [name, local] : {std::pair{"local-extra-length-no-field-first", first},
+                                    std::pair{"local-extra-length-no-field-last", second}}) {
+    std::vector<std::uint8_t> archive = whole;
+    archive[local + kLocalExtraLength] = 4;
+    seeds->push_back({name, archive});
+  }
 }
 
 }  // namespace
@@ -168,6 +187,7 @@ std::vector<NamedBytes> FuzzSeeds() {
     seeds.push_back({"name-encodings", zip.Finish()});
   }
   AddLostSoundShapes(&seeds);
+  AddExtraLengthShapes(&seeds);
   return seeds;
 }
 

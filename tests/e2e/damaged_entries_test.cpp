@@ -1,0 +1,99 @@
+// Sound entries that are damaged but can still be read: every mode reads
+// them alike (extraction, -O, -l, -t), names the damage in one line and
+// ends with status 1; extraction and -O write what the reading gives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "samplekit/sound_entry.h"
+#include "samplekit/zip_writer.h"
+#include "support/binary_run.h"
+#include "support/expected_wave.h"
+#include "support/files.h"
+#include "util/coding.h"
+
+namespace zarvok {
+namespace {
+
+namespace fs = std::filesystem;
+using samplekit::ZipWriter;
+using testing::BinarySandbox;
+using testing::ReadBytes;
+using testing::RunResult;
+using testing::WriteBytes;
+
+constexpr std::size_t kLocalExtraLength = 28;
+
+// A mono sound of `blocks` whole blocks whose predictor indexes are valid.
+std::vector<std::uint8_t> Sound(std::size_t blocks) {
+  samplekit::SoundEntryRecipe recipe;
+  recipe.audio.assign(blocks * 262, 3);
+  recipe.audio_length = static_cast<std::uint32_t>(recipe.audio.size());
+  return samplekit::MakeSoundEntry(recipe);
+}
+
+struct DamageCase {
+  const char* what;
+  std::vector<std::uint8_t> archive;
+  std::string line;                    // the damage's line, after "zarvok: a.iwd: sound/a.wav: "
+  std::vector<std::uint8_t> expected;  // the file written
+};
+
+std::vector<DamageCase> Cases() {
+  std::vector<DamageCase> cases;
+  {
+    // A local extra length of 4 with no extra field there, the central
+    // record's 0: read so, the data would run into the central directory.
+    const std::vector<std::uint8_t> sound = Sound(3);
+    ZipWriter zip;
+    const std::uint64_t local = zip.Add("sound/a.wav", sound);
+    std::vector<std::uint8_t> archive = zip.Finish();
+    archive[local + kLocalExtraLength] = 4;
+    cases.push_back({"local extra length past its field", archive,
+                     "at offset 0: local header disagrees with the central directory (extra "
+                     "field length); read by the central directory",
+                     testing::ExpectedFileFor(sound)});
+  }
+  return cases;
+}
+
+std::string Stderr(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += "zarvok: a.iwd: sound/a.wav: " + line + "\n";
+  return text;
+}
+
+TEST(DamagedEntriesTest, EveryModeReadsTheEntryAliveAndNamesTheDamage) {
+  for (const DamageCase& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    BinarySandbox sandbox;
+    WriteBytes(sandbox.root() / "a.iwd", c.archive);
+
+    const RunResult extracted = sandbox.Run({"-q", "-o", "out", "a.iwd"});
+    EXPECT_EQ(extracted.status, 1);
+    EXPECT_EQ(extracted.err, Stderr({c.line}));
+    EXPECT_TRUE(ReadBytes(sandbox.root() / "out/sound/a.wav") == c.expected);
+
+    const RunResult streamed = sandbox.Run({"-q", "-O", "a.iwd"});
+    EXPECT_EQ(streamed.status, 1);
+    EXPECT_EQ(streamed.err, Stderr({c.line}));
+    EXPECT_EQ(streamed.out.size(), c.expected.size());
+    EXPECT_TRUE(streamed.out == std::string(c.expected.begin(), c.expected.end()));
+
+    const RunResult listed = sandbox.Run({"-l", "a.iwd"});
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_EQ(listed.err, Stderr({c.line}));
+    EXPECT_NE(listed.out.find("\nsound/a.wav\t" + std::to_string(c.expected.size()) + "\t"),
+              std::string::npos)
+        << listed.out;
+
+    const RunResult tested = sandbox.Run({"-t", "a.iwd"});
+    EXPECT_EQ(tested.status, 1);
+    EXPECT_EQ(tested.err, Stderr({c.line}) + "zarvok: a.iwd: 1 sound entry tested, 1 problem\n");
+  }
+}
+
+}  // namespace
+}  // namespace zarvok

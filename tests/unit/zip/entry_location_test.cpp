@@ -1,0 +1,120 @@
+// Where an entry's data lie when its local header and its central record
+// read them differently: the reading whose data end where what follows them
+// begins is the one taken, and the entry is marked as damaged.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "samplekit/zip_writer.h"
+#include "support/archive_bytes.h"
+#include "util/coding.h"
+#include "zip/entry_source.h"
+#include "zip/zip_format.h"
+
+namespace zarvok {
+namespace {
+
+using samplekit::ZipWriter;
+using testing::Bytes;
+
+// What the source gives of each entry.
+struct Located {
+  std::string name;
+  EntryProblem problem;
+  std::uint8_t disagreement;
+  bool read_by_local_header;
+  std::string data;  // the bytes located, as text
+};
+
+std::vector<Located> LocateAll(ByteSpan archive) {
+  std::vector<Located> located;
+  EntrySource source(archive);
+  EXPECT_EQ(source.directory(), DirectoryState::kFound);
+  ArchiveEntry entry;
+  while (source.Next(&entry)) {
+    located.push_back({std::string(entry.name), entry.problem, entry.disagreement,
+                       entry.read_by_local_header,
+                       std::string(entry.stored.begin(), entry.stored.end())});
+  }
+  return located;
+}
+
+// Two stored entries whose data are their names' texts; `damage` changes the
+// archive, given the local header offsets of both.
+struct TwoEntries {
+  std::vector<std::uint8_t> archive;
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+};
+
+TwoEntries MakeTwoEntries(std::vector<std::uint8_t> first_extra = {}) {
+  ZipWriter zip;
+  TwoEntries two;
+  two.first = zip.Add("a.wav", Bytes("\x01 first sound"), {.extra = std::move(first_extra)});
+  two.second = zip.Add("b.wav", Bytes("\x01 second sound"));
+  two.archive = zip.Finish();
+  return two;
+}
+
+// The local header's extra length says 4 more than it holds (the central
+// record says what it holds): read so, the data would begin 4 bytes late and
+// end inside what follows them. The central record's lengths hold together.
+TEST(EntryLocationTest, LocalExtraLengthPastItsFieldIsReadByTheCentralRecord) {
+  constexpr std::uint8_t kExtra = header_field::kExtraLength;
+  struct ExtraCase {
+    const char* what;
+    void (*damage)(TwoEntries* two);
+    std::vector<Located> located;
+  };
+  const auto first_ok = Located{"a.wav", EntryProblem::kNone, 0, false, "\x01 first sound"};
+  const auto second_ok = Located{"b.wav", EntryProblem::kNone, 0, false, "\x01 second sound"};
+  const ExtraCase cases[] = {
+      {"as written", [](TwoEntries*) {}, {first_ok, second_ok}},
+      {"the first entry's, its data running into the next local header",
+       [](TwoEntries* two) { two->archive[two->first + zip::local::kExtraLength] = 4; },
+       {{"a.wav", EntryProblem::kNone, kExtra, false, "\x01 first sound"}, second_ok}},
+      {"the last entry's, its data running into the central directory",
+       [](TwoEntries* two) { two->archive[two->second + zip::local::kExtraLength] = 4; },
+       {first_ok, {"b.wav", EntryProblem::kNone, kExtra, false, "\x01 second sound"}}},
+      {"the first entry's, with its local sizes 2 short as well",
+       [](TwoEntries* two) {
+         two->archive[two->first + zip::local::kExtraLength] = 4;
+         EncodeFixed32(&two->archive[two->first + zip::local::kCompressedSize], 12);
+         EncodeFixed32(&two->archive[two->first + zip::local::kUncompressedSize], 12);
+       },
+       {{"a.wav", EntryProblem::kNone, kExtra | header_field::kSizes, false, "\x01 first sound"},
+        second_ok}},
+  };
+  for (const ExtraCase& c : cases) {
+    TwoEntries two = MakeTwoEntries();
+    c.damage(&two);
+    const std::vector<Located> located = LocateAll(two.archive);
+    ASSERT_EQ(located.size(), c.located.size()) << c.what;
+    for (std::size_t i = 0; i < located.size(); ++i) {
+      EXPECT_EQ(located[i].name, c.located[i].name) << c.what;
+      EXPECT_EQ(located[i].problem, c.located[i].problem) << c.what << ", " << located[i].name;
+      EXPECT_EQ(located[i].disagreement, c.located[i].disagreement)
+          << c.what << ", " << located[i].name;
+      EXPECT_EQ(located[i].read_by_local_header, c.located[i].read_by_local_header) << c.what;
+      EXPECT_EQ(located[i].data, c.located[i].data) << c.what << ", " << located[i].name;
+    }
+  }
+}
+
+// A local extra field that the central record lacks is no damage: writers
+// put more in the local one (times, say), and the data end where they should.
+TEST(EntryLocationTest, LocalExtraFieldTheCentralRecordLacksIsNoDamage) {
+  TwoEntries two = MakeTwoEntries({0xAA, 0xBB, 0x00, 0x00});
+  const std::vector<Located> located = LocateAll(two.archive);
+  ASSERT_EQ(located.size(), 2U);
+  for (const Located& entry : located) {
+    EXPECT_EQ(entry.problem, EntryProblem::kNone) << entry.name;
+    EXPECT_EQ(entry.disagreement, 0) << entry.name;
+  }
+  EXPECT_EQ(located[0].data, "\x01 first sound");
+}
+
+}  // namespace
+}  // namespace zarvok
