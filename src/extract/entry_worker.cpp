@@ -39,6 +39,10 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
     reporter().ReportDisagreement(entry.name, entry.local_offset, entry.disagreement,
                                   entry.read_by_local_header);
   }
+  if (entry.sizes_differ) {
+    ++counts_->damaged;
+    reporter().Report(entry.name, StoredSizesWords(*entry.sizes_differ, entry.stored_size));
+  }
   const EntryDataFault fault = CheckEntryData(entry);
   if (fault != EntryDataFault::kNone) {
     ReportDataFault(entry, fault);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "util/coding.h"
@@ -29,6 +30,14 @@ inline constexpr std::uint8_t kSizes = 1U << 2;
 inline constexpr std::uint8_t kExtraLength = 1U << 3;
 }  // namespace header_field
 
+// A stored entry's compressed and uncompressed sizes as its header gave
+// them, where they differ.
+struct StoredSizes {
+  std::uint64_t compressed = 0;
+  std::uint64_t uncompressed = 0;
+  bool confirmed = false;  // the CRC-32 is that of the bytes the entry is read as
+};
+
 struct ArchiveEntry {
   // The stored bytes, unconverted; or the UTF-8 name of a Unicode Path field
   // that matched them.
@@ -51,6 +60,9 @@ struct ArchiveEntry {
   // when both do alike), and is damaged.
   std::uint8_t disagreement = 0;
   bool read_by_local_header = false;  // with a disagreement: which header it was read by
+  // A stored entry whose two sizes differed, which is damage: it is read by
+  // one of them, which both sizes above now give.
+  std::optional<StoredSizes> sizes_differ;
 };
 
 }  // namespace zarvok

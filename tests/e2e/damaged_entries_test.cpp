@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "samplekit/crc32.h"
 #include "samplekit/sound_entry.h"
 #include "samplekit/zip_writer.h"
+#include "support/archive_bytes.h"
 #include "support/binary_run.h"
 #include "support/expected_wave.h"
 #include "support/files.h"
@@ -25,6 +27,21 @@ using testing::RunResult;
 using testing::WriteBytes;
 
 constexpr std::size_t kLocalExtraLength = 28;
+constexpr std::size_t kLocalCompressedSize = 18;
+constexpr std::size_t kCentralCompressedSize = 20;
+
+// Gives the archive's one entry, at offset 0, the compressed size `size` in
+// both headers.
+void SetCompressedSize(std::vector<std::uint8_t>* archive, std::uint32_t size) {
+  EncodeFixed32(&(*archive)[kLocalCompressedSize], size);
+  EncodeFixed32(&(*archive)[testing::DirectoryOffset(*archive) + kCentralCompressedSize], size);
+}
+
+std::string SizesLine(std::size_t compressed, std::size_t uncompressed, std::size_t read_as) {
+  return "stored entry's sizes differ (compressed " + std::to_string(compressed) +
+         ", uncompressed " + std::to_string(uncompressed) + "); read as the " +
+         std::to_string(read_as) + " bytes its CRC-32 confirms";
+}
 
 // A mono sound of `blocks` whole blocks whose predictor indexes are valid.
 std::vector<std::uint8_t> Sound(std::size_t blocks) {
@@ -55,6 +72,35 @@ std::vector<DamageCase> Cases() {
                      "at offset 0: local header disagrees with the central directory (extra "
                      "field length); read by the central directory",
                      testing::ExpectedFileFor(sound)});
+  }
+  {
+    // A stored entry's sizes are one size; when they differ, the CRC-32
+    // tells which the data are.
+    const std::vector<std::uint8_t> sound = Sound(3);
+    const std::size_t n = sound.size();
+    const std::vector<std::uint8_t> expected = testing::ExpectedFileFor(sound);
+    {
+      ZipWriter zip;
+      zip.Add("sound/a.wav", sound, {.size = n - 10});
+      cases.push_back({"stored sizes differ, the compressed one confirmed", zip.Finish(),
+                       SizesLine(n, n - 10, n), expected});
+    }
+    {
+      std::vector<std::uint8_t> padded = sound;
+      padded.resize(n + 10, 0xEE);
+      ZipWriter zip;
+      zip.Add("sound/a.wav", padded, {.crc32 = samplekit::Crc32(sound), .size = n});
+      cases.push_back({"stored sizes differ, the uncompressed one confirmed", zip.Finish(),
+                       SizesLine(n + 10, n, n), expected});
+    }
+    {
+      ZipWriter zip;
+      zip.Add("sound/a.wav", sound);
+      std::vector<std::uint8_t> archive = zip.Finish();
+      SetCompressedSize(&archive, static_cast<std::uint32_t>(n - 10));
+      cases.push_back({"stored sizes differ, the longer uncompressed one confirmed", archive,
+                       SizesLine(n - 10, n, n), expected});
+    }
   }
   return cases;
 }

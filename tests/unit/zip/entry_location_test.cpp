@@ -10,7 +10,9 @@
 #include "samplekit/zip_writer.h"
 #include "support/archive_bytes.h"
 #include "util/coding.h"
+#include "zip/entry_data.h"
 #include "zip/entry_source.h"
+#include "zip/zip_codec.h"
 #include "zip/zip_format.h"
 
 namespace zarvok {
@@ -114,6 +116,68 @@ TEST(EntryLocationTest, LocalExtraFieldTheCentralRecordLacksIsNoDamage) {
     EXPECT_EQ(entry.disagreement, 0) << entry.name;
   }
   EXPECT_EQ(located[0].data, "\x01 first sound");
+}
+
+// A stored entry's two sizes are one; where they differ it is read by the
+// size whose bytes its CRC-32 confirms, else by the compressed size, which
+// placed its data. A longer uncompressed size is taken only when its bytes
+// fit in the room the entry has.
+TEST(EntryLocationTest, StoredSizesThatDifferAreSettledByTheCrc) {
+  const std::string bytes = "0123456789abcdefghij";  // 20, all that may be the entry's
+  struct SizesCase {
+    const char* what;
+    std::uint64_t compressed;
+    std::uint64_t uncompressed;
+    std::size_t crc_of;  // the recorded CRC-32 is that of so many bytes
+    std::uint64_t room;
+    std::uint64_t read_as;
+    bool differ;
+    bool confirmed;
+  };
+  const SizesCase cases[] = {
+      {"one size", 20, 20, 20, 20, 20, false, false},
+      {"the compressed size confirmed", 20, 10, 20, 20, 20, true, true},
+      {"the shorter uncompressed size confirmed", 20, 10, 10, 20, 10, true, true},
+      {"the longer uncompressed size confirmed", 10, 20, 20, 20, 20, true, true},
+      {"the shorter compressed size confirmed", 10, 20, 10, 20, 10, true, true},
+      {"neither confirmed: the compressed size", 20, 10, 15, 20, 20, true, false},
+      {"neither confirmed, the compressed size the shorter", 10, 20, 15, 20, 10, true, false},
+      {"the longer size's bytes are not the entry's", 10, 20, 20, 15, 10, true, false},
+      {"an empty entry that claims bytes", 0, 20, 0, 20, 0, true, true},
+  };
+  for (const SizesCase& c : cases) {
+    ArchiveEntry entry;
+    entry.method = zip::kMethodStored;
+    entry.stored_size = c.compressed;
+    entry.uncompressed_size = c.uncompressed;
+    entry.stored = Bytes(bytes).first(c.compressed);
+    entry.crc32 = Crc32(Bytes(bytes).first(c.crc_of));
+    SettleStoredSizes(&entry, c.room);
+    EXPECT_EQ(entry.stored.size(), c.read_as) << c.what;
+    EXPECT_EQ(entry.stored.data(), Bytes(bytes).data()) << c.what;
+    EXPECT_EQ(entry.stored_size, c.read_as) << c.what;
+    EXPECT_EQ(entry.uncompressed_size, c.differ ? c.read_as : c.uncompressed) << c.what;
+    ASSERT_EQ(entry.sizes_differ.has_value(), c.differ) << c.what;
+    if (!c.differ) continue;
+    EXPECT_EQ(entry.sizes_differ->compressed, c.compressed) << c.what;
+    EXPECT_EQ(entry.sizes_differ->uncompressed, c.uncompressed) << c.what;
+    EXPECT_EQ(entry.sizes_differ->confirmed, c.confirmed) << c.what;
+  }
+}
+
+// Deflated entries' sizes differ by nature: they are left as they are.
+TEST(EntryLocationTest, DeflatedEntriesSizesAreLeftAlone) {
+  const std::string bytes = "0123456789";
+  ArchiveEntry entry;
+  entry.method = zip::kMethodDeflate;
+  entry.stored_size = 10;
+  entry.uncompressed_size = 20;
+  entry.stored = Bytes(bytes);
+  entry.crc32 = Crc32(Bytes(bytes));
+  SettleStoredSizes(&entry, 100);
+  EXPECT_EQ(entry.stored.size(), 10U);
+  EXPECT_EQ(entry.uncompressed_size, 20U);
+  EXPECT_FALSE(entry.sizes_differ.has_value());
 }
 
 }  // namespace
