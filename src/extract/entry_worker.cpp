@@ -23,6 +23,24 @@ namespace {
 // Enough inflated bytes to tell a sound entry from any other.
 constexpr std::size_t kFirstBytes = 4096;
 
+// A stored sound entry whose audio the archive's end cuts, its private header
+// whole, is read as far as it goes, as audio cut short is: the entry as what
+// there is of it. Nothing for any other entry with a problem.
+std::optional<ArchiveEntry> CutSoundEntry(const ArchiveEntry& entry) {
+  if (!entry.cut_off || entry.method != zip::kMethodStored ||
+      (entry.flags & zip::kFlagEncrypted) != 0 || !StartsWithSoundMarker(entry.stored)) {
+    return std::nullopt;
+  }
+  const std::optional<SoundEntryHeader> header = ReadSoundEntryHeader(entry.stored);
+  if (!header || header->audio_length <= entry.stored.size() - kSoundEntryHeaderSize) {
+    return std::nullopt;
+  }
+  ArchiveEntry cut = entry;
+  cut.problem = EntryProblem::kNone;
+  cut.stored_size = cut.uncompressed_size = entry.stored.size();
+  return cut;
+}
+
 }  // namespace
 
 void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::string_view output_name,
@@ -30,6 +48,10 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
   out_ = out;
   counts_ = counts;
   if (entry.problem != EntryProblem::kNone) {
+    if (const std::optional<ArchiveEntry> cut = CutSoundEntry(entry)) {
+      Visit(*cut, name_decoded, output_name, out, counts);
+      return;
+    }
     ReportProblem(entry);
     return;
   }
@@ -132,7 +154,8 @@ ListedEntry EntryWorker::Listed(const ArchiveEntry& entry, const SoundLayout& la
 
 // Every byte is read, sounds or not, and nothing is written.
 void EntryWorker::CheckEntry(const ArchiveEntry& entry, bool name_decoded, EntryBytes& bytes) {
-  const EntryCheck check = CheckEntryBytes(bytes, entry.crc32);
+  const EntryCheck check =
+      CheckEntryBytes(bytes, entry.cut_off ? std::nullopt : std::optional(entry.crc32));
   std::vector<std::string> problems;
   if (check.sound) {
     ++counts_->sounds_tested;
@@ -156,7 +179,8 @@ void EntryWorker::CheckEntry(const ArchiveEntry& entry, bool name_decoded, Entry
 }
 
 void EntryWorker::ReportCrc(const ArchiveEntry& entry, std::uint32_t crc) {
-  if (crc == entry.crc32) return;
+  // Of bytes that are not all there, the recorded CRC-32 says nothing.
+  if (crc == entry.crc32 || entry.cut_off) return;
   ++counts_->crc_mismatches;
   reporter().Report(entry.name, CrcMismatchWords(entry.crc32, crc) + "; written anyway");
 }

@@ -63,6 +63,9 @@ struct ArchiveEntry {
   // A stored entry whose two sizes differed, which is damage: it is read by
   // one of them, which both sizes above now give.
   std::optional<StoredSizes> sizes_differ;
+  // With kTruncated, when the archive ends inside its data: `stored` holds
+  // what there is of them.
+  bool cut_off = false;
 };
 
 }  // namespace zarvok

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "samplekit/crc32.h"
@@ -56,6 +57,7 @@ struct DamageCase {
   std::vector<std::uint8_t> archive;
   std::string line;                    // the damage's line, after "zarvok: a.iwd: sound/a.wav: "
   std::vector<std::uint8_t> expected;  // the file written
+  std::string archive_line{};          // a line about the archive first, after "zarvok: a.iwd: "
 };
 
 std::vector<DamageCase> Cases() {
@@ -102,42 +104,67 @@ std::vector<DamageCase> Cases() {
                        SizesLine(n - 10, n, n), expected});
     }
   }
+  {
+    // The archive ends inside the audio of its one sound entry: no central
+    // directory, the local header and the private header whole.
+    const std::vector<std::uint8_t> sound = Sound(3);
+    ZipWriter zip;
+    zip.Add("sound/a.wav", sound);
+    std::vector<std::uint8_t> archive = zip.LocalPart();
+    constexpr std::size_t kPresent = 2096 + 300;
+    archive.resize(archive.size() - sound.size() + kPresent);
+    cases.push_back({"archive cut inside the audio", archive,
+                     "audio cut short: 300 of 786 bytes present; wrote those",
+                     testing::ExpectedFileFor(ByteSpan(sound).first(kPresent)),
+                     "no central directory; reading the local headers from the start"});
+  }
   return cases;
 }
 
-std::string Stderr(const std::vector<std::string>& lines) {
+// The lines of a run over the case's archive, with `line` for the entry's.
+std::string Stderr(const DamageCase& c, const std::string& line) {
   std::string text;
-  for (const std::string& line : lines) text += "zarvok: a.iwd: sound/a.wav: " + line + "\n";
+  if (!c.archive_line.empty()) text += "zarvok: a.iwd: " + c.archive_line + "\n";
+  if (!line.empty()) text += "zarvok: a.iwd: sound/a.wav: " + line + "\n";
   return text;
 }
+
+constexpr std::string_view kWroteThose = "; wrote those";
 
 TEST(DamagedEntriesTest, EveryModeReadsTheEntryAliveAndNamesTheDamage) {
   for (const DamageCase& c : Cases()) {
     SCOPED_TRACE(c.what);
     BinarySandbox sandbox;
     WriteBytes(sandbox.root() / "a.iwd", c.archive);
+    // Audio cut short: the test mode says what is there, the listing lists
+    // what is there, as for any sound whose audio is cut short.
+    const bool cut_short = c.line.ends_with(kWroteThose);
 
     const RunResult extracted = sandbox.Run({"-q", "-o", "out", "a.iwd"});
     EXPECT_EQ(extracted.status, 1);
-    EXPECT_EQ(extracted.err, Stderr({c.line}));
+    EXPECT_EQ(extracted.err, Stderr(c, c.line));
     EXPECT_TRUE(ReadBytes(sandbox.root() / "out/sound/a.wav") == c.expected);
 
     const RunResult streamed = sandbox.Run({"-q", "-O", "a.iwd"});
     EXPECT_EQ(streamed.status, 1);
-    EXPECT_EQ(streamed.err, Stderr({c.line}));
+    EXPECT_EQ(streamed.err, Stderr(c, c.line));
     EXPECT_EQ(streamed.out.size(), c.expected.size());
     EXPECT_TRUE(streamed.out == std::string(c.expected.begin(), c.expected.end()));
 
     const RunResult listed = sandbox.Run({"-l", "a.iwd"});
     EXPECT_EQ(listed.status, 1);
-    EXPECT_EQ(listed.err, Stderr({c.line}));
+    EXPECT_EQ(listed.err, Stderr(c, cut_short ? "" : c.line));
     EXPECT_NE(listed.out.find("\nsound/a.wav\t" + std::to_string(c.expected.size()) + "\t"),
               std::string::npos)
         << listed.out;
 
     const RunResult tested = sandbox.Run({"-t", "a.iwd"});
     EXPECT_EQ(tested.status, 1);
-    EXPECT_EQ(tested.err, Stderr({c.line}) + "zarvok: a.iwd: 1 sound entry tested, 1 problem\n");
+    const std::string tested_line =
+        cut_short ? c.line.substr(0, c.line.size() - kWroteThose.size()) : c.line;
+    const char* problems = c.archive_line.empty() ? "1 problem" : "2 problems";
+    EXPECT_EQ(tested.err,
+              Stderr(c, tested_line) + "zarvok: a.iwd: 1 sound entry tested, " + problems + "\n");
   }
 }
 

@@ -180,5 +180,39 @@ TEST(EntryLocationTest, DeflatedEntriesSizesAreLeftAlone) {
   EXPECT_FALSE(entry.sizes_differ.has_value());
 }
 
+// An archive cut inside an entry's data (no central directory behind it)
+// gives the entry as damaged, with what there is of its data, for a reader
+// that can use part of them; one cut before its data begins gives none.
+TEST(EntryLocationTest, ArchiveCutInsideTheDataGivesWhatThereIs) {
+  ZipWriter zip;
+  zip.Add("a.wav", Bytes("\x01 whole"));
+  const std::uint64_t second = zip.Add("b.wav", Bytes("\x01 cut inside"));
+  const std::vector<std::uint8_t> whole = zip.LocalPart();
+  const std::size_t data_start = second + zip::local::kSize + 5;
+  struct CutCase {
+    std::size_t size;  // of the archive, cut
+    bool cut_off;
+    std::string data;
+  };
+  const CutCase cases[] = {
+      {data_start + 5, true, "\x01 cut"},
+      {data_start, true, ""},
+      {data_start - 2, false, ""},  // inside the name
+  };
+  for (const CutCase& c : cases) {
+    const ByteSpan archive = ByteSpan(whole).first(c.size);
+    EntrySource source(archive);
+    ASSERT_EQ(source.directory(), DirectoryState::kMissing);
+    ArchiveEntry entry;
+    ASSERT_TRUE(source.Next(&entry));
+    EXPECT_EQ(entry.problem, EntryProblem::kNone);
+    ASSERT_TRUE(source.Next(&entry)) << c.size;
+    EXPECT_EQ(entry.problem, EntryProblem::kTruncated) << c.size;
+    EXPECT_EQ(entry.cut_off, c.cut_off) << c.size;
+    EXPECT_EQ(std::string(entry.stored.begin(), entry.stored.end()), c.data) << c.size;
+    EXPECT_FALSE(source.Next(&entry)) << c.size;
+  }
+}
+
 }  // namespace
 }  // namespace zarvok
