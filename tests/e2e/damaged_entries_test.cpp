@@ -76,6 +76,20 @@ std::vector<DamageCase> Cases() {
                      testing::ExpectedFileFor(sound)});
   }
   {
+    // The same in front of a data descriptor: read so, the data would end
+    // inside it, at what looks like a descriptor without its signature.
+    const std::vector<std::uint8_t> sound = Sound(3);
+    ZipWriter zip;
+    const std::uint64_t local =
+        zip.Add("sound/a.wav", sound, {.descriptor = samplekit::Descriptor::kWithSignature});
+    std::vector<std::uint8_t> archive = zip.Finish();
+    archive[local + kLocalExtraLength] = 4;
+    cases.push_back({"local extra length past its field, in front of a descriptor", archive,
+                     "at offset 0: local header disagrees with the central directory (extra "
+                     "field length); read by the central directory",
+                     testing::ExpectedFileFor(sound)});
+  }
+  {
     // A stored entry's sizes are one size; when they differ, the CRC-32
     // tells which the data are.
     const std::vector<std::uint8_t> sound = Sound(3);

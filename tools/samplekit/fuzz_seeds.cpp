@@ -87,15 +87,18 @@ void AddLostSoundShapes(std::vector<NamedBytes>* seeds) {
 
 // A local extra length of 4 with no extra field there (the central record's
 // 0): read by it, the data run 4 bytes into what follows them, the next
-// local header or the central directory.
+// local header, the central directory or the data descriptor.
 void AddExtraLengthShapes(std::vector<NamedBytes>* seeds) {
   constexpr std::size_t kLocalExtraLength = 28;
   ZipWriter zip;
   const std::uint64_t first = zip.Add("sound/a.wav", Sound(1, 16, 16));
   const std::uint64_t second = zip.Add("sound/b.wav", Sound(2, 16, 16), {.method = kDeflate});
+  const std::uint64_t third =
+      zip.Add("sound/c.wav", Sound(1, 16, 16), {.descriptor = Descriptor::kWithSignature});
   const std::vector<std::uint8_t> whole = zip.Finish();
   for (const auto& [name, local] : {std::pair{"local-extra-length-no-field-first", first},
-                                    std::pair{"local-extra-length-no-field-last", second}}) {
+                                    std::pair{"local-extra-length-no-field-deflated", second},
+                                    std::pair{"local-extra-length-no-field-descriptor", third}}) {
     std::vector<std::uint8_t> archive = whole;
     archive[local + kLocalExtraLength] = 4;
     seeds->push_back({name, archive});

@@ -18,6 +18,7 @@
 namespace zarvok {
 namespace {
 
+using samplekit::Descriptor;
 using samplekit::ZipWriter;
 using testing::Bytes;
 
@@ -51,10 +52,12 @@ struct TwoEntries {
   std::uint64_t second = 0;
 };
 
-TwoEntries MakeTwoEntries(std::vector<std::uint8_t> first_extra = {}) {
+TwoEntries MakeTwoEntries(std::vector<std::uint8_t> first_extra = {},
+                          Descriptor first_descriptor = Descriptor::kNone) {
   ZipWriter zip;
   TwoEntries two;
-  two.first = zip.Add("a.wav", Bytes("\x01 first sound"), {.extra = std::move(first_extra)});
+  two.first = zip.Add("a.wav", Bytes("\x01 first sound"),
+                      {.extra = std::move(first_extra), .descriptor = first_descriptor});
   two.second = zip.Add("b.wav", Bytes("\x01 second sound"));
   two.archive = zip.Finish();
   return two;
@@ -69,6 +72,7 @@ TEST(EntryLocationTest, LocalExtraLengthPastItsFieldIsReadByTheCentralRecord) {
     const char* what;
     void (*damage)(TwoEntries* two);
     std::vector<Located> located;
+    Descriptor first_descriptor = Descriptor::kNone;
   };
   const auto first_ok = Located{"a.wav", EntryProblem::kNone, 0, false, "\x01 first sound"};
   const auto second_ok = Located{"b.wav", EntryProblem::kNone, 0, false, "\x01 second sound"};
@@ -88,9 +92,31 @@ TEST(EntryLocationTest, LocalExtraLengthPastItsFieldIsReadByTheCentralRecord) {
        },
        {{"a.wav", EntryProblem::kNone, kExtra | header_field::kSizes, false, "\x01 first sound"},
         second_ok}},
+      // Read 4 bytes late, the data end inside the descriptor, where the
+      // rest of it looks like a descriptor without its signature.
+      {"the first entry's, in front of a descriptor",
+       [](TwoEntries* two) { two->archive[two->first + zip::local::kExtraLength] = 4; },
+       {{"a.wav", EntryProblem::kNone, kExtra, false, "\x01 first sound"}, second_ok},
+       Descriptor::kWithSignature},
+      {"the first entry's, in front of a descriptor, the local header giving the sizes too",
+       [](TwoEntries* two) {
+         two->archive[two->first + zip::local::kExtraLength] = 4;
+         EncodeFixed32(&two->archive[two->first + zip::local::kCompressedSize], 14);
+         EncodeFixed32(&two->archive[two->first + zip::local::kUncompressedSize], 14);
+       },
+       {{"a.wav", EntryProblem::kNone, kExtra, false, "\x01 first sound"}, second_ok},
+       Descriptor::kWithSignature},
+      {"the first entry's, in front of a descriptor without its signature",
+       [](TwoEntries* two) { two->archive[two->first + zip::local::kExtraLength] = 4; },
+       {{"a.wav", EntryProblem::kNone, kExtra, false, "\x01 first sound"}, second_ok},
+       Descriptor::kWithoutSignature},
+      {"in front of a descriptor, as written",
+       [](TwoEntries*) {},
+       {first_ok, second_ok},
+       Descriptor::kWithSignature},
   };
   for (const ExtraCase& c : cases) {
-    TwoEntries two = MakeTwoEntries();
+    TwoEntries two = MakeTwoEntries({}, c.first_descriptor);
     c.damage(&two);
     const std::vector<Located> located = LocateAll(two.archive);
     ASSERT_EQ(located.size(), c.located.size()) << c.what;
