@@ -23,24 +23,6 @@ namespace {
 // Enough inflated bytes to tell a sound entry from any other.
 constexpr std::size_t kFirstBytes = 4096;
 
-// A stored sound entry whose audio the archive's end cuts, its private header
-// whole, is read as far as it goes, as audio cut short is: the entry as what
-// there is of it. Nothing for any other entry with a problem.
-std::optional<ArchiveEntry> CutSoundEntry(const ArchiveEntry& entry) {
-  if (!entry.cut_off || entry.method != zip::kMethodStored ||
-      (entry.flags & zip::kFlagEncrypted) != 0 || !StartsWithSoundMarker(entry.stored)) {
-    return std::nullopt;
-  }
-  const std::optional<SoundEntryHeader> header = ReadSoundEntryHeader(entry.stored);
-  if (!header || header->audio_length <= entry.stored.size() - kSoundEntryHeaderSize) {
-    return std::nullopt;
-  }
-  ArchiveEntry cut = entry;
-  cut.problem = EntryProblem::kNone;
-  cut.stored_size = cut.uncompressed_size = entry.stored.size();
-  return cut;
-}
-
 }  // namespace
 
 void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::string_view output_name,
@@ -48,7 +30,7 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
   out_ = out;
   counts_ = counts;
   if (entry.problem != EntryProblem::kNone) {
-    if (const std::optional<ArchiveEntry> cut = CutSoundEntry(entry)) {
+    if (const std::optional<ArchiveEntry> cut = CutSound(entry)) {
       Visit(*cut, name_decoded, output_name, out, counts);
       return;
     }
@@ -77,7 +59,8 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
     chunk_.resize(kInflateChunkSize);
     const ByteSpan first = inflater_.Read({chunk_.data(), kFirstBytes});
     // Damage that shows in them is named, sound or not.
-    if (inflater_.status() == InflateStatus::kDamaged ||
+    const bool cut_short = entry.cut_off && inflater_.input_ran_out();
+    if ((inflater_.status() == InflateStatus::kDamaged && !cut_short) ||
         inflater_.status() == InflateStatus::kLongerThanDeclared) {
       ReportDataFault(entry, EntryDataFault::kDamaged);
       return;
@@ -94,6 +77,7 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
       bytes.emplace(*whole, Crc32(*whole));
     } else {
       bytes.emplace(&inflater_, chunk_, first, entry.uncompressed_size);
+      if (entry.cut_off) bytes->AcceptCutStream();
     }
   } else if (listing()) {
     if (!StartsWithSoundMarker(entry.stored)) {
@@ -122,6 +106,35 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
   } else {
     WriteSound(entry, output_name, *bytes);
   }
+}
+
+std::optional<ArchiveEntry> EntryWorker::CutSound(const ArchiveEntry& entry) {
+  if (!entry.cut_off || (entry.flags & zip::kFlagEncrypted) != 0) return std::nullopt;
+  ArchiveEntry cut = entry;
+  cut.problem = EntryProblem::kNone;
+  cut.stored_size = entry.stored.size();
+  std::optional<SoundEntryHeader> header;
+  if (entry.method == zip::kMethodStored) {
+    if (StartsWithSoundMarker(entry.stored)) header = ReadSoundEntryHeader(entry.stored);
+    cut.uncompressed_size = entry.stored.size();
+  } else if (entry.method == zip::kMethodDeflate) {
+    // Inflated once to learn how much there is: good data up to the cut.
+    inflater_.Start(entry.stored, entry.uncompressed_size);
+    chunk_.resize(kInflateChunkSize);
+    const ByteSpan head = inflater_.Read({chunk_.data(), kSoundEntryHeaderSize});
+    if (StartsWithSoundMarker(head)) header = ReadSoundEntryHeader(head);
+    if (!header) return std::nullopt;
+    while (inflater_.status() == InflateStatus::kInflating) inflater_.Read(chunk_);
+    if (inflater_.status() != InflateStatus::kDamaged || !inflater_.input_ran_out()) {
+      return std::nullopt;
+    }
+    cut.uncompressed_size = inflater_.produced();
+  }
+  // Only the audio may be cut: trailing bytes are the entry's own matter.
+  if (!header || header->audio_length <= cut.uncompressed_size - kSoundEntryHeaderSize) {
+    return std::nullopt;
+  }
+  return cut;
 }
 
 void EntryWorker::ListSound(const ArchiveEntry& entry, EntryBytes& bytes) {

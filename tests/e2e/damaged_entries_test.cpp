@@ -16,6 +16,7 @@
 #include "support/expected_wave.h"
 #include "support/files.h"
 #include "util/coding.h"
+#include "zip/inflater.h"
 
 namespace zarvok {
 namespace {
@@ -130,6 +131,34 @@ std::vector<DamageCase> Cases() {
     cases.push_back({"archive cut inside the audio", archive,
                      "audio cut short: 300 of 786 bytes present; wrote those",
                      testing::ExpectedFileFor(ByteSpan(sound).first(kPresent)),
+                     "no central directory; reading the local headers from the start"});
+  }
+  {
+    // The same deflated: what the stream gives up to the cut is written.
+    samplekit::SoundEntryRecipe recipe;
+    std::uint32_t noise = 12345;
+    for (std::size_t i = 0; i < 262 * 8; ++i) {
+      noise = noise * 1103515245 + 12345;
+      recipe.audio.push_back(i % 262 == 0 ? 3 : static_cast<std::uint8_t>(noise >> 16));
+    }
+    recipe.audio_length = static_cast<std::uint32_t>(recipe.audio.size());
+    const std::vector<std::uint8_t> sound = samplekit::MakeSoundEntry(recipe);
+    ZipWriter zip;
+    zip.Add("sound/a.wav", sound, {.method = 8});
+    std::vector<std::uint8_t> archive = zip.LocalPart();
+    archive.resize(archive.size() - 1000);
+    // What the cut stream gives: the local header is 30 bytes and the name.
+    Inflater inflater;
+    inflater.Start(ByteSpan(archive).subspan(30 + 11), sound.size());
+    std::vector<std::uint8_t> buffer(4096);
+    while (inflater.status() == InflateStatus::kInflating) inflater.Read(buffer);
+    const std::size_t present = inflater.produced();
+    EXPECT_GT(present, 2096U);
+    EXPECT_LT(present, sound.size());
+    cases.push_back({"deflated archive cut inside the audio", archive,
+                     "audio cut short: " + std::to_string(present - 2096) + " of " +
+                         std::to_string(recipe.audio.size()) + " bytes present; wrote those",
+                     testing::ExpectedFileFor(ByteSpan(sound).first(present)),
                      "no central directory; reading the local headers from the start"});
   }
   return cases;
