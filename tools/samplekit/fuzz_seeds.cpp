@@ -191,6 +191,26 @@ std::vector<NamedBytes> FuzzSeeds() {
   }
   AddLostSoundShapes(&seeds);
   AddExtraLengthShapes(&seeds);
+  {
+    // The archive's end cuts the audio of its last sound, stored or deflated
+    // (audio that does not deflate to nothing, so that the cut lands in it).
+    SoundEntryRecipe noisy;
+    noisy.channel_count = 2;
+    std::uint32_t noise = 1;
+    for (std::size_t i = 0; i < 1048; ++i) {
+      noise = noise * 1103515245U + 12345U;
+      noisy.audio.push_back(static_cast<std::uint8_t>(noise >> 16));
+    }
+    noisy.audio_length = static_cast<std::uint32_t>(noisy.audio.size());
+    for (const std::uint16_t method : {std::uint16_t{0}, kDeflate}) {
+      ZipWriter zip;
+      zip.Add("sound/whole.wav", Sound(1, 16, 16));
+      zip.Add("sound/cut.wav", MakeSoundEntry(noisy), {.method = method});
+      std::vector<std::uint8_t> archive = zip.LocalPart();
+      archive.resize(archive.size() - 300);
+      seeds.push_back({method == 0 ? "cut-inside-audio" : "cut-inside-deflated-audio", archive});
+    }
+  }
   return seeds;
 }
 
