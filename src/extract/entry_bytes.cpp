@@ -100,6 +100,9 @@ void EntryBytes::Drain() {
   }
 }
 
-bool EntryBytes::damaged() const { return inflater_ != nullptr && !inflater_->whole(); }
+bool EntryBytes::damaged() const {
+  if (inflater_ == nullptr || inflater_->whole()) return false;
+  return !(accept_cut_ && inflater_->input_ran_out() && inflater_->produced() == size_);
+}
 
 }  // namespace zarvok

@@ -48,6 +48,9 @@ class EntryBytes {
   // Once Next gave an empty piece: true when deflated data did not inflate to
   // exactly the declared size.
   bool damaged() const;
+  // For deflated data that the archive's end cuts, declared as long as what
+  // they give: a stream that runs out of input there is not damaged.
+  void AcceptCutStream() { accept_cut_ = true; }
   // The CRC-32 of every byte handed out so far (not for one stored piece).
   std::uint32_t crc32() const { return crc32_; }
 
@@ -64,6 +67,7 @@ class EntryBytes {
   std::size_t left_ = 0;    // stored bytes not yet read from image_
   std::array<std::uint8_t, kSoundEntryHeaderSize> head_{};
   std::vector<std::uint8_t> long_head_;  // a head longer than a sound entry's
+  bool accept_cut_ = false;
 };
 
 }  // namespace zarvok

@@ -61,7 +61,7 @@ class BlockScan {
 
 }  // namespace
 
-EntryCheck CheckEntryBytes(EntryBytes& bytes, std::uint32_t recorded_crc32) {
+EntryCheck CheckEntryBytes(EntryBytes& bytes, std::optional<std::uint32_t> recorded_crc32) {
   EntryCheck check;
   check.sound = StartsWithSoundMarker(bytes.Front());
   if (check.sound) {
@@ -91,9 +91,9 @@ EntryCheck CheckEntryBytes(EntryBytes& bytes, std::uint32_t recorded_crc32) {
     check.problems.assign(1, {CheckProblemKind::kDamaged, DamagedDataWords()});
     return check;
   }
-  if (bytes.crc32() != recorded_crc32) {
+  if (recorded_crc32 && bytes.crc32() != *recorded_crc32) {
     check.problems.push_back(
-        {CheckProblemKind::kCrcMismatch, CrcMismatchWords(recorded_crc32, bytes.crc32())});
+        {CheckProblemKind::kCrcMismatch, CrcMismatchWords(*recorded_crc32, bytes.crc32())});
   }
   return check;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,12 @@ struct EntryCheck {
 };
 
 // Reads every byte of the entry (`bytes` keeps their CRC-32 as they pass)
-// and checks it against `recorded_crc32`. Of a sound entry it also checks
+// and checks it against `recorded_crc32` (none for an entry whose bytes are
+// not all there). Of a sound entry it also checks
 // the private header's lengths against the entry size and, for one or two
 // channels, every ADPCM block: its predictor indexes, and that the audio is
 // whole blocks or ends in a block that holds at least its header. Deflated
 // data that do not inflate whole give that problem alone.
-EntryCheck CheckEntryBytes(EntryBytes& bytes, std::uint32_t recorded_crc32);
+EntryCheck CheckEntryBytes(EntryBytes& bytes, std::optional<std::uint32_t> recorded_crc32);
 
 }  // namespace zarvok

@@ -30,6 +30,10 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
   out_ = out;
   counts_ = counts;
   if (entry.problem != EntryProblem::kNone) {
+    if (const std::optional<ArchiveEntry> cut = CutSound(entry)) {
+      Visit(*cut, name_decoded, output_name, out, counts);
+      return;
+    }
     ReportProblem(entry);
     return;
   }
@@ -38,6 +42,10 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
     ++counts_->damaged;
     reporter().ReportDisagreement(entry.name, entry.local_offset, entry.disagreement,
                                   entry.read_by_local_header);
+  }
+  if (entry.sizes_differ) {
+    ++counts_->damaged;
+    reporter().Report(entry.name, StoredSizesWords(*entry.sizes_differ, entry.stored_size));
   }
   const EntryDataFault fault = CheckEntryData(entry);
   if (fault != EntryDataFault::kNone) {
@@ -51,7 +59,8 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
     chunk_.resize(kInflateChunkSize);
     const ByteSpan first = inflater_.Read({chunk_.data(), kFirstBytes});
     // Damage that shows in them is named, sound or not.
-    if (inflater_.status() == InflateStatus::kDamaged ||
+    const bool cut_short = entry.cut_off && inflater_.input_ran_out();
+    if ((inflater_.status() == InflateStatus::kDamaged && !cut_short) ||
         inflater_.status() == InflateStatus::kLongerThanDeclared) {
       ReportDataFault(entry, EntryDataFault::kDamaged);
       return;
@@ -68,6 +77,7 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
       bytes.emplace(*whole, Crc32(*whole));
     } else {
       bytes.emplace(&inflater_, chunk_, first, entry.uncompressed_size);
+      if (entry.cut_off) bytes->AcceptCutStream();
     }
   } else if (listing()) {
     if (!StartsWithSoundMarker(entry.stored)) {
@@ -101,6 +111,35 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
   }
 }
 
+std::optional<ArchiveEntry> EntryWorker::CutSound(const ArchiveEntry& entry) {
+  if (!entry.cut_off || (entry.flags & zip::kFlagEncrypted) != 0) return std::nullopt;
+  ArchiveEntry cut = entry;
+  cut.problem = EntryProblem::kNone;
+  cut.stored_size = entry.stored.size();
+  std::optional<SoundEntryHeader> header;
+  if (entry.method == zip::kMethodStored) {
+    if (StartsWithSoundMarker(entry.stored)) header = ReadSoundEntryHeader(entry.stored);
+    cut.uncompressed_size = entry.stored.size();
+  } else if (entry.method == zip::kMethodDeflate) {
+    // Inflated once to learn how much there is: good data up to the cut.
+    inflater_.Start(entry.stored, entry.uncompressed_size);
+    chunk_.resize(kInflateChunkSize);
+    const ByteSpan head = inflater_.Read({chunk_.data(), kSoundEntryHeaderSize});
+    if (StartsWithSoundMarker(head)) header = ReadSoundEntryHeader(head);
+    if (!header) return std::nullopt;
+    while (inflater_.status() == InflateStatus::kInflating) inflater_.Read(chunk_);
+    if (inflater_.status() != InflateStatus::kDamaged || !inflater_.input_ran_out()) {
+      return std::nullopt;
+    }
+    cut.uncompressed_size = inflater_.produced();
+  }
+  // Only the audio may be cut: trailing bytes are the entry's own matter.
+  if (!header || header->audio_length <= cut.uncompressed_size - kSoundEntryHeaderSize) {
+    return std::nullopt;
+  }
+  return cut;
+}
+
 void EntryWorker::ListSound(const ArchiveEntry& entry, EntryBytes& bytes) {
   const SoundLayout layout = PlanSoundFile(bytes.Head(kSoundEntryHeaderSize), bytes.size());
   bytes.Drain();
@@ -131,7 +170,8 @@ ListedEntry EntryWorker::Listed(const ArchiveEntry& entry, const SoundLayout& la
 
 // Every byte is read, sounds or not, and nothing is written.
 void EntryWorker::CheckEntry(const ArchiveEntry& entry, bool name_decoded, EntryBytes& bytes) {
-  const EntryCheck check = CheckEntryBytes(bytes, entry.crc32);
+  const EntryCheck check =
+      CheckEntryBytes(bytes, entry.cut_off ? std::nullopt : std::optional(entry.crc32));
   std::vector<std::string> problems;
   if (check.sound) {
     ++counts_->sounds_tested;
@@ -156,7 +196,8 @@ void EntryWorker::CheckEntry(const ArchiveEntry& entry, bool name_decoded, Entry
 }
 
 void EntryWorker::ReportCrc(const ArchiveEntry& entry, std::uint32_t crc) {
-  if (crc == entry.crc32) return;
+  // Of bytes that are not all there, the recorded CRC-32 says nothing.
+  if (crc == entry.crc32 || entry.cut_off) return;
   ++counts_->crc_mismatches;
   reporter().Report(entry.name, CrcMismatchWords(entry.crc32, crc) + "; written anyway");
 }

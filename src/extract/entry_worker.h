@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,10 @@ class EntryWorker {
              LineSink* out, ExtractionCounts* counts);
 
  private:
+  // A sound entry whose audio the archive's end cuts, its private header
+  // whole, is read as far as it goes, as audio cut short is: the entry as
+  // what there is of it. Nothing for any other entry with a problem.
+  std::optional<ArchiveEntry> CutSound(const ArchiveEntry& entry);
   void ListSound(const ArchiveEntry& entry, EntryBytes& bytes);
   void CheckEntry(const ArchiveEntry& entry, bool name_decoded, EntryBytes& bytes);
   void WriteSound(const ArchiveEntry& entry, std::string_view output_name, EntryBytes& bytes);

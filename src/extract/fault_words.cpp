@@ -147,6 +147,16 @@ std::string CrcMismatchWords(std::uint32_t recorded, std::uint32_t computed) {
   return "CRC-32 mismatch (recorded " + Hex32(recorded) + ", computed " + Hex32(computed) + ")";
 }
 
+std::string StoredSizesWords(const StoredSizes& given, std::uint64_t read_as) {
+  std::string words = "stored entry's sizes differ (compressed " +
+                      std::to_string(given.compressed) + ", uncompressed " +
+                      std::to_string(given.uncompressed) + "); ";
+  words += given.confirmed
+               ? "read as the " + std::to_string(read_as) + " bytes its CRC-32 confirms"
+               : "its CRC-32 confirms neither; read as " + std::to_string(read_as) + " bytes";
+  return words;
+}
+
 std::string SoundFaultWords(const SoundLayout& layout, std::uint64_t entry_size) {
   switch (layout.fault) {
     case SoundFileFault::kNone:

@@ -38,6 +38,8 @@ std::string UnsupportedMethodWords(std::uint16_t method);
 std::string ImpossibleSizeWords(std::uint64_t claimed, std::uint64_t compressed);
 std::string DamagedDataWords();
 std::string CrcMismatchWords(std::uint32_t recorded, std::uint32_t computed);
+// A stored entry whose two sizes differ, read as `read_as` bytes.
+std::string StoredSizesWords(const StoredSizes& given, std::uint64_t read_as);
 
 // A sound entry's layout fault (layout.fault is not kNone).
 std::string SoundFaultWords(const SoundLayout& layout, std::uint64_t entry_size);

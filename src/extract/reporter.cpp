@@ -54,7 +54,8 @@ void Reporter::ReportDisagreement(std::string_view entry, std::uint64_t offset, 
   const char* separator = "";
   for (const auto& [bit, word] :
        {std::pair{header_field::kName, "name"}, std::pair{header_field::kMethod, "method"},
-        std::pair{header_field::kSizes, "sizes"}}) {
+        std::pair{header_field::kSizes, "sizes"},
+        std::pair{header_field::kExtraLength, "extra field length"}}) {
     if ((fields & bit) == 0) continue;
     what += separator;
     what += word;

@@ -13,7 +13,6 @@ constexpr std::uint32_t kFormatChunkSize = 50;
 constexpr std::uint16_t kFormatTagMicrosoftAdpcm = 2;
 constexpr std::uint16_t kBitsPerSample = 4;
 constexpr std::uint16_t kFormatExtensionSize = 32;
-constexpr std::uint16_t kSamplesPerBlock = 512;
 
 constexpr std::uint32_t kPrivateChunkSize = 2010;
 constexpr std::uint32_t kPrivateConstant = 5;
@@ -49,7 +48,10 @@ constexpr std::size_t kDataChunkHeaderSize = 8;
 
 std::uint32_t FrameCount(const ChannelProfile& profile, std::uint32_t audio_length,
                          std::uint32_t sample_rate) {
-  return (audio_length / profile.avg_bytes_per_second) * sample_rate;
+  const std::uint32_t bytes_per_second = AverageBytesPerSecond(profile, sample_rate);
+  // Below 2 Hz a second holds no whole byte: no whole second either.
+  if (bytes_per_second == 0) return 0;
+  return (audio_length / bytes_per_second) * sample_rate;
 }
 
 WaveHeader BuildWaveHeader(const ChannelProfile& profile, std::uint32_t sample_rate,
@@ -65,11 +67,11 @@ WaveHeader BuildWaveHeader(const ChannelProfile& profile, std::uint32_t sample_r
   out.U16(kFormatTagMicrosoftAdpcm);
   out.U16(profile.channels);
   out.U32(sample_rate);
-  out.U32(profile.avg_bytes_per_second);
+  out.U32(AverageBytesPerSecond(profile, sample_rate));
   out.U16(profile.block_align);
   out.U16(kBitsPerSample);
   out.U16(kFormatExtensionSize);
-  out.U16(kSamplesPerBlock);
+  out.U16(static_cast<std::uint16_t>(kAdpcmSamplesPerBlock));
   out.U16(static_cast<std::uint16_t>(kAdpcmCoefficients.size()));
   for (const AdpcmCoefficientPair& pair : kAdpcmCoefficients) {
     out.U16(static_cast<std::uint16_t>(pair.first));

@@ -13,7 +13,8 @@ inline constexpr std::size_t kWaveHeaderSize = 2096;
 
 using WaveHeader = std::array<std::uint8_t, kWaveHeaderSize>;
 
-// (audio_length / avg_bytes_per_second) * sample_rate, modulo 2^32.
+// (audio_length / AverageBytesPerSecond) * sample_rate in whole seconds,
+// modulo 2^32; 0 when a second holds no whole byte.
 std::uint32_t FrameCount(const ChannelProfile& profile, std::uint32_t audio_length,
                          std::uint32_t sample_rate);
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "util/coding.h"
@@ -25,7 +26,17 @@ namespace header_field {
 inline constexpr std::uint8_t kName = 1U << 0;
 inline constexpr std::uint8_t kMethod = 1U << 1;
 inline constexpr std::uint8_t kSizes = 1U << 2;
+// The local header's extra length puts its data past where what follows begins.
+inline constexpr std::uint8_t kExtraLength = 1U << 3;
 }  // namespace header_field
+
+// A stored entry's compressed and uncompressed sizes as its header gave
+// them, where they differ.
+struct StoredSizes {
+  std::uint64_t compressed = 0;
+  std::uint64_t uncompressed = 0;
+  bool confirmed = false;  // the CRC-32 is that of the bytes the entry is read as
+};
 
 struct ArchiveEntry {
   // The stored bytes, unconverted; or the UTF-8 name of a Unicode Path field
@@ -50,6 +61,12 @@ struct ArchiveEntry {
   // when both do alike), and is damaged.
   std::uint8_t disagreement = 0;
   bool read_by_local_header = false;  // with a disagreement: which header it was read by
+  // A stored entry whose two sizes differed, which is damage: it is read by
+  // one of them, which both sizes above now give.
+  std::optional<StoredSizes> sizes_differ;
+  // With kTruncated, when the archive ends inside its data: `stored` holds
+  // what there is of them.
+  bool cut_off = false;
 };
 
 }  // namespace zarvok

@@ -116,27 +116,41 @@ std::size_t RecordSize(ByteSpan archive, std::size_t p, std::size_t limit) {
 constexpr std::uint64_t kLongestDescriptor =
     zip::descriptor::kSignatureSize + zip::descriptor64::kSizeWithoutSignature;
 
-// Whether a data descriptor stands at `p`, with or without its signature,
-// that gives `stored_size` as the compressed size, in 4 or 8 bytes.
-bool DescriptorAt(ByteSpan archive, std::uint64_t p, std::uint64_t stored_size) {
+// How well a data descriptor at `p` that gives `stored_size` as the
+// compressed size, in 4 or 8 bytes, with or without its signature, ends the
+// data before `next`: 0 when there is none; 1 when it does not end at `next`;
+// 2 when it does, without its signature; 3 with it. (Data read 4 bytes late
+// end inside a descriptor with its signature, at what looks like one without.)
+int DescriptorFit(ByteSpan archive, std::uint64_t p, std::uint64_t stored_size,
+                  std::uint64_t next) {
   const std::size_t size = archive.size();
   std::uint64_t starts[2] = {p, p};
   if (FitsWithin(p, zip::descriptor::kSignatureSize, size) &&
       DecodeFixed32(archive.data() + p) == zip::kDataDescriptorSignature) {
     starts[1] = p + zip::descriptor::kSignatureSize;
   }
+  int best = 0;
   for (const std::uint64_t fields : starts) {
+    const int ending_at_next = fields == p ? 2 : 3;
     if (FitsWithin(fields, zip::descriptor::kSizeWithoutSignature, size) &&
         DecodeFixed32(archive.data() + fields + zip::descriptor::kCompressedSize) == stored_size) {
-      return true;
+      best = std::max(best,
+                      fields + zip::descriptor::kSizeWithoutSignature == next ? ending_at_next : 1);
     }
     if (FitsWithin(fields, zip::descriptor64::kSizeWithoutSignature, size) &&
         DecodeFixed64(archive.data() + fields + zip::descriptor64::kCompressedSize) ==
             stored_size) {
-      return true;
+      best = std::max(
+          best, fields + zip::descriptor64::kSizeWithoutSignature == next ? ending_at_next : 1);
     }
   }
-  return false;
+  return best;
+}
+
+// Whether a data descriptor stands at `p`, with or without its signature,
+// that gives `stored_size` as the compressed size, in 4 or 8 bytes.
+bool DescriptorAt(ByteSpan archive, std::uint64_t p, std::uint64_t stored_size) {
+  return DescriptorFit(archive, p, stored_size, p) != 0;
 }
 
 // The name as text: UTF-8 as it stands, else read as code page 437.
@@ -314,46 +328,67 @@ bool LocateEntryData(ByteSpan archive, ArchiveEntry* entry, std::uint64_t next_h
     disagreement |= header_field::kSizes;
   }
 
+  // How well a reading of the data from `from` holds together: not at all
+  // when they do not fit before what follows them or are stored with two
+  // sizes; best when they (or their descriptor) end where what follows
+  // begins, then when a descriptor stands behind them; then when they do not
+  // claim deflate data as long as what they inflate to, which deflate never
+  // gives.
+  const std::size_t end = std::min<std::uint64_t>(next_header, size);
+  const auto holds_together = [&](const ArchiveEntry& e, std::size_t from) {
+    if (!FitsWithin(from, e.stored_size, end) ||
+        (e.method == zip::kMethodStored && e.stored_size != e.uncompressed_size)) {
+      return 0;
+    }
+    const std::uint64_t data_end = from + e.stored_size;
+    int meets_next = 0;
+    if (data_end == next_header) {
+      meets_next = 3;
+    } else if (next_header - data_end <= kLongestDescriptor) {
+      meets_next = DescriptorFit(archive, data_end, e.stored_size, next_header);
+    }
+    const bool plausible = e.method != zip::kMethodDeflate || e.stored_size != e.uncompressed_size;
+    return 1 + 2 * meets_next + (plausible ? 1 : 0);
+  };
+  // Where the data begin by the central record's name and extra lengths: the
+  // reading that holds together when the local header's extra length says
+  // more than its extra field holds.
+  const std::size_t central_data_start =
+      name_start + entry->stored_name.size() + entry->extra.size();
+  const int by_central_lengths =
+      central_data_start != data_start ? holds_together(*entry, central_data_start) : 0;
+  std::size_t start = data_start;
   if (disagreement == 0) {
-    // A Unicode Path field in the local header alone still names the entry.
-    if (by_local.name_utf8 && !entry->name_utf8 && by_local.name != by_local.stored_name) {
+    if (by_central_lengths > holds_together(*entry, data_start)) {
+      start = central_data_start;
+      entry->disagreement = header_field::kExtraLength;
+    } else if (by_local.name_utf8 && !entry->name_utf8 && by_local.name != by_local.stored_name) {
+      // A Unicode Path field in the local header alone still names the entry.
       entry->name = by_local.name;
       entry->name_utf8 = true;
     }
-    if (!FitsWithin(data_start, entry->stored_size, size)) {
+    if (!FitsWithin(start, entry->stored_size, size)) {
       entry->problem = EntryProblem::kTruncated;
       return false;
     }
   } else {
-    // The header to believe is one whose data end where what follows them
-    // begins, else before it, with stored sizes that are one; then one that
-    // does not claim deflate data as long as what they inflate to (which
-    // deflate never gives); the directory when both hold together alike.
-    const std::size_t end = std::min<std::uint64_t>(next_header, size);
-    const auto holds_together = [&](const ArchiveEntry& e) {
-      if (!FitsWithin(data_start, e.stored_size, end) ||
-          (e.method == zip::kMethodStored && e.stored_size != e.uncompressed_size)) {
-        return 0;
-      }
-      const std::uint64_t data_end = data_start + e.stored_size;
-      const bool meets_next =
-          data_end == next_header || (next_header - data_end <= kLongestDescriptor &&
-                                      DescriptorAt(archive, data_end, e.stored_size));
-      const bool plausible =
-          e.method != zip::kMethodDeflate || e.stored_size != e.uncompressed_size;
-      return 1 + (meets_next ? 2 : 0) + (plausible ? 1 : 0);
-    };
-    const int by_directory = holds_together(*entry);
-    if (local_sizes && holds_together(by_local) > by_directory) {
+    // The header to believe is the one whose data hold together better; the
+    // directory when both do alike.
+    const int by_directory = holds_together(*entry, data_start);
+    const int by_local_header = local_sizes ? holds_together(by_local, data_start) : 0;
+    if (by_local_header > by_directory && by_local_header >= by_central_lengths) {
       *entry = by_local;
       entry->read_by_local_header = true;
+    } else if (by_central_lengths > by_directory) {
+      start = central_data_start;
+      disagreement |= header_field::kExtraLength;
     } else if (by_directory == 0) {
       entry->problem = EntryProblem::kLocalHeaderMismatch;
       return false;
     }
     entry->disagreement = disagreement;
   }
-  entry->stored = archive.subspan(data_start, entry->stored_size);
+  entry->stored = archive.subspan(start, entry->stored_size);
   if ((entry->flags & zip::kFlagEncrypted) != 0) entry->problem = EntryProblem::kEncrypted;
   return true;
 }

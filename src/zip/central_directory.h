@@ -57,7 +57,10 @@ std::uint64_t ReadCentralRecord(ByteSpan archive, std::uint64_t offset, ArchiveE
 // the directory when both hold together alike. A local header that
 // leaves its sizes to a data descriptor disagrees when the descriptor is not
 // where the directory's sizes end the data; its sizes are then those of the
-// descriptor that `descriptors` (when given) finds behind the data. Marks
+// descriptor that `descriptors` (when given) finds behind the data. A local
+// header whose lengths put the data past `next_header`, where the central
+// record's name and extra lengths put them before it, disagrees too, and is
+// read by those lengths. Marks
 // the entry when neither header holds together, or when its header or data
 // do not fit in the archive. True when its data were found (`stored` is
 // set), encrypted or not.

@@ -17,4 +17,11 @@ enum class EntryDataFault {
 // kDamaged is found only while inflating.
 EntryDataFault CheckEntryData(const ArchiveEntry& entry);
 
+// For a located stored entry whose compressed and uncompressed sizes differ:
+// reads it by the size whose bytes its CRC-32 confirms (the shorter one
+// first), else by the compressed size, which placed its data; a size is
+// taken only when its bytes fit in the `room` bytes from the data's start
+// that may be the entry's. Sets `sizes_differ`. Anything else is left alone.
+void SettleStoredSizes(ArchiveEntry* entry, std::uint64_t room);
+
 }  // namespace zarvok

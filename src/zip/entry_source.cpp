@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "zip/entry_data.h"
+
 namespace zarvok {
 namespace {
 
@@ -76,7 +78,12 @@ bool EntrySource::NextListed(ArchiveEntry* entry) {
 }
 
 bool EntrySource::Next(ArchiveEntry* entry) {
-  if (directory_.state != DirectoryState::kFound) return walk_.Next(entry);
+  if (directory_.state != DirectoryState::kFound) {
+    if (!walk_.Next(entry)) return false;
+    // The next local header was found behind the compressed size: no more room.
+    if (entry->problem == EntryProblem::kNone) SettleStoredSizes(entry, entry->stored.size());
+    return true;
+  }
   if (!has_ahead_) return false;
   *entry = ahead_;
   has_ahead_ = NextListed(&ahead_);
@@ -86,9 +93,13 @@ bool EntrySource::Next(ArchiveEntry* entry) {
                                         ? ahead_.local_offset
                                         : directory_.start;
   if (!LocateEntryData(archive_, entry, next_header, &descriptors_)) return true;
+  const auto data_start = static_cast<std::uint64_t>(entry->stored.data() - archive_.data());
+  if (entry->problem == EntryProblem::kNone) {
+    const std::uint64_t end = std::min<std::uint64_t>(next_header, archive_.size());
+    SettleStoredSizes(entry, end > data_start ? end - data_start : 0);
+  }
   // The entries come in order of their local headers, as the guard needs.
-  const auto data_end =
-      static_cast<std::uint64_t>(entry->stored.data() - archive_.data()) + entry->stored.size();
+  const std::uint64_t data_end = data_start + entry->stored.size();
   if (!overlaps_.Claim(entry->local_offset, data_end)) {
     entry->problem = EntryProblem::kOverlap;
     entry->stored = {};

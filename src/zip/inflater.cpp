@@ -31,6 +31,7 @@ void Inflater::Start(ByteSpan compressed, std::uint64_t declared_size) {
   input_ = compressed;
   declared_size_ = declared_size;
   produced_ = 0;
+  input_ran_out_ = false;
   stream_->z.avail_in = 0;
   // Without zlib's state nothing can be inflated; the entry is passed over
   // as it would be for damage.
@@ -69,6 +70,7 @@ std::size_t Inflater::InflateSome(std::span<std::uint8_t> out) {
     status_ = InflateStatus::kEnded;
   } else if (result != Z_OK) {
     status_ = InflateStatus::kDamaged;
+    input_ran_out_ = result == Z_BUF_ERROR && z.avail_in == 0 && input_.empty();
   }
   return room - z.avail_out;
 }

@@ -47,6 +47,9 @@ class Inflater {
   std::uint64_t produced() const { return produced_; }
   // True when the stream ended after exactly the declared size.
   bool whole() const { return status_ == InflateStatus::kEnded && produced_ == declared_size_; }
+  // With kDamaged: true when the data were good as far as they went, and
+  // ran out before the stream's end (a cut stream), not bad data.
+  bool input_ran_out() const { return input_ran_out_; }
 
  private:
   struct Stream;  // zlib's state, kept out of this header
@@ -61,6 +64,7 @@ class Inflater {
   std::uint64_t declared_size_ = 0;
   std::uint64_t produced_ = 0;
   InflateStatus status_ = InflateStatus::kEnded;
+  bool input_ran_out_ = false;
 };
 
 }  // namespace zarvok

@@ -79,10 +79,14 @@ bool LocalEntryWalk::Next(ArchiveEntry* entry) {
       return EndWith(entry, EntryProblem::kDescriptorNotFound);
     }
   }
-  if (!FitsWithin(data_start, stored_size, size)) {
-    return EndWith(entry, EntryProblem::kTruncated);
-  }
   entry->stored_size = stored_size;
+  if (!FitsWithin(data_start, stored_size, size)) {
+    // What there is of the data, for a reader that can use part of them.
+    EndWith(entry, EntryProblem::kTruncated);
+    entry->stored = archive_.subspan(data_start);
+    entry->cut_off = true;
+    return true;
+  }
   entry->stored = archive_.subspan(data_start, stored_size);
   if ((entry->flags & zip::kFlagEncrypted) != 0) entry->problem = EntryProblem::kEncrypted;
   position_ = next_position;

@@ -16,7 +16,9 @@ class LocalEntryWalk {
 
   // Moves to the next entry; false once no local header follows. An entry
   // whose problem hides where the next header starts (cut off, descriptor not
-  // found, ZIP64 sizes missing) is the walk's last. Sizes marked as ZIP64
+  // found, ZIP64 sizes missing) is the walk's last; one whose data the
+  // archive's end cuts is given with what there is of them (`cut_off`).
+  // Sizes marked as ZIP64
   // are read from the header's ZIP64 block.
   bool Next(ArchiveEntry* entry);
 

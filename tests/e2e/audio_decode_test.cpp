@@ -63,6 +63,63 @@ TEST(AudioDecodeTest, FfmpegDecodesEveryExtractedSoundBackToItsTone) {
   }
 }
 
+// The output of a command run with its standard error in a file of its own:
+// what it printed there, or "(did not run)" when it failed.
+std::string StandardErrorOf(const std::string& command, const fs::path& err) {
+  if (std::system((command + " 2> '" + err.string() + "'").c_str()) != 0) return "(did not run)";
+  const std::vector<std::uint8_t> bytes = ReadBytes(err);
+  return {bytes.begin(), bytes.end()};
+}
+
+// Away from 44,100 Hz the header's byte rate is the rate the blocks play at:
+// ffprobe reads the header without a warning, and ffmpeg decodes every
+// block's frames without an error. (At its warning level ffmpeg's decoder
+// guesses the channel layout and finds several blocks in a packet, for
+// every file alike, those at 44,100 Hz too.)
+TEST(AudioDecodeTest, FfmpegReadsA22050HzFileAtItsByteRateWithoutAWarning) {
+  struct Case {
+    std::uint8_t channels;
+    std::uint32_t bytes_per_second;
+  };
+  constexpr std::uint32_t kRate = 22050;
+  constexpr std::size_t kBlocks = 90;
+  BinarySandbox sandbox;
+  for (const Case& c : {Case{1, 11283}, Case{2, 22566}}) {
+    samplekit::SoundEntryRecipe recipe;
+    recipe.channel_count = c.channels;
+    recipe.sample_rate = kRate;
+    const std::vector<double> frequencies(c.channels, 440.0);
+    recipe.audio = samplekit::EncodeMsAdpcm(samplekit::MakeTone(frequencies, kRate, 512 * kBlocks),
+                                            c.channels);
+    ASSERT_EQ(recipe.audio.size(), kBlocks * 262 * c.channels);
+    recipe.audio_length = static_cast<std::uint32_t>(recipe.audio.size());
+    samplekit::ZipWriter zip;
+    zip.Add("sound/tone.wav", samplekit::MakeSoundEntry(recipe));
+    WriteBytes(sandbox.root() / "tone.iwd", zip.Finish());
+    ASSERT_EQ(sandbox.Run({"-q", "tone.iwd"}).status, 0);
+
+    const fs::path wave = sandbox.root() / "sound/tone.wav";
+    const fs::path probe = sandbox.root() / "probe.txt";
+    const fs::path err = sandbox.root() / "err.txt";
+    EXPECT_EQ(StandardErrorOf("ffprobe -v warning -select_streams a:0 -show_entries "
+                              "stream=bit_rate -of default=nw=1:nk=1 '" +
+                                  wave.string() + "' > '" + probe.string() + "'",
+                              err),
+              "");
+    const std::vector<std::uint8_t> bit_rate = ReadBytes(probe);
+    EXPECT_EQ(std::string(bit_rate.begin(), bit_rate.end()),
+              std::to_string(8 * c.bytes_per_second) + "\n")
+        << int{c.channels} << " channels";
+
+    const fs::path raw = sandbox.root() / "decoded.raw";
+    EXPECT_EQ(StandardErrorOf("ffmpeg -nostdin -v error -y -i '" + wave.string() +
+                                  "' -f s16le -acodec pcm_s16le '" + raw.string() + "'",
+                              err),
+              "");
+    EXPECT_EQ(ReadBytes(raw).size(), std::size_t{512} * kBlocks * 2 * c.channels);
+  }
+}
+
 // The listing's seconds are what a player plays: ffmpeg's decoded frames over
 // the rate, with whole blocks and a short last one.
 TEST(AudioDecodeTest, ListedSecondsAreTheDecodedLength) {

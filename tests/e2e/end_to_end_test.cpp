@@ -298,16 +298,31 @@ TEST_P(EndToEndTest, ExistingOutputIsReplacedAndTheSamePathTwiceExtractsTwice) {
   }
 }
 
+// The archive's end cuts the last sound: inside its audio, it is written as
+// far as it goes; inside its private header, it is passed over.
 TEST_P(EndToEndTest, TruncatedArchiveKeepsWhatIsWholeAndNamesTheRest) {
   ZipWriter zip;
   zip.Add("sound/whole.wav", Sound(2, 3000, 0x44));
-  zip.Add("sound/cut.wav", Sound(2, 3000, 0x55));
-  std::vector<std::uint8_t> archive = zip.LocalPart();
-  archive.resize(archive.size() - 1000);
+  const std::vector<std::uint8_t> cut = Sound(2, 3000, 0x55);
+  zip.Add("sound/cut.wav", cut);
+  const std::vector<std::uint8_t> whole = zip.LocalPart();
+  std::vector<std::uint8_t> archive(whole.begin(), whole.end() - 1000);
   WriteBytes(sandbox_.root() / "cut.iwd", archive);
   RunResult run = sandbox_.Run({"cut.iwd"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(ReadBytes(sandbox_.out_dir() / "sound/whole.wav"), Expected(Sound(2, 3000, 0x44)));
+  EXPECT_EQ(ReadBytes(sandbox_.out_dir() / "sound/cut.wav"),
+            Expected(std::vector<std::uint8_t>(cut.begin(), cut.end() - 1000)));
+  EXPECT_NE(run.err.find(Lines("zarvok: cut.iwd: sound/cut.wav: audio cut short: 2000 of 3000 "
+                               "bytes present; wrote those\n")),
+            std::string::npos)
+      << run.err;
+
+  fs::remove(sandbox_.out_dir() / "sound/cut.wav");
+  archive.assign(whole.begin(), whole.end() - 3000 - 100);
+  WriteBytes(sandbox_.root() / "cut.iwd", archive);
+  run = sandbox_.Run({"cut.iwd"});
+  EXPECT_EQ(run.status, 1);
   EXPECT_FALSE(fs::exists(sandbox_.out_dir() / "sound/cut.wav"));
   EXPECT_NE(run.err.find(Lines("zarvok: cut.iwd: sound/cut.wav: at offset 5141: entry reaches "
                                "past the end of the archive; passed over\n")),

@@ -1,5 +1,7 @@
 #include "samplekit/fuzz_seeds.h"
 
+#include <utility>
+
 #include "samplekit/sound_entry.h"
 #include "samplekit/zip_writer.h"
 #include "util/coding.h"
@@ -81,6 +83,26 @@ void AddLostSoundShapes(std::vector<NamedBytes>* seeds) {
   const std::size_t second = kLocalHeaderSize + 11 + Sound(1, 16, 16).size();
   archive[second + kLocalExtraLength] += 4;
   seeds->push_back({"local-extra-length-off", archive});
+}
+
+// A local extra length of 4 with no extra field there (the central record's
+// 0): read by it, the data run 4 bytes into what follows them, the next
+// local header, the central directory or the data descriptor.
+void AddExtraLengthShapes(std::vector<NamedBytes>* seeds) {
+  constexpr std::size_t kLocalExtraLength = 28;
+  ZipWriter zip;
+  const std::uint64_t first = zip.Add("sound/a.wav", Sound(1, 16, 16));
+  const std::uint64_t second = zip.Add("sound/b.wav", Sound(2, 16, 16), {.method = kDeflate});
+  const std::uint64_t third =
+      zip.Add("sound/c.wav", Sound(1, 16, 16), {.descriptor = Descriptor::kWithSignature});
+  const std::vector<std::uint8_t> whole = zip.Finish();
+  for (const auto& [name, local] : {std::pair{"local-extra-length-no-field-first", first},
+                                    std::pair{"local-extra-length-no-field-deflated", second},
+                                    std::pair{"local-extra-length-no-field-descriptor", third}}) {
+    std::vector<std::uint8_t> archive = whole;
+    archive[local + kLocalExtraLength] = 4;
+    seeds->push_back({name, archive});
+  }
 }
 
 }  // namespace
@@ -168,6 +190,27 @@ std::vector<NamedBytes> FuzzSeeds() {
     seeds.push_back({"name-encodings", zip.Finish()});
   }
   AddLostSoundShapes(&seeds);
+  AddExtraLengthShapes(&seeds);
+  {
+    // The archive's end cuts the audio of its last sound, stored or deflated
+    // (audio that does not deflate to nothing, so that the cut lands in it).
+    SoundEntryRecipe noisy;
+    noisy.channel_count = 2;
+    std::uint32_t noise = 1;
+    for (std::size_t i = 0; i < 1048; ++i) {
+      noise = noise * 1103515245U + 12345U;
+      noisy.audio.push_back(static_cast<std::uint8_t>(noise >> 16));
+    }
+    noisy.audio_length = static_cast<std::uint32_t>(noisy.audio.size());
+    for (const std::uint16_t method : {std::uint16_t{0}, kDeflate}) {
+      ZipWriter zip;
+      zip.Add("sound/whole.wav", Sound(1, 16, 16));
+      zip.Add("sound/cut.wav", MakeSoundEntry(noisy), {.method = method});
+      std::vector<std::uint8_t> archive = zip.LocalPart();
+      archive.resize(archive.size() - 300);
+      seeds.push_back({method == 0 ? "cut-inside-audio" : "cut-inside-deflated-audio", archive});
+    }
+  }
   return seeds;
 }
 

@@ -172,14 +172,16 @@ TEST_F(ExtractArchiveTest, DamagedEntriesAreNamedAndWhatIsWholeIsWritten) {
   std::vector<std::uint8_t> cut_audio = Sound(2, 100);
   cut_audio.resize(2096 + 40);
   zip.Add("sound/cut.wav", cut_audio);
-  zip.Add("sound/lost.wav", Sound());
+  // The archive's end cuts the last entry's audio: written as far as it goes.
+  zip.Add("sound/last.wav", Sound());
   std::vector<std::uint8_t> archive = zip.LocalPart();
   archive.resize(archive.size() - 10);
   ArchiveResult result = Extract(archive);
 
-  EXPECT_EQ(WrittenFiles(),
-            (std::vector<std::string>{"/out/sound/cut.wav", "/out/sound/whole.wav"}));
+  EXPECT_EQ(WrittenFiles(), (std::vector<std::string>{"/out/sound/cut.wav", "/out/sound/last.wav",
+                                                      "/out/sound/whole.wav"}));
   EXPECT_EQ(disk_.files.at("/out/sound/cut.wav").size(), 2096U + 40U);
+  EXPECT_EQ(disk_.files.at("/out/sound/last.wav").size(), 2096U + 54U);
   EXPECT_EQ(
       console_.reports,
       (std::vector<std::string>{
@@ -187,8 +189,7 @@ TEST_F(ExtractArchiveTest, DamagedEntriesAreNamedAndWhatIsWholeIsWritten) {
           "zarvok: a.iwd: sound/stub.wav: sound entry of 2000 bytes is shorter than its "
           "header; nothing written",
           "zarvok: a.iwd: sound/cut.wav: audio cut short: 40 of 100 bytes present; wrote those",
-          "zarvok: a.iwd: sound/lost.wav: at offset 6428: entry reaches past the end of the "
-          "archive; passed over"}));
+          "zarvok: a.iwd: sound/last.wav: audio cut short: 54 of 64 bytes present; wrote those"}));
   EXPECT_EQ(result.counts.damaged, 3U);
   EXPECT_EQ(console_.progress, kProgress);
 }

@@ -193,5 +193,33 @@ TEST(Crc32Test, ChunkByChunkIsTheCrcOfTheWhole) {
   }
 }
 
+// A stream cut short ran out of input, good as far as it went; bad data did
+// not, and neither did a whole stream.
+TEST(InflaterTest, CutStreamsAreToldFromBadOnes) {
+  const std::vector<std::uint8_t> data = Repetitive(100'000);
+  const std::vector<std::uint8_t> compressed = Deflate(data);
+  struct CutCase {
+    const char* what;
+    std::vector<std::uint8_t> stream;
+    bool ran_out;
+  };
+  const CutCase cases[] = {
+      {"whole", compressed, false},
+      {"no bytes", {}, true},
+      {"cut in half", {compressed.begin(), compressed.begin() + compressed.size() / 2}, true},
+      {"cut by its last byte", {compressed.begin(), compressed.end() - 1}, true},
+      {"a block of the reserved type", {0x07, 0x00, 0x00}, false},
+      {"a match reaching before the start", {0x03, 0x02, 0x00}, false},
+  };
+  Inflater inflater;
+  for (const CutCase& c : cases) {
+    inflater.Start(c.stream, data.size());
+    const Drained drained = Drain(&inflater, 4096);
+    EXPECT_EQ(inflater.input_ran_out(), c.ran_out) << c.what;
+    // What a cut stream gave is the data's beginning.
+    EXPECT_TRUE(std::equal(drained.bytes.begin(), drained.bytes.end(), data.begin())) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace zarvok
