@@ -20,6 +20,17 @@
 namespace zarvok {
 namespace {
 
+// A stored sound entry cut by the archive's end inside its audio, its
+// private header whole.
+bool IsCutStoredSound(const ArchiveEntry& entry, ByteSpan stored) {
+  if (!entry.cut_off || entry.method != zip::kMethodStored ||
+      (entry.flags & zip::kFlagEncrypted) != 0 || !StartsWithSoundMarker(stored)) {
+    return false;
+  }
+  const std::optional<SoundEntryHeader> header = ReadSoundEntryHeader(stored);
+  return header && header->audio_length > stored.size() - kSoundEntryHeaderSize;
+}
+
 // The first inflated bytes the tool looks at to tell a sound from any other.
 constexpr std::uint64_t kFirstBytes = 4096;
 
@@ -229,9 +240,21 @@ void PageArchive::Classify(PageEntry& held, const ArchiveEntry& located, ByteSpa
   held.method = entry.method;
   held.size = entry.uncompressed_size;
   held.stored_size = stored.size();
+  if (entry.problem != EntryProblem::kNone && IsCutStoredSound(entry, stored)) {
+    // As the tool takes a stored sound whose audio the archive's end cuts:
+    // the entry as what there is of it.
+    entry.problem = EntryProblem::kNone;
+    entry.stored_size = entry.uncompressed_size = stored.size();
+    held.size = stored.size();
+  }
   if (entry.problem != EntryProblem::kNone) {
     PassOver(held, entry, EntryProblemWords(entry));
     return;
+  }
+  if (entry.sizes_differ) {
+    NoteSink sink(&held.notes);
+    Reporter(sink, name_)
+        .Report(entry.name, StoredSizesWords(*entry.sizes_differ, entry.stored_size));
   }
   if (entry.disagreement != 0) {
     NoteSink sink(&held.notes);
@@ -309,6 +332,11 @@ void PageArchive::ListData(PageEntry& held, ByteSpan data, bool whole) {
   if (layout.fault == SoundFileFault::kShorterThanHeader) {
     PassOver(held, entry, SoundFaultWords(layout, size));
     return;
+  }
+  if (layout.fault == SoundFileFault::kAudioCutShort) {
+    // The line the tool prints when it writes such a sound.
+    NoteSink sink(&held.notes);
+    Reporter(sink, name_).Report(entry.name, SoundFaultWords(layout, size) + "; wrote those");
   }
   ListedEntry listed = ListedFrom(name_, entry, ListedKind::kSound, PageUtcOffset);
   listed.sample_rate = layout.fields.sample_rate;

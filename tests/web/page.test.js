@@ -123,7 +123,7 @@ describe('listing', () => {
     await load(page, 'damaged.iwd');
     const text = await page.textContent('#problem-lines');
     assert.match(text, /cut\.iwd: no central directory; reading the local headers from the start/);
-    assert.match(text, /cut\.iwd: sound\/voice\/chatter_stereo_22k\.wav: .*past the end/);
+    assert.match(text, /cut\.iwd: sound\/voice\/chatter_stereo_22k\.wav: audio cut short: \d+ of \d+ bytes present; wrote those/);
     assert.match(text, /damaged\.iwd: sound\/music\/tone_mono_22k\.wav: compressed data are damaged/);
     await page.close();
   });
