@@ -48,8 +48,8 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
   if (entry.method == zip::kMethodDeflate) {
     // Only the first bytes, until it is known whether this is a sound at all.
     inflater_.Start(entry.stored, entry.uncompressed_size);
-    chunk_.resize(kInflateChunkSize);
-    const ByteSpan first = inflater_.Read({chunk_.data(), kFirstBytes});
+    const std::span<std::uint8_t> chunk = Chunk();
+    const ByteSpan first = inflater_.Read(chunk.first(kFirstBytes));
     // Damage that shows in them is named, sound or not.
     if (inflater_.status() == InflateStatus::kDamaged ||
         inflater_.status() == InflateStatus::kLongerThanDeclared) {
@@ -67,7 +67,7 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
     if (whole) {
       bytes.emplace(*whole, Crc32(*whole));
     } else {
-      bytes.emplace(&inflater_, chunk_, first, entry.uncompressed_size);
+      bytes.emplace(&inflater_, chunk, first, entry.uncompressed_size);
     }
   } else if (listing()) {
     if (!StartsWithSoundMarker(entry.stored)) {
@@ -77,8 +77,7 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
     bytes.emplace(entry.stored);  // only the head is looked at
   } else {
     // Read from the file by pread, not through the mapping, its first byte included.
-    chunk_.resize(kInflateChunkSize);
-    bytes.emplace(image_, entry.stored, chunk_);
+    bytes.emplace(image_, entry.stored, Chunk());
     if (!StartsWithSoundMarker(bytes->Front()) && !checking()) return;
   }
   if (checking()) {
@@ -96,6 +95,11 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
   } else {
     WriteSound(entry, output_name, *bytes);
   }
+}
+
+std::span<std::uint8_t> EntryWorker::Chunk() {
+  if (!chunk_) chunk_ = std::make_unique_for_overwrite<std::uint8_t[]>(kInflateChunkSize);
+  return {chunk_.get(), kInflateChunkSize};
 }
 
 void EntryWorker::ListSound(const ArchiveEntry& entry, EntryBytes& bytes) {
