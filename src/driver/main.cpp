@@ -58,14 +58,17 @@ bool ReportUnmatchedPatterns(Console& console, const EntryFilter& filter,
   return !unmatched.empty();
 }
 
-// One archive of the run, or a directory that held none.
+// One archive of the run, a directory that held none, or a file in a
+// directory that is not read.
 struct Archive {
   std::string path;
   bool empty_directory = false;
+  bool not_regular = false;
 };
 
 // Each path as the archives it stands for: a directory for the .iwd files
-// directly in it, in name order; "-" for standard input.
+// directly in it, in name order; "-" for standard input. A path named on its
+// own is read whatever it is (a FIFO, a device: a stream).
 std::vector<Archive> ArchivesOf(const std::vector<std::string>& paths, DiskInterface& disk) {
   std::vector<Archive> archives;
   for (const std::string& path : paths) {
@@ -73,19 +76,28 @@ std::vector<Archive> ArchivesOf(const std::vector<std::string>& paths, DiskInter
       archives.push_back({path});
       continue;
     }
-    const std::vector<std::string> found = ArchivesInDirectory(path);
+    const std::vector<DirectoryArchive> found = ArchivesInDirectory(path);
     if (found.empty()) archives.push_back({path, true});
-    for (const std::string& archive : found) archives.push_back({archive});
+    for (const DirectoryArchive& archive : found) {
+      archives.push_back({archive.path, false, !archive.regular});
+    }
   }
   return archives;
 }
 
 // A directory given for its archives that holds none is a problem: the user
-// asked for them.
-bool ReportEmptyDirectory(Console& console, const Archive& archive) {
-  if (!archive.empty_directory) return false;
-  Reporter(console, archive.path).Report("is a directory that holds no .iwd file; nothing done");
-  return true;
+// asked for them. So is a file in it that is no regular file, which might
+// never end or never begin.
+bool ReportPassedOver(Console& console, const Archive& archive) {
+  if (archive.empty_directory) {
+    Reporter(console, archive.path).Report("is a directory that holds no .iwd file; nothing done");
+    return true;
+  }
+  if (archive.not_regular) {
+    Reporter(console, archive.path).Report("not a regular file; skipped");
+    return true;
+  }
+  return false;
 }
 
 // A file that is not a ZIP archive ends the run: the user learns which of the
@@ -120,7 +132,7 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
   bool problems = false;
   PatternMatches matches;
   for (auto archive = archives.begin(); archive != archives.end(); ++archive) {
-    if (ReportEmptyDirectory(console, *archive)) {
+    if (ReportPassedOver(console, *archive)) {
       problems = true;
       continue;
     }
@@ -155,7 +167,7 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
   bool not_zip = false;
   PatternMatches matches;
   for (const Archive& archive : archives) {
-    if (ReportEmptyDirectory(console, archive)) {
+    if (ReportPassedOver(console, archive)) {
       problems = true;
       continue;
     }
