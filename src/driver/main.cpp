@@ -222,6 +222,9 @@ int main(int argc, char** argv) {
     console.Progress(line.mode == RunMode::kHelp ? UsageText() : kVersionText);
     ExitWith(console, kExitStatusSuccess);
   }
+  // A listing's or a test's lines are what it makes; its texts go to
+  // standard error. Sound bytes (-O) end the run the same way.
+  if (line.mode == RunMode::kList || line.mode == RunMode::kTest) console.EndWhenOutputClosed();
   if (line.no_wait) SetMessageBoxesWait(false);
   if (line.quiet) SetMessageBlocksQuiet(true);
   if (line.paths.empty()) {

@@ -22,6 +22,7 @@ class TextsOnStandardError : public Console {
   void Status(std::string_view line) override;
   void ClearStatus() override { console_.ClearStatus(); }
   void Message(std::string_view text, std::string_view caption, MessageStyle style) override;
+  void EndWhenOutputClosed() override { console_.EndWhenOutputClosed(); }
   // Ends the last text's line when standard error is a terminal.
   std::string FinishOutput() override;
 

@@ -26,11 +26,9 @@ constexpr UINT kInterruptedStatus = 130;  // 128 + SIGINT, as on POSIX
 constexpr UINT kClosedStatus = 129;       // 128 + SIGHUP
 constexpr UINT kOutOfMemoryStatus = 1;    // the run did not go to its end
 
-BOOL WINAPI RemoveAllAndExit(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT &&
-      event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT) {
-    return FALSE;
-  }
+constexpr UINT kClosedPipeStatus = 1;  // a console tool whose reader is gone fails
+
+[[noreturn]] void RemoveAllAndExitWith(UINT status) {
   {
     std::unique_lock<std::mutex> lock(pending_mutex);
     ending = true;
@@ -38,8 +36,16 @@ BOOL WINAPI RemoveAllAndExit(DWORD event) {
     for (const auto& [slot, path] : pending) DeleteFileW(path.c_str());
     pending.clear();
   }
-  ExitProcess(event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? kInterruptedStatus
-                                                                 : kClosedStatus);
+  ExitProcess(status);
+}
+
+BOOL WINAPI RemoveAllAndExit(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT &&
+      event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT) {
+    return FALSE;
+  }
+  RemoveAllAndExitWith(event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? kInterruptedStatus
+                                                                          : kClosedStatus);
 }
 
 // An allocation that fails ends the run with a line, not an abort. The lock
@@ -86,6 +92,8 @@ void RemovePendingFile(PendingSlot slot) {
   std::lock_guard<std::mutex> lock(pending_mutex);
   pending.erase(slot);
 }
+
+void EndAsClosedPipe() { RemoveAllAndExitWith(kClosedPipeStatus); }
 
 void RemovePendingFilesOnInterrupt() {
   static std::once_flag installed;
