@@ -96,13 +96,16 @@ TEST(StandardOutputTest, AStreamThatTakesNothingFailsEachFileByItsName) {
   std::string failures;
   std::istringstream lines(run.err);
   for (std::string line; std::getline(lines, line);) {
-    if (line.find(": cannot write ") != std::string::npos) failures += line + "\n";
+    if (line.find(": cannot write ") != std::string::npos) failures.append(line).append("\n");
   }
   std::string expected;
   for (int i = 0; i < 4; ++i) {
     const std::string entry = "sound/" + std::to_string(i) + ".wav";
-    expected +=
-        "zarvok: small.iwd: " + entry + ": cannot write " + entry + ": No space left on device\n";
+    expected += "zarvok: small.iwd: ";
+    expected += entry;
+    expected += ": cannot write ";
+    expected += entry;
+    expected += ": No space left on device\n";
   }
   EXPECT_EQ(failures, expected) << run.err;
   // Whatever the summary says of them, no file is among those written.
