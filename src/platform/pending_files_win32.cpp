@@ -28,15 +28,13 @@ constexpr UINT kOutOfMemoryStatus = 1;    // the run did not go to its end
 
 constexpr UINT kClosedPipeStatus = 1;  // a console tool whose reader is gone fails
 
-[[noreturn]] void RemoveAllAndExitWith(UINT status) {
-  {
-    std::unique_lock<std::mutex> lock(pending_mutex);
-    ending = true;
-    creations_done.wait(lock, [] { return creating == 0; });
-    for (const auto& [slot, path] : pending) DeleteFileW(path.c_str());
-    pending.clear();
-  }
-  ExitProcess(status);
+// No creation starts from now on, and every file noted is removed.
+void RemoveAll() {
+  std::unique_lock<std::mutex> lock(pending_mutex);
+  ending = true;
+  creations_done.wait(lock, [] { return creating == 0; });
+  for (const auto& [slot, path] : pending) DeleteFileW(path.c_str());
+  pending.clear();
 }
 
 BOOL WINAPI RemoveAllAndExit(DWORD event) {
@@ -44,8 +42,9 @@ BOOL WINAPI RemoveAllAndExit(DWORD event) {
       event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT) {
     return FALSE;
   }
-  RemoveAllAndExitWith(event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? kInterruptedStatus
-                                                                          : kClosedStatus);
+  RemoveAll();
+  ExitProcess(event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? kInterruptedStatus
+                                                                 : kClosedStatus);
 }
 
 // An allocation that fails ends the run with a line, not an abort. The lock
@@ -93,7 +92,14 @@ void RemovePendingFile(PendingSlot slot) {
   pending.erase(slot);
 }
 
-void EndAsClosedPipe() { RemoveAllAndExitWith(kClosedPipeStatus); }
+void EndAsClosedPipe() {
+  RemoveAll();
+  // Ended outright, as a signal would: ExitProcess would first stop the other
+  // workers wherever they are (in the heap's lock, say) and then run the
+  // runtime's clean-up, which can wait for such a lock forever.
+  TerminateProcess(GetCurrentProcess(), kClosedPipeStatus);
+  ExitProcess(kClosedPipeStatus);
+}
 
 void RemovePendingFilesOnInterrupt() {
   static std::once_flag installed;
