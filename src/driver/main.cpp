@@ -33,6 +33,7 @@ constexpr int kExitStatusSuccess = 0;
 constexpr int kExitStatusProblems = 1;  // the run went to its end, with something amiss
 constexpr int kExitStatusNotZipOrUsage = 64;
 constexpr int kExitStatusCannotCreate = 73;
+constexpr unsigned kLeastAllocatorPools = 16;
 constexpr const char* kVersionText = "zarvok " ZARVOK_VERSION "\n";
 
 // Ends the run; standard output or error that could not be written is a
@@ -265,6 +266,8 @@ int main(int argc, char** argv) {
       break;
   }
   setup.jobs = line.jobs ? *line.jobs : std::max(1U, std::thread::hardware_concurrency());
+  // Jobs beyond the cores share pools; up to them each has its own, as before.
+  LimitAllocatorPools(std::max(kLeastAllocatorPools, std::thread::hardware_concurrency()));
   // One file after another on one stream: one worker writes them, in
   // archive order, whatever -j says.
   if (line.to_stdout) setup.jobs = 1;
