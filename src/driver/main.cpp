@@ -37,6 +37,7 @@ constexpr int kExitStatusSuccess = 0;
 constexpr int kExitStatusProblems = 1;  // the run went to its end, with something amiss
 constexpr int kExitStatusNotZipOrUsage = 64;
 constexpr int kExitStatusCannotCreate = 73;
+constexpr unsigned kLeastAllocatorPools = 16;
 constexpr const char* kVersionText = "zarvok " ZARVOK_VERSION "\n";
 
 // Ends the run; standard output or error that could not be written is a
@@ -74,10 +75,12 @@ struct RunTotal {
   }
 };
 
-// One archive of the run, or a directory that held none.
+// One archive of the run, a directory that held none, or a file in a
+// directory that is not read.
 struct Archive {
   std::string path;
   bool empty_directory = false;
+  bool not_regular = false;  // a file in a directory that is not read
   // Its place among the paths that may be entry names, or npos.
   std::size_t entry_like = std::string::npos;
 };
@@ -109,7 +112,8 @@ std::string SingleEntryHint(const Archive& archive, const std::vector<std::strin
 }
 
 // Each path as the archives it stands for: a directory for the .iwd files
-// directly in it, in name order; "-" for standard input.
+// directly in it, in name order; "-" for standard input. A path named on its
+// own is read whatever it is (a FIFO, a device: a stream).
 std::vector<Archive> ArchivesOf(const std::vector<std::string>& paths, DiskInterface& disk) {
   std::vector<Archive> archives;
   for (const std::string& path : paths) {
@@ -117,9 +121,11 @@ std::vector<Archive> ArchivesOf(const std::vector<std::string>& paths, DiskInter
       archives.push_back({path});
       continue;
     }
-    const std::vector<std::string> found = ArchivesInDirectory(path);
+    const std::vector<DirectoryArchive> found = ArchivesInDirectory(path);
     if (found.empty()) archives.push_back({path, true});
-    for (const std::string& archive : found) archives.push_back({archive});
+    for (const DirectoryArchive& archive : found) {
+      archives.push_back({archive.path, false, !archive.regular});
+    }
   }
   return archives;
 }
@@ -142,11 +148,18 @@ std::vector<ConvertInput> ConvertInputsOf(const std::vector<std::string>& paths,
 }
 
 // A directory given for its archives that holds none is a problem: the user
-// asked for them.
-bool ReportEmptyDirectory(Console& console, const Archive& archive) {
-  if (!archive.empty_directory) return false;
-  Reporter(console, archive.path).Report("is a directory that holds no .iwd file; nothing done");
-  return true;
+// asked for them. So is a file in it that is no regular file, which might
+// never end or never begin.
+bool ReportPassedOver(Console& console, const Archive& archive) {
+  if (archive.empty_directory) {
+    Reporter(console, archive.path).Report("is a directory that holds no .iwd file; nothing done");
+    return true;
+  }
+  if (archive.not_regular) {
+    Reporter(console, archive.path).Report("not a regular file; skipped");
+    return true;
+  }
+  return false;
 }
 
 // A file that is not a ZIP archive ends the run: the user learns which of the
@@ -183,7 +196,7 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
   PatternMatches matches;
   RunTotal total;
   for (auto archive = archives.begin(); archive != archives.end(); ++archive) {
-    if (ReportEmptyDirectory(console, *archive)) {
+    if (ReportPassedOver(console, *archive)) {
       problems = true;
       continue;
     }
@@ -226,7 +239,7 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
   PatternMatches matches;
   RunTotal total;
   for (const Archive& archive : archives) {
-    if (ReportEmptyDirectory(console, archive)) {
+    if (ReportPassedOver(console, archive)) {
       problems = true;
       continue;
     }
@@ -289,6 +302,9 @@ int main(int argc, char** argv) {
     console.Progress(line.mode == RunMode::kHelp ? UsageText() : kVersionText);
     ExitWith(console, kExitStatusSuccess);
   }
+  // A listing's or a test's lines are what it makes; its texts go to
+  // standard error. Sound bytes (-O) end the run the same way.
+  if (line.mode == RunMode::kList || line.mode == RunMode::kTest) console.EndWhenOutputClosed();
   if (line.no_wait) SetMessageBoxesWait(false);
   if (line.quiet) SetMessageBlocksQuiet(true);
   if (line.paths.empty()) {
@@ -330,6 +346,8 @@ int main(int argc, char** argv) {
       break;
   }
   setup.jobs = line.jobs ? *line.jobs : std::max(1U, std::thread::hardware_concurrency());
+  // Jobs beyond the cores share pools; up to them each has its own, as before.
+  LimitAllocatorPools(std::max(kLeastAllocatorPools, std::thread::hardware_concurrency()));
   // One file after another on one stream: one worker writes them, in
   // archive order, whatever -j says.
   if (line.to_stdout) setup.jobs = 1;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/pending_files.h"
 #include "platform/standard_io.h"
 
 namespace zarvok {
@@ -10,13 +11,15 @@ namespace {
 
 class StandardOutputFile : public OutputFile {
  public:
+  // Nothing is held back: the file whose write fails is the one that lost
+  // its bytes.
   DiskStatus Append(std::span<const ByteSpan> pieces) override {
-    for (const ByteSpan piece : pieces) {
-      if (!WriteStandardOutputBytes(piece)) {
-        return DiskStatus::Failed(std::strerror(errno != 0 ? errno : EIO));
-      }
-    }
-    return DiskStatus::Ok();
+    if (WriteStandardOutputBytes(pieces)) return DiskStatus::Ok();
+    const int error = errno != 0 ? errno : EIO;
+    // The reader took what it wanted; the files are the run's product, and
+    // no one is left to take the rest.
+    if (error == EPIPE) EndAsClosedPipe();
+    return DiskStatus::Failed(std::strerror(error));
   }
   // The bytes are out already; a time has nowhere to go.
   DiskStatus Commit(std::optional<std::int64_t>) override { return DiskStatus::Ok(); }

@@ -25,6 +25,7 @@ class TextsOnStandardError : public Console {
   void ClearStatus() override { console_.ClearStatus(); }
   std::size_t StatusWidth() const override { return console_.StatusWidth(); }
   void Message(std::string_view text, std::string_view caption, MessageStyle style) override;
+  void EndWhenOutputClosed() override { console_.EndWhenOutputClosed(); }
   // Ends the last text's line when standard error is a terminal.
   std::string FinishOutput() override;
 

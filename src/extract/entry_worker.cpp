@@ -56,8 +56,8 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
   if (entry.method == zip::kMethodDeflate) {
     // Only the first bytes, until it is known whether this is a sound at all.
     inflater_.Start(entry.stored, entry.uncompressed_size);
-    chunk_.resize(kInflateChunkSize);
-    const ByteSpan first = inflater_.Read({chunk_.data(), kFirstBytes});
+    const std::span<std::uint8_t> chunk = Chunk();
+    const ByteSpan first = inflater_.Read(chunk.first(kFirstBytes));
     // Damage that shows in them is named, sound or not.
     const bool cut_short = entry.cut_off && inflater_.input_ran_out();
     if ((inflater_.status() == InflateStatus::kDamaged && !cut_short) ||
@@ -76,7 +76,7 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
     if (whole) {
       bytes.emplace(*whole, Crc32(*whole));
     } else {
-      bytes.emplace(&inflater_, chunk_, first, entry.uncompressed_size);
+      bytes.emplace(&inflater_, chunk, first, entry.uncompressed_size);
       if (entry.cut_off) bytes->AcceptCutStream();
     }
   } else if (listing()) {
@@ -87,8 +87,7 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
     bytes.emplace(entry.stored);  // only the head is looked at
   } else {
     // Read from the file by pread, not through the mapping, its first byte included.
-    chunk_.resize(kInflateChunkSize);
-    bytes.emplace(image_, entry.stored, chunk_);
+    bytes.emplace(image_, entry.stored, Chunk());
     if (!StartsWithSoundMarker(bytes->Front()) && !checking()) {
       ListOther(entry);
       return;
@@ -123,11 +122,11 @@ std::optional<ArchiveEntry> EntryWorker::CutSound(const ArchiveEntry& entry) {
   } else if (entry.method == zip::kMethodDeflate) {
     // Inflated once to learn how much there is: good data up to the cut.
     inflater_.Start(entry.stored, entry.uncompressed_size);
-    chunk_.resize(kInflateChunkSize);
-    const ByteSpan head = inflater_.Read({chunk_.data(), kSoundEntryHeaderSize});
+    const std::span<std::uint8_t> chunk = Chunk();
+    const ByteSpan head = inflater_.Read(chunk.first(kSoundEntryHeaderSize));
     if (StartsWithSoundMarker(head)) header = ReadSoundEntryHeader(head);
     if (!header) return std::nullopt;
-    while (inflater_.status() == InflateStatus::kInflating) inflater_.Read(chunk_);
+    while (inflater_.status() == InflateStatus::kInflating) inflater_.Read(chunk);
     if (inflater_.status() != InflateStatus::kDamaged || !inflater_.input_ran_out()) {
       return std::nullopt;
     }
@@ -138,6 +137,11 @@ std::optional<ArchiveEntry> EntryWorker::CutSound(const ArchiveEntry& entry) {
     return std::nullopt;
   }
   return cut;
+}
+
+std::span<std::uint8_t> EntryWorker::Chunk() {
+  if (!chunk_) chunk_ = std::make_unique_for_overwrite<std::uint8_t[]>(kInflateChunkSize);
+  return {chunk_.get(), kInflateChunkSize};
 }
 
 void EntryWorker::ListSound(const ArchiveEntry& entry, EntryBytes& bytes) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,7 +72,10 @@ class EntryWorker {
   std::string last_directory_;
   std::shared_ptr<const HeldDirectory> directory_;
   Inflater inflater_;
-  std::vector<std::uint8_t> chunk_;  // the entry's bytes, a piece at a time
+  // The entry's bytes, a piece at a time. Never filled ahead: a worker
+  // whose entries are small brings in only the pages that they use.
+  std::span<std::uint8_t> Chunk();
+  std::unique_ptr<std::uint8_t[]> chunk_;
   std::vector<std::uint8_t> whole_;  // a small deflated entry's bytes, all at once
 };
 

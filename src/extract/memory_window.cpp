@@ -49,10 +49,7 @@ WindowShare MemoryWindow::Enter(const ArchiveEntry& entry, bool stored, std::siz
   } else {
     ++mapped_entries_;
   }
-  if (!entry.stored.empty()) {
-    read_to_ =
-        std::max(read_to_, static_cast<std::size_t>(entry.stored.data() - image_.Bytes().data()));
-  }
+  read_to_ = std::max(read_to_, ReadThrough(entry));
   share.round = round_;
   ++entries_;
   mapped_bytes_ += share.mapped_bytes;
@@ -68,10 +65,20 @@ void MemoryWindow::Leave(const WindowShare& share) {
 }
 
 void MemoryWindow::HandBackThrough(const ArchiveEntry& entry) {
-  if (!entry.stored.empty()) {
-    image_.Release(static_cast<std::size_t>(entry.stored.data() + entry.stored.size() -
-                                            image_.Bytes().data()));
-  }
+  const std::size_t end = entry.stored.empty()
+                              ? ReadThrough(entry)
+                              : static_cast<std::size_t>(entry.stored.data() + entry.stored.size() -
+                                                         image_.Bytes().data());
+  if (end > 0) image_.Release(end);
+}
+
+// How far the reading of `entry` came in the mapping: to its data, or, for
+// an entry with none (zero bytes, or not located), to its local header,
+// which was read all the same; 0 when it lies outside the archive.
+std::size_t MemoryWindow::ReadThrough(const ArchiveEntry& entry) const {
+  const ByteSpan archive = image_.Bytes();
+  if (!entry.stored.empty()) return static_cast<std::size_t>(entry.stored.data() - archive.data());
+  return entry.local_offset < archive.size() ? static_cast<std::size_t>(entry.local_offset) : 0;
 }
 
 // When no held entry is worked on through the mapping, what the reading of

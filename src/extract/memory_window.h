@@ -43,6 +43,7 @@ class MemoryWindow {
 
  private:
   void ReleaseReadHeaders();
+  std::size_t ReadThrough(const ArchiveEntry& entry) const;
 
   FileImage& image_;
   const std::size_t most_entries_;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/pending_files.h"
 #include "platform/process.h"
 #include "platform/standard_stream.h"
 #include "platform/terminal_width.h"
@@ -115,15 +116,22 @@ class StandardStreamsConsole : public Console {
 
   bool ErrorOutputLost() const override { return ErrorOutputFailed(); }
 
+  void EndWhenOutputClosed() override { end_when_closed_ = true; }
+
  private:
   // The first failure to write standard output is kept to be reported, and
   // nothing more is written there (a reader that is gone stays gone).
   void WriteOut(std::string_view text) {
-    if (output_error_ == 0 && !WriteText(stdout, text)) output_error_ = errno != 0 ? errno : EIO;
+    if (output_error_ == 0 && !WriteText(stdout, text)) OutputFailed();
   }
 
   void Flush() {
-    if (output_error_ == 0 && std::fflush(stdout) != 0) output_error_ = errno != 0 ? errno : EIO;
+    if (output_error_ == 0 && !FlushText(stdout)) OutputFailed();
+  }
+
+  void OutputFailed() {
+    output_error_ = errno != 0 ? errno : EIO;
+    if (output_error_ == EPIPE && end_when_closed_) EndAsClosedPipe();
   }
 
   // Where both streams go to one place, what standard output holds goes out
@@ -141,6 +149,7 @@ class StandardStreamsConsole : public Console {
   }
 
   const bool shared_output_;
+  bool end_when_closed_ = false;
   int output_error_ = 0;
   bool mid_line_ = false;
   std::size_t shown_ = 0;  // width of the status line on screen; 0 when none

@@ -29,6 +29,10 @@ class Console : public LineSink {
   virtual std::string FinishOutput() = 0;
   // True once a write to standard error failed; nothing more is written there.
   virtual bool ErrorOutputLost() const { return false; }
+  // From now on standard output holds what the run makes (a listing, JSON
+  // lines): once its reader is gone the run ends at once, as EndAsClosedPipe
+  // says, instead of going on with no one to read it.
+  virtual void EndWhenOutputClosed() {}
 };
 
 // Standard output, standard error and the platform's message box.

@@ -6,12 +6,19 @@
 
 namespace zarvok {
 
-// The paths of the files directly in `directory` whose name ends in ".iwd",
-// case ignored, each as `directory` joined with its name, in name order (on
-// Windows, case ignored first, as Explorer shows them). Hidden files (on
-// POSIX, names that begin with a dot) and directories are left out; empty
-// when there is none or the directory cannot be read.
-std::vector<std::string> ArchivesInDirectory(const std::string& directory);
+// A file directly in such a directory whose name ends in ".iwd".
+struct DirectoryArchive {
+  std::string path;  // the directory joined with the file's name
+  // False for a FIFO, a device or a socket: reading one could wait forever,
+  // so it is named and passed over, never opened.
+  bool regular = true;
+};
+
+// The files directly in `directory` whose name ends in ".iwd", case ignored,
+// in name order (on Windows, case ignored first, as Explorer shows them).
+// Hidden files (on POSIX, names that begin with a dot) and directories are
+// left out; empty when there is none or the directory cannot be read.
+std::vector<DirectoryArchive> ArchivesInDirectory(const std::string& directory);
 
 // The files below `directory` at any depth, each as its path relative to it
 // ('/' between the folders), in name order, a folder's files where its name

@@ -66,24 +66,26 @@ std::vector<std::string> FilesBelow(const std::string& directory) {
   return files;
 }
 
-std::vector<std::string> ArchivesInDirectory(const std::string& directory) {
+std::vector<DirectoryArchive> ArchivesInDirectory(const std::string& directory) {
   std::vector<std::string> names;
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(directory.c_str()), closedir);
-  if (!listing) return names;
+  if (!listing) return {};
   while (const dirent* entry = readdir(listing.get())) {
     const std::string_view name = entry->d_name;
     if (name.front() == '.' || !EndsInIwd(name)) continue;
     names.emplace_back(name);
   }
   std::sort(names.begin(), names.end());
-  std::vector<std::string> paths;
+  std::vector<DirectoryArchive> archives;
   for (const std::string& name : names) {
     std::string path = JoinPath(directory, name);
     struct stat info {};
     // A link to an archive counts as the archive, as it does when named.
-    if (stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) paths.push_back(std::move(path));
+    if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
+    const bool regular = S_ISREG(info.st_mode);
+    archives.push_back({std::move(path), regular});
   }
-  return paths;
+  return archives;
 }
 
 }  // namespace zarvok

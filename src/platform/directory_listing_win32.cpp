@@ -12,11 +12,11 @@
 namespace zarvok {
 
 // The same matching and order as a "*.iwd" typed after the directory.
-std::vector<std::string> ArchivesInDirectory(const std::string& directory) {
+std::vector<DirectoryArchive> ArchivesInDirectory(const std::string& directory) {
   std::string pattern = directory;
   if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
   pattern += "*.iwd";
-  std::vector<std::string> paths;
+  std::vector<DirectoryArchive> archives;
   for (std::string& path : ExpandWildcards({pattern})) {
     // A pattern that matched nothing comes back as it was.
     if (path == pattern) continue;
@@ -24,9 +24,10 @@ std::vector<std::string> ArchivesInDirectory(const std::string& directory) {
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       continue;
     }
-    paths.push_back(std::move(path));
+    // No FIFO or device lives in a Windows directory.
+    archives.push_back({std::move(path), true});
   }
-  return paths;
+  return archives;
 }
 
 std::vector<std::string> FilesBelow(const std::string& directory) {

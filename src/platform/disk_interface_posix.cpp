@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -65,6 +66,13 @@ bool WriteAll(int fd, std::span<const ByteSpan> pieces, int* error) {
     }
   }
   return true;
+}
+
+// Waits until the FIFO `fd` has bytes to read, or a writer that came has left.
+void WaitForWriter(int fd) {
+  pollfd readable{fd, POLLIN, 0};
+  while (poll(&readable, 1, -1) < 0 && errno == EINTR) {
+  }
 }
 
 class PosixDisk;
@@ -259,7 +267,10 @@ class PosixDisk : public DiskInterface {
 
   std::unique_ptr<FileImage> LoadFileBeginningWith(const std::string& path, ByteSpan signature,
                                                    DiskStatus* status) override {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO's open would wait for a writer, a device's for whatever it
+    // waits for: the open returns at once, and a stream waits only once it
+    // is read.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       *status = FromErrno(errno);
       return nullptr;
@@ -271,6 +282,15 @@ class PosixDisk : public DiskInterface {
       return nullptr;
     }
     if (S_ISREG(info.st_mode) && info.st_size > 0) return Map(fd, info, status);
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+      *status = FromErrno(errno);
+      close(fd);
+      return nullptr;
+    }
+    // Opened without waiting, a FIFO whose writer is still to come reads as
+    // ended: its first read waits for the writer, as the open would have.
+    if (S_ISFIFO(info.st_mode)) WaitForWriter(fd);
     std::unique_ptr<FileImage> image = ReadStream(fd, signature, status);
     close(fd);
     return image;

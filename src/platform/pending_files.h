@@ -50,4 +50,10 @@ void RemovePendingFile(PendingSlot slot);
 // the line "zarvok: out of memory; stopped" and status 1.
 void RemovePendingFilesOnInterrupt();
 
+// Standard output, which held what the run makes, lost its reader: removes
+// every pending file and ends the run as a closed pipe ends a process that
+// writes to it, with no line. On POSIX that is SIGPIPE with its default
+// action (the shell shows 141); on Windows, which has no such signal, status 1.
+[[noreturn]] void EndAsClosedPipe();
+
 }  // namespace zarvok

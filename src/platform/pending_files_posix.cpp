@@ -167,6 +167,13 @@ void RemovePendingFile(PendingSlot slot) {
   pending[slot].taken.store(false, std::memory_order_release);
 }
 
+void EndAsClosedPipe() {
+  // As in the handlers: no ending signal stops the removal halfway.
+  const sigset_t blocked = EndingSignalSet();
+  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+  RemoveAllAndExit(SIGPIPE);
+}
+
 void RemovePendingFilesOnInterrupt() {
   static std::once_flag installed;
   std::call_once(installed, [] {

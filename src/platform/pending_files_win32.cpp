@@ -32,20 +32,25 @@ constexpr UINT kInterruptedStatus = 130;  // 128 + SIGINT, as on POSIX
 constexpr UINT kClosedStatus = 129;       // 128 + SIGHUP
 constexpr UINT kOutOfMemoryStatus = 1;    // the run did not go to its end
 
+constexpr UINT kClosedPipeStatus = 1;  // a console tool whose reader is gone fails
+
+// No creation starts from now on, and every file noted is removed.
+void RemoveAll() {
+  std::unique_lock<std::mutex> lock(pending_mutex);
+  ending = true;
+  creations_done.wait(lock, [] { return creating == 0; });
+  for (const auto& [slot, file] : pending) {
+    RemoveFileEntry(file.directory, file.name, Removal::kOwnFile);
+  }
+  pending.clear();
+}
+
 BOOL WINAPI RemoveAllAndExit(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT &&
       event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT) {
     return FALSE;
   }
-  {
-    std::unique_lock<std::mutex> lock(pending_mutex);
-    ending = true;
-    creations_done.wait(lock, [] { return creating == 0; });
-    for (const auto& [slot, file] : pending) {
-      RemoveFileEntry(file.directory, file.name, Removal::kOwnFile);
-    }
-    pending.clear();
-  }
+  RemoveAll();
   ExitProcess(event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? kInterruptedStatus
                                                                  : kClosedStatus);
 }
@@ -94,6 +99,15 @@ void RemovePendingFile(PendingSlot slot) {
   if (slot < 0) return;
   std::lock_guard<std::mutex> lock(pending_mutex);
   pending.erase(slot);
+}
+
+void EndAsClosedPipe() {
+  RemoveAll();
+  // Ended outright, as a signal would: ExitProcess would first stop the other
+  // workers wherever they are (in the heap's lock, say) and then run the
+  // runtime's clean-up, which can wait for such a lock forever.
+  TerminateProcess(GetCurrentProcess(), kClosedPipeStatus);
+  ExitProcess(kClosedPipeStatus);
 }
 
 void RemovePendingFilesOnInterrupt() {

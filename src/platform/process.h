@@ -24,9 +24,14 @@ bool StandardErrorIsTerminal();
 bool StandardOutputIsTerminal();
 
 // A write to a pipe whose reader is gone, or past the file size limit, fails
-// (EPIPE, EFBIG) instead of ending the run: the tool reports it and goes on.
+// (EPIPE, EFBIG) instead of ending the run: the tool decides what follows.
 // Nothing to do on Windows.
 void IgnoreWriteSignals();
+
+// Threads share at most `most` of the allocator's pools (glibc's arenas),
+// instead of one each up to eight per core: with hundreds of jobs their
+// fragments would add up with the entries read. Nothing to do elsewhere.
+void LimitAllocatorPools(unsigned most);
 
 // True when the process is the only one attached to its console: Windows made
 // the console for it (a double-click in Explorer) rather than it being started

@@ -1,4 +1,5 @@
 #include <glob.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +59,14 @@ void IgnoreWriteSignals() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
   sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+void LimitAllocatorPools(unsigned most) {
+#ifdef __GLIBC__
+  mallopt(M_ARENA_MAX, static_cast<int>(most));
+#else
+  static_cast<void>(most);
+#endif
 }
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }

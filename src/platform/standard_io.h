@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
 #include "platform/disk_interface.h"
 #include "util/coding.h"
@@ -21,8 +22,10 @@ std::unique_ptr<FileImage> LoadStandardInput(ByteSpan signature, DiskStatus* sta
 // longer a text stream that would turn each 0x0A into 0x0D 0x0A.
 void SetStandardOutputBinary();
 
-// Writes the bytes to standard output; false, with errno set, when not all
-// of them went out.
-bool WriteStandardOutputBytes(ByteSpan bytes);
+// Writes the pieces, in order, to standard output itself, past any buffer:
+// once it returns true they are out, and a failure belongs to them alone.
+// False, with errno set (EPIPE when the reader is gone), when not all of
+// them went out.
+bool WriteStandardOutputBytes(std::span<const ByteSpan> pieces);
 
 }  // namespace zarvok

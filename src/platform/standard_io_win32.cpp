@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +16,23 @@ namespace zarvok {
 namespace {
 
 constexpr DWORD kReadChunk = DWORD{1} << 16;
+constexpr std::size_t kWriteChunk = std::size_t{1} << 24;
+
+// A write's failure as the runtime would have named it; a pipe whose reader
+// is gone says so in one of three ways.
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+      return EPIPE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EIO;
+  }
+}
 
 }  // namespace
 
@@ -57,8 +75,27 @@ void SetStandardOutputBinary() {
   _setmode(_fileno(stdout), _O_BINARY);
 }
 
-bool WriteStandardOutputBytes(ByteSpan bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+bool WriteStandardOutputBytes(std::span<const ByteSpan> pieces) {
+  // Whatever went through the stream before comes first.
+  if (std::fflush(stdout) != 0) return false;
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  for (ByteSpan piece : pieces) {
+    while (!piece.empty()) {
+      const DWORD size = static_cast<DWORD>(std::min<std::size_t>(piece.size(), kWriteChunk));
+      DWORD written = 0;
+      if (WriteFile(output, piece.data(), size, &written, nullptr) == 0) {
+        const DWORD error = GetLastError();
+        errno = ErrnoOf(error);
+        return false;
+      }
+      if (written == 0) {
+        errno = EIO;
+        return false;
+      }
+      piece = piece.subspan(written);
+    }
+  }
+  return true;
 }
 
 }  // namespace zarvok

@@ -49,11 +49,28 @@ bool WriteConsoleText(HANDLE console, std::wstring_view text) {
   return true;
 }
 
+// The runtime tells a pipe whose reader is gone by EINVAL, or not at all:
+// the system's own code says so, in one of three ways.
+bool PipeClosed() {
+  const DWORD error = GetLastError();
+  return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
+}
+
 }  // namespace
+
+bool FlushText(std::FILE* stream) {
+  if (std::fflush(stream) == 0) return true;
+  if (PipeClosed()) errno = EPIPE;
+  return false;
+}
 
 bool WriteText(std::FILE* stream, std::string_view text) {
   HANDLE console = CachedConsoleOf(stream);
-  if (console == nullptr) return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  if (console == nullptr) {
+    if (std::fwrite(text.data(), 1, text.size(), stream) == text.size()) return true;
+    if (PipeClosed()) errno = EPIPE;
+    return false;
+  }
   // What went through the stream before is shown first.
   std::fflush(stream);
   return WriteConsoleText(console, Utf8ToWide(text));

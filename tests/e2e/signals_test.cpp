@@ -291,33 +291,24 @@ std::string ReadText(const fs::path& path) {
   return {bytes.begin(), bytes.end()};
 }
 
-// A reader that goes away (`| head`, quitting a pager) ends nothing: the run
-// stops writing there, writes every file, and ends with status 1.
+// A reader that goes away (`| head`, quitting a pager) from the texts of an
+// extraction ends nothing: the run stops writing there, writes every file,
+// and ends with status 1. (Where standard output is what the run makes, a
+// closed pipe ends it: standard_output_test.cpp.)
 TEST(SignalsTest, AReaderThatGoesAwayEndsNoRun) {
   BinarySandbox sandbox;
   std::vector<std::vector<std::uint8_t>> sounds;
   WriteTalkativeArchive(sandbox, &sounds);
-  ZipWriter listed;
-  for (int i = 0; i < 3000; ++i) {
-    listed.Add("sound/" + std::to_string(i) + std::string(100, 'l') + ".wav",
-               testing::FilledSound(1, 10, 0));
-  }
-  WriteBytes(sandbox.root() / "listed.iwd", listed.Finish());
   struct Case {
     const char* what;
     std::vector<std::string> args;
     bool out_to_pipe;
     bool err_to_pipe;
-    const char* err_says;  // on standard error when it is not the pipe
   };
   const Case cases[] = {
-      {"standard error", {"-n", "-o", "out", "talk.iwd"}, false, true, nullptr},
-      {"both", {"-n", "-o", "out", "talk.iwd"}, true, true, nullptr},
-      {"standard output",
-       {"-l", "listed.iwd"},
-       true,
-       false,
-       "zarvok: cannot write to standard output: Broken pipe\n"},
+      {"standard error", {"-n", "-o", "out", "talk.iwd"}, false, true},
+      {"both", {"-n", "-o", "out", "talk.iwd"}, true, true},
+      {"both, quiet", {"-n", "-q", "-o", "out", "talk.iwd"}, true, true},
   };
   for (const Case& c : cases) {
     fs::remove_all(sandbox.root() / "out");
@@ -329,10 +320,6 @@ TEST(SignalsTest, AReaderThatGoesAwayEndsNoRun) {
     EXPECT_NE(ReadLine(pipe.read_end), "") << c.what;
     pipe.CloseRead();
     EXPECT_EQ(Wait(pid), 1) << c.what;
-    if (c.err_says != nullptr) {
-      EXPECT_NE(ReadText(sandbox.root() / ".stderr").find(c.err_says), std::string::npos) << c.what;
-    }
-    if (c.args.front() == "-l") continue;
     EXPECT_EQ(TemporariesBelow(sandbox.root() / "out"), std::vector<std::string>{}) << c.what;
     for (int i = 0; i < 100; ++i) {
       EXPECT_EQ(ReadBytes(sandbox.root() / ("out/sound/" + std::to_string(i) + ".wav")),
