@@ -1,6 +1,7 @@
 // What the operating system tells the tool about its own process.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ bool StandardOutputIsTerminal();
 // (EPIPE, EFBIG) instead of ending the run: the tool reports it and goes on.
 // Nothing to do on Windows.
 void IgnoreWriteSignals();
+
+// Lets the process hold `wanted` files open at once where the system's hard
+// limit allows it (the soft limit is raised to it, never lowered), and
+// returns how many it may hold. Windows has no such limit: `wanted`.
+std::size_t RoomForOpenFiles(std::size_t wanted);
 
 // True when the process is the only one attached to its console: Windows made
 // the console for it (a double-click in Explorer) rather than it being started

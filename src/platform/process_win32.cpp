@@ -56,6 +56,8 @@ bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 void IgnoreWriteSignals() {}
 
+std::size_t RoomForOpenFiles(std::size_t wanted) { return wanted; }
+
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
 // A console window started from has its shell attached too; none at all

@@ -40,6 +40,7 @@ class FakeOutputFile : public OutputFile {
     disk_->files[path_] = bytes_;
     disk_->times[path_] = modification_time;
     disk_->commits.emplace_back(path_, last_byte_);
+    disk_->commit_threads.push_back(std::this_thread::get_id());
     if (disk_->gate->release_on.count(path_) != 0) {
       disk_->gate->released = true;
       disk_->gate->committed.notify_all();
