@@ -526,8 +526,8 @@ TEST_P(LeftoversTest, TheNextRunRemovesAKilledRunsFileAndLeavesALiveOne) {
 
   WriteBytes(sandbox.root() / "good.wa_", testing::FilledSound(1, 100, 0x11));
   EXPECT_EQ(sandbox.Run({"-n", "-c", "-o", "out", "good.wa_"}).status, 0);
-  EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{live_files.front(), "good.wav",
-                                                        kHeldOutput, "live.wav"}));
+  EXPECT_EQ(FilesBelow(out),
+            (std::vector<std::string>{live_files.front(), "good.wav", kHeldOutput, "live.wav"}));
 
   Drain(live_errors.read_end);
   EXPECT_EQ(Wait(live), 1);
