@@ -105,8 +105,13 @@ RATIOS = (("zarvok", "floor"), ("zarvok-j1", "floor-j1"), ("zarvok", "bsdtar"), 
           ("zarvok-j1", "floor-pread-j1"))
 
 
-def bench(label, work, zarvok, floor, archive, runs, listing_only=False, sync=False, peers=True):
-    """Times every command on one archive; returns its row for the summary."""
+def bench(label, work, zarvok, floor, archive, runs, listing_only=False, sync=False, peers=True,
+          tidy=False):
+    """Times every command on one archive; returns its row for the summary.
+
+    With `tidy`, each output is removed again after its timing, so that the
+    work directory holds one output at a time.
+    """
     table = commands(work, zarvok, floor, archive, listing_only, peers)
     names = list(table)
     times = {name: [] for name in names}
@@ -118,6 +123,8 @@ def bench(label, work, zarvok, floor, archive, runs, listing_only=False, sync=Fa
         for name in order:
             seconds, peak = run_timed(*table[name], os.path.join(work, "rss.txt"),
                                       work if sync else None)
+            if tidy:
+                subprocess.run(table[name][0], check=True)
             times[name].append(seconds)
             this_round[name] = seconds
             peaks[name] = max(peaks[name], peak)
@@ -338,7 +345,8 @@ def main():
                    for mb in ((100, 500, 2000) if args.big else (100, 500))]
         rows = [bench(label, args.work, zarvok, floor,
                       archive_of(kind, f"{kind}-{options[0][2:]}-{options[1]}", options),
-                      args.runs, sync=args.sync, peers=False) for label, kind, options in shapes]
+                      args.runs, sync=args.sync, peers=False, tidy=True)
+                for label, kind, options in shapes]
         summary(rows)
     if args.scaling:
         scaling(args.work, zarvok, floor, archive_of("large"), args.runs, args.sync)

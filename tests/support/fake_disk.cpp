@@ -59,7 +59,10 @@ class FakeOutputFile : public OutputFile {
 class FakeOutputDirectory : public OutputDirectory {
  public:
   FakeOutputDirectory(FakeDisk* disk, std::string path) : disk_(disk), path_(std::move(path)) {}
-  ~FakeOutputDirectory() override { disk_->closed_directories.push_back(path_); }
+  ~FakeOutputDirectory() override {
+    const std::lock_guard<std::mutex> lock(disk_->gate->mutex);
+    disk_->closed_directories.push_back(path_);
+  }
   FakeOutputDirectory(const FakeOutputDirectory&) = delete;
   FakeOutputDirectory& operator=(const FakeOutputDirectory&) = delete;
 
@@ -116,7 +119,10 @@ std::unique_ptr<OutputDirectory> FakeDisk::OpenDirectory(const std::string& root
                                                          std::string_view relative,
                                                          DiskStatus* status,
                                                          std::string* failed_level) {
-  opened_directories.emplace_back(relative);
+  {
+    const std::lock_guard<std::mutex> lock(gate->mutex);
+    opened_directories.emplace_back(relative);
+  }
   std::string path = JoinPath(root, "");
   const bool reached =
       WalkDirectoryLevels(root, relative, failed_level, [&](const DirectoryLevels& level) {
