@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -167,8 +168,12 @@ class RunPicker {
 class Worker {
  public:
   Worker(const Archive& archive, const std::vector<Job>& jobs, const std::vector<int>& directories,
-         bool use_pread)
-      : archive_(archive), jobs_(jobs), directories_(directories), use_pread_(use_pread) {
+         std::atomic<bool>* names_taken, bool use_pread)
+      : archive_(archive),
+        jobs_(jobs),
+        directories_(directories),
+        names_taken_(names_taken),
+        use_pread_(use_pread) {
     decompressor_ = libdeflate_alloc_decompressor();
     stream_.zalloc = Z_NULL;
     stream_.zfree = Z_NULL;
@@ -314,7 +319,10 @@ class Worker {
     // Built piece by piece: GCC 12 sees a false overlap in literal + string.
     std::string temporary(1, '.');
     temporary.append(name).append(".floor-tmp");
-    const bool unnamed = FoundLinking() != kNoLink;
+    // A directory where a name was found taken writes the rest named, as
+    // zarvok's do: a tree written over costs no failed link per file.
+    std::atomic<bool>& names_taken = names_taken_[job.directory];
+    const bool unnamed = FoundLinking() != kNoLink && !names_taken.load(std::memory_order_relaxed);
     const int out = unnamed ? openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
                             : openat(directory, temporary.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -335,6 +343,7 @@ class Worker {
         return;
       }
       // A name that is taken: replaced by a rename, as a named file is.
+      if (errno == EEXIST) names_taken.store(true, std::memory_order_relaxed);
       error = errno == EEXIST && Link(out, directory, temporary.c_str()) == 0 ? 0 : errno;
       ok = error == 0;
     }
@@ -379,6 +388,7 @@ class Worker {
   const Archive& archive_;
   const std::vector<Job>& jobs_;
   const std::vector<int>& directories_;
+  std::atomic<bool>* names_taken_;  // per directory
   bool use_pread_;
   libdeflate_decompressor* decompressor_ = nullptr;
   z_stream stream_{};
@@ -520,10 +530,12 @@ int main(int argc, char** argv) {
   ReleasePages(archive, archive.bytes);
 
   RunPicker picker(jobs, directories.size());
+  const auto names_taken = std::make_unique<std::atomic<bool>[]>(directories.size());
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < options.jobs; ++t) {
-    threads.emplace_back(
-        [&] { Worker(archive, jobs, directories, options.use_pread).Run(picker); });
+    threads.emplace_back([&] {
+      Worker(archive, jobs, directories, names_taken.get(), options.use_pread).Run(picker);
+    });
   }
   for (std::thread& thread : threads) thread.join();
   return failures.load() == 0 ? 0 : 1;
