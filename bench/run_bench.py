@@ -147,7 +147,7 @@ def bench(label, work, zarvok, floor, archive, runs, listing_only=False, sync=Fa
 
 
 def summary(rows):
-    """One Markdown table for every archive, to paste into the README."""
+    """One Markdown table for every archive, to paste into bench/results.md."""
     columns = ["zarvok-j1", "zarvok", "floor-j1", "floor-pread-j1", "floor", "floor-pread", "bsdtar",
                "7z", "unzip", "cp"]
     columns = [c for c in columns if any(c in row["median"] for row in rows)]
