@@ -1,8 +1,10 @@
 // The floor for the benchmark: only the work that no extractor of these
 // archives can leave out, so that zarvok's times have something to be
 // measured against. Each sound entry becomes the same file zarvok writes (the
-// project's rebuilt header, then the audio), written under a temporary name in
-// its directory and renamed over the target; stored audio goes by
+// project's rebuilt header, then the audio), made unnamed in its directory
+// (O_TMPFILE) and linked under its name once whole, or where the name is
+// taken (or the file system makes no unnamed files) written under a
+// temporary name and renamed over it, as zarvok's are; stored audio goes by
 // copy_file_range from the archive (or pread and write with --pread),
 // deflated entries are inflated whole by libdeflate, every byte's CRC-32 is
 // taken, and each file gets its entry's time (futimens), as zarvok's do.
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -166,8 +169,12 @@ class RunPicker {
 class Worker {
  public:
   Worker(const Archive& archive, const std::vector<Job>& jobs, const std::vector<int>& directories,
-         bool use_pread)
-      : archive_(archive), jobs_(jobs), directories_(directories), use_pread_(use_pread) {
+         std::atomic<bool>* names_taken, bool use_pread)
+      : archive_(archive),
+        jobs_(jobs),
+        directories_(directories),
+        names_taken_(names_taken),
+        use_pread_(use_pread) {
     decompressor_ = libdeflate_alloc_decompressor();
     stream_.zalloc = Z_NULL;
     stream_.zfree = Z_NULL;
@@ -304,16 +311,22 @@ class Worker {
     });
   }
 
-  // The safe write: a temporary name beside the target, then a rename over it.
+  // The safe write: a file with no name, linked under its name once whole;
+  // else a temporary name beside the target, then a rename over it.
   template <typename Body>
   void Write(const Job& job, const zarvok::SoundLayout& layout, Body body) {
     const int directory = directories_[job.directory];
-    const std::string_view name = zarvok::FileNamePart(job.output_name);
+    const std::string name(zarvok::FileNamePart(job.output_name));
     // Built piece by piece: GCC 12 sees a false overlap in literal + string.
     std::string temporary(1, '.');
     temporary.append(name).append(".floor-tmp");
-    const int out = openat(directory, temporary.c_str(),
-                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // A directory where a name was found taken writes the rest named, as
+    // zarvok's do: a tree written over costs no failed link per file.
+    std::atomic<bool>& names_taken = names_taken_[job.directory];
+    const bool unnamed = FoundLinking() != kNoLink && !names_taken.load(std::memory_order_relaxed);
+    const int out = unnamed ? openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                            : openat(directory, temporary.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (out < 0) {
       Fail(job.output_name, errno);
       return;
@@ -324,24 +337,67 @@ class Worker {
       const timespec times[2] = {{*job.modification_time, 0}, {*job.modification_time, 0}};
       ok = futimens(out, times) == 0;
     }
-    const int error = errno;
-    ok = close(out) == 0 && ok;
-    if (ok && renameat(directory, temporary.c_str(), directory, std::string(name).c_str()) == 0) {
-      return;
+    int error = ok ? 0 : errno;
+    if (ok && unnamed) {
+      if (Link(out, directory, name.c_str()) == 0) {
+        if (close(out) != 0) Fail(job.output_name, errno);
+        return;
+      }
+      // A name that is taken: replaced by a rename, as a named file is.
+      if (errno == EEXIST) names_taken.store(true, std::memory_order_relaxed);
+      error = errno == EEXIST && Link(out, directory, temporary.c_str()) == 0 ? 0 : errno;
+      ok = error == 0;
     }
+    ok = close(out) == 0 && ok;
+    if (ok && renameat(directory, temporary.c_str(), directory, name.c_str()) == 0) return;
     Fail(job.output_name, error != 0 ? error : errno);
     unlinkat(directory, temporary.c_str(), 0);
+  }
+
+  // How an unnamed file is given a name, found once: by its descriptor, or
+  // through /proc where the kernel keeps the first to privileged processes.
+  enum Linking { kUnknown, kByDescriptor, kThroughProc, kNoLink };
+  static std::atomic<int> linking;
+
+  Linking FoundLinking() {
+    int found = linking.load();
+    if (found != kUnknown) return static_cast<Linking>(found);
+    found = kNoLink;
+    const int probe = openat(directories_.front(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (probe >= 0) {
+      // A link to "." fails with EEXIST where linking is allowed, and makes no name.
+      if (linkat(probe, "", directories_.front(), ".", AT_EMPTY_PATH) != 0 && errno == EEXIST) {
+        found = kByDescriptor;
+      } else if (linkat(AT_FDCWD, ProcPath(probe).c_str(), directories_.front(), ".",
+                        AT_SYMLINK_FOLLOW) != 0 &&
+                 errno == EEXIST) {
+        found = kThroughProc;
+      }
+      close(probe);
+    }
+    linking.store(found);
+    return static_cast<Linking>(found);
+  }
+
+  static std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+  int Link(int fd, int directory, const char* name) {
+    if (FoundLinking() == kByDescriptor) return linkat(fd, "", directory, name, AT_EMPTY_PATH);
+    return linkat(AT_FDCWD, ProcPath(fd).c_str(), directory, name, AT_SYMLINK_FOLLOW);
   }
 
   const Archive& archive_;
   const std::vector<Job>& jobs_;
   const std::vector<int>& directories_;
+  std::atomic<bool>* names_taken_;  // per directory
   bool use_pread_;
   libdeflate_decompressor* decompressor_ = nullptr;
   z_stream stream_{};
   std::vector<std::uint8_t> buffer_;
   std::vector<std::uint8_t> inflated_;
 };
+
+std::atomic<int> Worker::linking{Worker::kUnknown};
 
 // Makes every level of `path` below the root and opens the last.
 int OpenDirectory(int root, const std::string& path) {
@@ -475,10 +531,12 @@ int main(int argc, char** argv) {
   ReleasePages(archive, archive.bytes);
 
   RunPicker picker(jobs, directories.size());
+  const auto names_taken = std::make_unique<std::atomic<bool>[]>(directories.size());
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < options.jobs; ++t) {
-    threads.emplace_back(
-        [&] { Worker(archive, jobs, directories, options.use_pread).Run(picker); });
+    threads.emplace_back([&] {
+      Worker(archive, jobs, directories, names_taken.get(), options.use_pread).Run(picker);
+    });
   }
   for (std::thread& thread : threads) thread.join();
   return failures.load() == 0 ? 0 : 1;

@@ -14,7 +14,15 @@ floor's times for -j 1, 2, 4, 8 and all processors on the large archive.
 small archive written over the tree of a first run. --pcm times the decoder:
 one loose 100 MB stereo entry with zarvok --pcm -c against ffmpeg and sox.
 --sync ends every timing with `sync -f` of the work directory, for runs on a
-disk (an ext4 image mounted through a loop device, say).
+disk (an ext4 image mounted through a loop device, say). --orders times
+zarvok and the floor on the small archive's entries in other orders: round
+robin over 40 and over 1,000 directories, and shuffled. --rows adds the
+scaling rows: 5,000 to 320,000 small entries, and 0.1 and 0.5 GB of large
+ones (2 GB too with --big).
+
+The default jobs are the processors this process may run on (taskset -c
+narrows them), passed to zarvok and the floor as -j: both would otherwise
+start one thread per processor of the machine.
 """
 import argparse
 import os
@@ -54,10 +62,10 @@ def fresh(directory):
     return ["sh", "-c", f"rm -rf '{directory}' && mkdir '{directory}'"]
 
 
-JOBS = os.cpu_count() or 1
+JOBS = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1
 
 
-def commands(work, zarvok, floor, archive, listing_only):
+def commands(work, zarvok, floor, archive, listing_only, peers=True):
     names = ("zarvok-j1", "zarvok", "floor-j1", "floor-pread-j1", "floor", "floor-pread", "bsdtar",
              "7z", "unzip", "cp")
     out = {name: os.path.join(work, name + "-out") for name in names}
@@ -65,22 +73,25 @@ def commands(work, zarvok, floor, archive, listing_only):
         "zarvok-j1": (["rm", "-rf", out["zarvok-j1"]],
                       [zarvok, "-n", "-q", "-j", "1", "-o", out["zarvok-j1"], archive]),
         "zarvok": (["rm", "-rf", out["zarvok"]],
-                   [zarvok, "-n", "-q", "-o", out["zarvok"], archive]),
+                   [zarvok, "-n", "-q", "-j", str(JOBS), "-o", out["zarvok"], archive]),
         "floor-j1": (["rm", "-rf", out["floor-j1"]],
                      [floor, "-j", "1", "-o", out["floor-j1"], archive]),
         "floor-pread-j1": (["rm", "-rf", out["floor-pread-j1"]],
                            [floor, "--pread", "-j", "1", "-o", out["floor-pread-j1"], archive]),
-        "floor": (["rm", "-rf", out["floor"]], [floor, "-o", out["floor"], archive]),
+        "floor": (["rm", "-rf", out["floor"]],
+                  [floor, "-j", str(JOBS), "-o", out["floor"], archive]),
         "floor-pread": (["rm", "-rf", out["floor-pread"]],
-                        [floor, "--pread", "-o", out["floor-pread"], archive]),
+                        [floor, "--pread", "-j", str(JOBS), "-o", out["floor-pread"], archive]),
         "bsdtar": (fresh(out["bsdtar"]), ["bsdtar", "-xf", archive, "-C", out["bsdtar"]]),
         "7z": (fresh(out["7z"]), ["7z", "x", "-y", "-bd", "-bso0", f"-o{out['7z']}", archive]),
         "unzip": (fresh(out["unzip"]), ["unzip", "-o", "-qq", archive, "-d", out["unzip"]]),
         "cp": (fresh(out["cp"]), ["cp", archive, out["cp"]]),
     }
     for name, tool in (("bsdtar", "bsdtar"), ("7z", "7z"), ("unzip", "unzip")):
-        if shutil.which(tool) is None:
+        if shutil.which(tool) is None or not peers:
             del table[name]
+    if not peers:
+        del table["cp"]
     if listing_only:
         # Nothing of it is a sound: zarvok writes nothing, so the fair peer
         # is a listing.
@@ -94,9 +105,14 @@ RATIOS = (("zarvok", "floor"), ("zarvok-j1", "floor-j1"), ("zarvok", "bsdtar"), 
           ("zarvok-j1", "floor-pread-j1"))
 
 
-def bench(label, work, zarvok, floor, archive, runs, listing_only=False, sync=False):
-    """Times every command on one archive; returns its row for the summary."""
-    table = commands(work, zarvok, floor, archive, listing_only)
+def bench(label, work, zarvok, floor, archive, runs, listing_only=False, sync=False, peers=True,
+          tidy=False):
+    """Times every command on one archive; returns its row for the summary.
+
+    With `tidy`, each output is removed again after its timing, so that the
+    work directory holds one output at a time.
+    """
+    table = commands(work, zarvok, floor, archive, listing_only, peers)
     names = list(table)
     times = {name: [] for name in names}
     peaks = {name: 0 for name in names}
@@ -107,6 +123,8 @@ def bench(label, work, zarvok, floor, archive, runs, listing_only=False, sync=Fa
         for name in order:
             seconds, peak = run_timed(*table[name], os.path.join(work, "rss.txt"),
                                       work if sync else None)
+            if tidy:
+                subprocess.run(table[name][0], check=True)
             times[name].append(seconds)
             this_round[name] = seconds
             peaks[name] = max(peaks[name], peak)
@@ -129,7 +147,7 @@ def bench(label, work, zarvok, floor, archive, runs, listing_only=False, sync=Fa
 
 
 def summary(rows):
-    """One Markdown table for every archive, to paste into the README."""
+    """One Markdown table for every archive, to paste into bench/results.md."""
     columns = ["zarvok-j1", "zarvok", "floor-j1", "floor-pread-j1", "floor", "floor-pread", "bsdtar",
                "7z", "unzip", "cp"]
     columns = [c for c in columns if any(c in row["median"] for row in rows)]
@@ -206,7 +224,7 @@ def strace_counts(command, report):
 
 
 def syscalls(work, zarvok, floor, archive):
-    """System calls per entry on an archive written over the tree of a first run."""
+    """System calls per entry: on a first run, and over the tree of a first run."""
     if shutil.which("strace") is None:
         print("\n--syscalls needs strace")
         return
@@ -215,26 +233,28 @@ def syscalls(work, zarvok, floor, archive):
     out = os.path.join(work, "syscalls-out")
     report = os.path.join(work, "strace.txt")
     table = {
-        f"zarvok -j {JOBS}": [zarvok, "-n", "-q", "-o", out, archive],
+        f"zarvok -j {JOBS}": [zarvok, "-n", "-q", "-j", str(JOBS), "-o", out, archive],
         "zarvok -j 1": [zarvok, "-n", "-q", "-j", "1", "-o", out, archive],
-        f"floor -j {JOBS}": [floor, "-o", out, archive],
+        f"floor -j {JOBS}": [floor, "-j", str(JOBS), "-o", out, archive],
         "floor -j 1": [floor, "-j", "1", "-o", out, archive],
-        f"floor --pread -j {JOBS}": [floor, "--pread", "-o", out, archive],
+        f"floor --pread -j {JOBS}": [floor, "--pread", "-j", str(JOBS), "-o", out, archive],
     }
-    print(f"\nsystem calls on {os.path.basename(archive)} ({entries} entries), written over "
-          "the tree of a first run\n")
-    print("| command | calls | per entry | futex per entry | most per entry |")
-    print("| --- | --- | --- | --- | --- |")
-    for name, command in table.items():
-        subprocess.run(["rm", "-rf", out], check=True)
-        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-        counts = strace_counts(command, report)
-        total = sum(counts.values())
-        top = sorted(counts.items(), key=lambda item: -item[1])[:6]
-        print(f"| {name} | {total} | {total / entries:.2f} | "
-              f"{counts.get('futex', 0) / entries:.2f} | "
-              + ", ".join(f"{call} {calls / entries:.2f}" for call, calls in top) + " |")
-        sys.stdout.flush()
+    print(f"\nsystem calls on {os.path.basename(archive)} ({entries} entries)\n")
+    print("| command | run | calls | per entry | futex per entry | most per entry |")
+    print("| --- | --- | --- | --- | --- | --- |")
+    for over_tree in (False, True):
+        for name, command in table.items():
+            subprocess.run(["rm", "-rf", out], check=True)
+            if over_tree:
+                subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               check=False)
+            counts = strace_counts(command, report)
+            total = sum(counts.values())
+            top = sorted(counts.items(), key=lambda item: -item[1])[:6]
+            print(f"| {name} | {'over a tree' if over_tree else 'first'} | {total} | "
+                  f"{total / entries:.2f} | {counts.get('futex', 0) / entries:.2f} | "
+                  + ", ".join(f"{call} {calls / entries:.2f}" for call, calls in top) + " |")
+            sys.stdout.flush()
 
 
 def pcm(work, zarvok, maker, runs):
@@ -287,6 +307,11 @@ def main():
     parser.add_argument("--pcm", action="store_true")
     parser.add_argument("--sync", action="store_true",
                         help="end each timing with sync -f of the work directory (for disks)")
+    parser.add_argument("--orders", action="store_true",
+                        help="the small archive's entries in other orders, zarvok beside the floor")
+    parser.add_argument("--rows", action="store_true",
+                        help="scaling rows: 5,000 to 320,000 small entries, 0.1 and 0.5 GB")
+    parser.add_argument("--big", action="store_true", help="with --rows, a 2 GB row too")
     args = parser.parse_args()
 
     os.makedirs(args.work, exist_ok=True)
@@ -294,15 +319,34 @@ def main():
     floor = os.path.join(args.build, "zarvok_floor")
     maker = os.path.join(args.build, "make_bench_archive")
 
-    def archive_of(kind):
-        archive = os.path.join(args.work, kind + ".iwd")
+    def archive_of(kind, label=None, options=()):
+        archive = os.path.join(args.work, (label or kind) + ".iwd")
         if not os.path.exists(archive):
-            subprocess.run([maker, kind, archive], check=True)
+            subprocess.run([maker, kind, archive] + list(options), check=True)
         return archive
 
     rows = [bench(kind, args.work, zarvok, floor, archive_of(kind), args.runs,
                   listing_only=kind == "images", sync=args.sync) for kind in args.only]
     if rows:
+        summary(rows)
+    if args.orders:
+        orders = (("sorted", ()), ("round robin over 40", ("--order", "round-robin")),
+                  ("round robin over 1,000", ("--order", "round-robin", "--directories", "1000")),
+                  ("random", ("--order", "random")))
+        rows = [bench(label, args.work, zarvok, floor,
+                      archive_of("small", "small-" + "-".join(options).replace("--", "")
+                                 if options else "small", options),
+                      args.runs, sync=args.sync, peers=False) for label, options in orders]
+        summary(rows)
+    if args.rows:
+        shapes = [(f"{n:,} small entries", "small", ("--entries", str(n)))
+                  for n in (5000, 20000, 80000, 320000)]
+        shapes += [(f"{mb / 1000:g} GB of large entries", "large", ("--megabytes", str(mb)))
+                   for mb in ((100, 500, 2000) if args.big else (100, 500))]
+        rows = [bench(label, args.work, zarvok, floor,
+                      archive_of(kind, f"{kind}-{options[0][2:]}-{options[1]}", options),
+                      args.runs, sync=args.sync, peers=False, tidy=True)
+                for label, kind, options in shapes]
         summary(rows)
     if args.scaling:
         scaling(args.work, zarvok, floor, archive_of("large"), args.runs, args.sync)

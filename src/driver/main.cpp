@@ -350,7 +350,10 @@ int main(int argc, char** argv) {
   LimitAllocatorPools(std::max(kLeastAllocatorPools, std::thread::hardware_concurrency()));
   // One file after another on one stream: one worker writes them, in
   // archive order, whatever -j says.
-  if (line.to_stdout) setup.jobs = 1;
+  if (line.to_stdout) {
+    setup.jobs = 1;
+    setup.files_in_archive_order = true;
+  }
   if (line.output_directory && line.mode != RunMode::kList && line.mode != RunMode::kTest) {
     DiskStatus made = MakeOutputDirectory(*line.output_directory, *setup.disk);
     if (!made.ok) {

@@ -14,6 +14,7 @@
 #include "extract/entry_worker.h"
 #include "extract/name_pattern.h"
 #include "extract/output_key.h"
+#include "platform/process.h"
 #include "zip/entry_source.h"
 #include "zip/zip_format.h"
 
@@ -30,6 +31,14 @@ constexpr std::size_t kRunBytes = std::size_t{1} << 20;
 // Entries read at a time with the lock let go, and their names' bytes at most.
 constexpr std::size_t kReadBatch = 256;
 constexpr std::size_t kReadBatchNameBytes = std::size_t{1} << 20;
+// Every directory of a run stays open, up to so many, where the system lets
+// that many files be open: one that is closed and asked for again has its
+// path walked anew, and an archive that goes round many directories in turn
+// would do that for nearly every entry.
+constexpr std::size_t kMostDirectoryHandles = 4096;
+// Beside them: the archive, the standard streams, and per worker a file
+// being written and a directory that is held beyond the cache.
+constexpr std::size_t kOtherFiles = 64;
 
 }  // namespace
 
@@ -144,14 +153,19 @@ void EntryExtractor::TakeRun(std::vector<PoolEntry*>* run) {
     const PoolEntry& held = order->At(index);
     return held.after == 0 || order->WrittenOut(held.after);
   };
-  // A run holds entries that stand together in the archive, so that one
-  // worker makes the directory calls of -j 1.
+  // A run holds the small entries of one directory that the pool holds, in
+  // archive order, wherever they stand between other directories' entries:
+  // a packer that writes by another key than the path must not make every
+  // run one entry long. An entry that waits for an earlier one of its path
+  // ends the run, so one path's entries still go in archive order. Files
+  // made in archive order take only the entries that stand together.
   std::vector<std::size_t> indexes;
   std::size_t bytes = 0;
+  const bool together = setup_.files_in_archive_order;
   const auto may_follow = [&](std::size_t index) {
     const std::size_t size = order->At(index).entry.stored.size();
-    if (index != indexes.back() + 1 || indexes.size() == kRunEntries || bytes + size > kRunBytes ||
-        !may_start(index)) {
+    if ((together && index != indexes.back() + 1) || indexes.size() == kRunEntries ||
+        bytes + size > kRunBytes || !may_start(index)) {
       return false;
     }
     bytes += size;
@@ -243,7 +257,11 @@ ExtractionCounts EntryExtractor::Run(FileImage& image) {
   }
 
   // Each directory is opened once for the archive, whichever workers use it.
-  DirectoryCache directories(setup_.disk, setup_.output_root);
+  const std::size_t others = kOtherFiles + std::size_t{2} * jobs;
+  const std::size_t room = RoomForOpenFiles(kMostDirectoryHandles + others);
+  DirectoryCache directories(setup_.disk, setup_.output_root,
+                             std::clamp(room > others ? room - others : 0,
+                                        DirectoryCache::kDefaultCapacity, kMostDirectoryHandles));
   std::vector<std::unique_ptr<EntryWorker>> workers;
   for (unsigned i = 0; i < jobs; ++i) {
     workers.push_back(std::make_unique<EntryWorker>(archive_path_, setup_, image, &directories));

@@ -41,6 +41,9 @@ struct ExtractionSetup {
   ExistingFile existing = ExistingFile::kReplace;  // -k keeps files already there, -u older ones
   unsigned jobs = 1;                               // worker threads for the entries of an archive
   UtcOffsetFunction zone = NoUtcOffset;            // DOS times are read and times listed in it
+  // The files are made one after another in archive order, as a stream of
+  // them needs (-O); else a worker may take a directory's entries together.
+  bool files_in_archive_order = false;
   // Reads the archive that the path "-" stands for; none takes "-" as a file.
   std::unique_ptr<FileImage> (*load_standard_input)(ByteSpan signature,
                                                     DiskStatus* status) = nullptr;

@@ -22,6 +22,7 @@
 #include "platform/mapping_guard.h"
 #include "platform/pending_files.h"
 #include "platform/temporary_name.h"
+#include "platform/unnamed_file.h"
 #include "util/directory_levels.h"
 
 namespace zarvok {
@@ -149,10 +150,16 @@ class DirectoryHandle {
   DirectoryHandle& operator=(const DirectoryHandle&) = delete;
   int fd() const { return fd_; }
   bool made() const { return made_; }
+  // While no name in it was found taken, and its file system makes unnamed
+  // files, files for new names are made unnamed. Workers share the handle;
+  // a stale read costs a system call at most.
+  bool makes_unnamed() const { return makes_unnamed_.load(std::memory_order_relaxed); }
+  void StopUnnamed() { makes_unnamed_.store(false, std::memory_order_relaxed); }
 
  private:
   int fd_;
   bool made_;
+  std::atomic<bool> makes_unnamed_{true};
 };
 
 // A file in $TMPDIR (or /tmp) to hold a stream, that no name leads to:
@@ -197,6 +204,9 @@ std::string SpoolDirectory() {
   return directory != nullptr && *directory != '\0' ? directory : "/tmp";
 }
 
+// A file written unnamed has no temporary name (and no pending slot) until
+// a file at its name must be replaced; it keeps its descriptor until it is
+// named, since it is named through it.
 class PosixOutputFile : public OutputFile {
  public:
   PosixOutputFile(std::shared_ptr<DirectoryHandle> directory, std::string name,
@@ -209,7 +219,9 @@ class PosixOutputFile : public OutputFile {
         disk_(disk) {}
   ~PosixOutputFile() override {
     if (fd_ >= 0) close(fd_);
-    if (!committed_) RemoveFileEntry(directory_->fd(), temporary_.c_str(), Removal::kOwnFile);
+    if (!committed_ && !temporary_.empty()) {
+      RemoveFileEntry(directory_->fd(), temporary_.c_str(), Removal::kOwnFile);
+    }
     RemovePendingFile(slot_);
   }
   PosixOutputFile(const PosixOutputFile&) = delete;
@@ -232,10 +244,19 @@ class PosixOutputFile : public OutputFile {
 
  private:
   DiskStatus Place(std::optional<std::int64_t> modification_time);
+  // Puts the file at its name where none stands, never replacing one: 0, or
+  // -1 with errno (EEXIST when the name is taken).
+  int PlaceNew();
+  // Puts the file at its name, over what stands there.
+  int PlaceOver();
+  // Gives an unnamed file a temporary name, which a signal removes.
+  bool NameTemporarily();
+  // Closes the file; false with errno when the close fails.
+  bool Close();
 
   std::shared_ptr<DirectoryHandle> directory_;
   std::string name_;
-  std::string temporary_;
+  std::string temporary_;  // empty while the file is unnamed
   int fd_;
   PendingSlot slot_;
   PosixDisk* disk_;
@@ -512,8 +533,26 @@ std::unique_ptr<OutputFile> PosixOutputDirectory::CreateFile(std::string_view na
   const std::string file_name(name);
   // What killed runs left here goes first, once per directory.
   std::call_once(looked_for_leftovers_, [this] { RemoveStaleTemporaries(handle_->fd()); });
-  // Written under a name of its own in the same directory, then renamed:
-  // the old file stays whole until the new one is.
+  // A file for a new name is made unnamed and named once whole: no name to
+  // rename, none to remove should the run end before. In a directory this
+  // run made, names are new until one is found taken; elsewhere a look tells,
+  // until it finds one there: a tree written over takes the way below.
+  if (handle_->makes_unnamed() && !handle_->made()) {
+    struct stat info {};
+    if (fstatat(handle_->fd(), file_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ||
+        errno != ENOENT) {
+      handle_->StopUnnamed();
+    }
+  }
+  if (handle_->makes_unnamed()) {
+    const int fd = OpenUnnamedFile(handle_->fd());
+    if (fd >= 0) {
+      return std::make_unique<PosixOutputFile>(handle_, file_name, std::string(), fd, -1, disk_);
+    }
+    if (errno == EOPNOTSUPP) handle_->StopUnnamed();
+  }
+  // Else written under a name of its own in the same directory, then
+  // renamed: the old file stays whole until the new one is.
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string temporary = NextTemporaryName();
     PendingSlot slot = -1;
@@ -537,12 +576,48 @@ DiskStatus PosixOutputFile::Commit(std::optional<std::int64_t> modification_time
                                {static_cast<time_t>(*modification_time), 0}};
     if (futimens(fd_, times) != 0) error = errno;
   }
-  if (close(fd_) != 0 && error == 0) error = errno;
-  fd_ = -1;
+  // A named file is closed before its rename; an unnamed one once named.
+  if (!temporary_.empty() && !Close() && error == 0) error = errno;
   if (error != 0) return FromErrno(error);
   // Bytes read from a file that shrank meanwhile are zeros, not the entry's.
   if (AnyMappingChanged()) return DiskStatus::Failed("the archive changed while being read");
   return Place(modification_time);
+}
+
+bool PosixOutputFile::Close() {
+  const int fd = fd_;
+  fd_ = -1;
+  return close(fd) == 0;
+}
+
+int PosixOutputFile::PlaceNew() {
+  const int directory = directory_->fd();
+  if (!temporary_.empty()) return RenameNoReplace(directory, temporary_.c_str(), name_.c_str());
+  if (NameUnnamedFile(fd_, directory, name_.c_str()) != 0) return -1;
+  if (Close()) return 0;
+  // Its bytes may not all have reached the file: the name goes again.
+  const int error = errno;
+  unlinkat(directory, name_.c_str(), 0);
+  errno = error;
+  return -1;
+}
+
+int PosixOutputFile::PlaceOver() {
+  const int directory = directory_->fd();
+  if (temporary_.empty() && (!NameTemporarily() || !Close())) return -1;
+  return renameat(directory, temporary_.c_str(), directory, name_.c_str());
+}
+
+bool PosixOutputFile::NameTemporarily() {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string temporary = NextTemporaryName();
+    if (NamePendingFile(fd_, directory_->fd(), temporary, &slot_) == 0) {
+      temporary_ = std::move(temporary);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 // Looked at only now, right before the rename, so that nothing put there
@@ -550,12 +625,20 @@ DiskStatus PosixOutputFile::Commit(std::optional<std::int64_t> modification_time
 // refuses to replace one.
 DiskStatus PosixOutputFile::Place(std::optional<std::int64_t> modification_time) {
   const int directory = directory_->fd();
-  // In a directory this run made, a name is mostly new: the rename that never
-  // replaces is then the whole commit, with no look; one that finds a file
-  // there goes the way below, as everywhere else.
-  if (directory_->made() && RenameNoReplace(directory, temporary_.c_str(), name_.c_str()) == 0) {
-    committed_ = true;
-    return DiskStatus::Ok();
+  // An unnamed file was made for a new name, and in a directory this run
+  // made a name is mostly new: the placing that never replaces is then the
+  // whole commit, with no look; one that finds a file there goes the way
+  // below, as everywhere else, and so do that directory's later files.
+  if (temporary_.empty() || directory_->made()) {
+    if (PlaceNew() == 0) {
+      committed_ = true;
+      return DiskStatus::Ok();
+    }
+    if (errno == EEXIST) {
+      directory_->StopUnnamed();
+    } else if (temporary_.empty()) {
+      return FromErrno(errno);
+    }
   }
   // A file that appears between the look and the rename is looked at again.
   constexpr int kLooks = 4;
@@ -573,13 +656,11 @@ DiskStatus PosixOutputFile::Place(std::optional<std::int64_t> modification_time)
       if (IsReadOnly(directory, name_, info)) return FromErrno(EACCES);
     }
     if (present || existing() == ExistingFile::kReplace) {
-      if (renameat(directory, temporary_.c_str(), directory, name_.c_str()) != 0) {
-        return FromErrno(errno);
-      }
+      if (PlaceOver() != 0) return FromErrno(errno);
       committed_ = true;
       return DiskStatus::Ok();
     }
-    if (RenameNoReplace(directory, temporary_.c_str(), name_.c_str()) == 0) {
+    if (PlaceNew() == 0) {
       committed_ = true;
       return DiskStatus::Ok();
     }

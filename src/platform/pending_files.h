@@ -28,6 +28,11 @@ void EndPendingCreation(PendingSlot* slot, bool created);
 // that ends the run either comes before the file exists or removes it.
 // Returns the descriptor, or -1 with errno telling why.
 int CreatePendingFile(int directory, const std::string& name, PendingSlot* slot);
+
+// The same for an unnamed file `fd` (see unnamed_file.h): gives it the new
+// name `name` in `directory` and notes it, as one step. Returns 0, or -1
+// with errno telling why.
+int NamePendingFile(int fd, int directory, const std::string& name, PendingSlot* slot);
 #endif
 
 #ifndef _WIN32

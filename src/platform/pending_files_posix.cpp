@@ -11,6 +11,7 @@
 
 #include "platform/pending_files.h"
 #include "platform/process.h"
+#include "platform/unnamed_file.h"
 
 namespace zarvok {
 namespace {
@@ -111,9 +112,10 @@ PendingSlot TakeSlot() {
   return -1;
 }
 
-}  // namespace
-
-int CreatePendingFile(int directory, const std::string& name, PendingSlot* slot) {
+// Notes `name` in `directory` and runs `make`, which makes the file there
+// and returns a descriptor, 0 or -1 with errno, as one step for the handler.
+template <typename Make>
+int NoteAndMake(int directory, const std::string& name, PendingSlot* slot, Make make) {
   *slot = -1;
   if (name.size() >= kNameSize) {
     errno = ENAMETOOLONG;
@@ -126,7 +128,7 @@ int CreatePendingFile(int directory, const std::string& name, PendingSlot* slot)
     creating_here.store(false);
     WaitForTheEnd();
   }
-  int fd = -1;
+  int made = -1;
   const PendingSlot taken = TakeSlot();
   if (taken < 0) {
     errno = EMFILE;  // more files at once than jobs: not reached
@@ -134,9 +136,8 @@ int CreatePendingFile(int directory, const std::string& name, PendingSlot* slot)
     // Noted before it exists: the handler never finds a file it was not told of.
     std::memcpy(pending[taken].name, name.c_str(), name.size() + 1);
     pending[taken].directory.store(directory, std::memory_order_release);
-    fd =
-        openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    made = make();
+    if (made < 0) {
       const int error = errno;
       RemovePendingFile(taken);
       errno = error;
@@ -153,8 +154,22 @@ int CreatePendingFile(int directory, const std::string& name, PendingSlot* slot)
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     RemoveAllAndExit(signal_number);
   }
-  if (fd >= 0) *slot = taken;
-  return fd;
+  if (made >= 0) *slot = taken;
+  return made;
+}
+
+}  // namespace
+
+int CreatePendingFile(int directory, const std::string& name, PendingSlot* slot) {
+  return NoteAndMake(directory, name, slot, [&] {
+    return openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0666);
+  });
+}
+
+int NamePendingFile(int fd, int directory, const std::string& name, PendingSlot* slot) {
+  return NoteAndMake(directory, name, slot,
+                     [&] { return NameUnnamedFile(fd, directory, name.c_str()); });
 }
 
 void SetCreationHook(void (*hook)()) { creation_hook.store(hook); }

@@ -1,6 +1,7 @@
 // What the operating system tells the tool about its own process.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ void IgnoreWriteSignals();
 // instead of one each up to eight per core: with hundreds of jobs their
 // fragments would add up with the entries read. Nothing to do elsewhere.
 void LimitAllocatorPools(unsigned most);
+
+// Lets the process hold `wanted` files open at once where the system's hard
+// limit allows it (the soft limit is raised to it, never lowered), and
+// returns how many it may hold. Windows has no such limit: `wanted`.
+std::size_t RoomForOpenFiles(std::size_t wanted);
 
 // True when the process is the only one attached to its console: Windows made
 // the console for it (a double-click in Explorer) rather than it being started

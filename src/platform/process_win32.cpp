@@ -57,6 +57,7 @@ bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 void IgnoreWriteSignals() {}
 
 void LimitAllocatorPools(unsigned) {}
+std::size_t RoomForOpenFiles(std::size_t wanted) { return wanted; }
 
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 

@@ -194,8 +194,16 @@ void WriteHeldInput(const BinarySandbox& sandbox) {
 
 const std::vector<std::string> kHeldArgs = {"-n", "-c", "--pcm", "-o", "out", kHeldInput};
 
-// Starts a run held with its temporary file open in out/: it has written its
-// first line, and cannot commit before its error pipe is read.
+// An earlier file at the name that a held run writes: the run writes beside
+// it under a temporary name, to be renamed over it. A file for a name that
+// is free is written unnamed, and shows no temporary name at all.
+void PutEarlierFile(const fs::path& file) {
+  fs::create_directories(file.parent_path());
+  WriteBytes(file, kVictimBytes);
+}
+
+// Starts a run held with its file open in out/: it has written its first
+// line, and cannot commit before its error pipe is read.
 pid_t StartHeld(const BinarySandbox& sandbox, Pipe& errors) {
   const pid_t pid = Start(sandbox, kHeldArgs, {-1, errors.write_end});
   errors.CloseWrite();
@@ -209,19 +217,59 @@ struct EndingSignal {
 };
 
 // Each ending signal, sent while the file is half written: it is removed,
-// and the status tells which signal it was.
+// and the status tells which signal it was. Over an earlier file it is
+// written under a temporary name, which goes, and the earlier file stays.
 TEST(SignalsTest, AnEndingSignalRemovesTheFileBeingWritten) {
   BinarySandbox sandbox;
   WriteHeldInput(sandbox);
+  const fs::path out = sandbox.root() / "out";
   for (const EndingSignal signal : {EndingSignal{SIGINT, 130}, EndingSignal{SIGTERM, 143},
                                     EndingSignal{SIGHUP, 129}, EndingSignal{SIGQUIT, 131}}) {
-    Pipe errors;
-    const pid_t pid = StartHeld(sandbox, errors);
-    EXPECT_EQ(TemporariesBelow(sandbox.root() / "out").size(), 1U) << signal.number;
-    kill(pid, signal.number);
-    EXPECT_EQ(Wait(pid), signal.status) << signal.number;
-    EXPECT_EQ(FilesBelow(sandbox.root() / "out"), std::vector<std::string>{}) << signal.number;
+    for (const bool over_earlier : {false, true}) {
+      fs::remove_all(out);
+      if (over_earlier) PutEarlierFile(out / kHeldOutput);
+      const std::vector<std::string> before = FilesBelow(out);
+      Pipe errors;
+      const pid_t pid = StartHeld(sandbox, errors);
+      EXPECT_EQ(TemporariesBelow(out).size(), over_earlier ? 1U : 0U) << signal.number;
+      kill(pid, signal.number);
+      EXPECT_EQ(Wait(pid), signal.status) << signal.number;
+      EXPECT_EQ(FilesBelow(out), before) << signal.number;
+      if (over_earlier) {
+        EXPECT_EQ(ReadBytes(out / kHeldOutput), kVictimBytes) << signal.number;
+      }
+    }
   }
+}
+
+// A file for a free name is made with no name, and named only once whole:
+// while it is written nothing shows in the output directory, and even a
+// signal that no handler sees (SIGKILL) leaves nothing behind.
+TEST(SignalsTest, AFileForAFreeNameShowsNothingUntilWhole) {
+  BinarySandbox sandbox;
+  WriteHeldInput(sandbox);
+  const fs::path out = sandbox.root() / "out";
+  for (const bool below : {false, true}) {
+    fs::remove_all(out);
+    // In the output directory itself, and in a directory the run makes.
+    std::vector<std::string> args = kHeldArgs;
+    if (below) args[4] = "out/made/here";
+    Pipe errors;
+    const pid_t pid = Start(sandbox, args, {-1, errors.write_end});
+    errors.CloseWrite();
+    EXPECT_NE(ReadLine(errors.read_end), "");
+    EXPECT_EQ(FilesBelow(out), std::vector<std::string>{}) << below;
+    kill(pid, SIGKILL);
+    EXPECT_EQ(Wait(pid), 128 + SIGKILL);
+    EXPECT_EQ(FilesBelow(out), std::vector<std::string>{}) << below;
+  }
+  // Let to its end, the file appears under its name, whole.
+  Pipe errors;
+  const pid_t pid = Start(sandbox, kHeldArgs, {-1, errors.write_end});
+  errors.CloseWrite();
+  Drain(errors.read_end);
+  EXPECT_EQ(Wait(pid), 1);
+  EXPECT_EQ(FilesBelow(out), std::vector<std::string>{kHeldOutput});
 }
 
 // Started with SIGINT and SIGHUP ignored (nohup, a background job), the run
@@ -363,14 +411,16 @@ TEST(SignalsTest, LeftoversOfAKilledRunAreRemovedByTheNextRun) {
   BinarySandbox sandbox;
   WriteHeldInput(sandbox);
   const fs::path out = sandbox.root() / "out";
-  // Killed with its file half written: nothing could remove it.
+  // Killed with its file half written over an earlier one: nothing could
+  // remove its temporary file.
   std::string leftover;
   {
+    PutEarlierFile(out / kHeldOutput);
     Pipe errors;
     const pid_t pid = StartHeld(sandbox, errors);
     kill(pid, SIGKILL);
     EXPECT_EQ(Wait(pid), 128 + SIGKILL);
-    const std::vector<std::string> left = FilesBelow(out);
+    const std::vector<std::string> left = TemporariesBelow(out);
     ASSERT_EQ(left.size(), 1U);
     leftover = left.front();
   }
@@ -407,6 +457,7 @@ TEST(SignalsTest, LeftoversOfAKilledRunAreRemovedByTheNextRun) {
   // A live run holds its own temporary file there meanwhile.
   const std::string live_input = "live.wa_";
   fs::copy_file(sandbox.root() / kHeldInput, sandbox.root() / live_input);
+  PutEarlierFile(out / "live.wav");
   Pipe live_errors;
   const pid_t live =
       Start(sandbox, {"-n", "-c", "--pcm", "-o", "out", live_input}, {-1, live_errors.write_end});
@@ -424,7 +475,8 @@ TEST(SignalsTest, LeftoversOfAKilledRunAreRemovedByTheNextRun) {
   EXPECT_EQ(next.status, 0) << next.err;
 
   std::vector<std::string> expected = kept;
-  for (const std::string& name : {live_files.front(), linked, directory, std::string("good.wav")}) {
+  for (const std::string& name : {live_files.front(), linked, directory, std::string("good.wav"),
+                                  kHeldOutput, std::string("live.wav")}) {
     expected.push_back(name);
   }
   std::sort(expected.begin(), expected.end());
@@ -453,6 +505,9 @@ TEST_P(LeftoversTest, TheNextRunRemovesAKilledRunsFileAndLeavesALiveOne) {
   BinarySandbox sandbox(GetParam());
   WriteHeldInput(sandbox);
   const fs::path out = sandbox.root() / "out";
+  // Both runs write over earlier files, so under temporary names.
+  PutEarlierFile(out / kHeldOutput);
+  PutEarlierFile(out / "live.wav");
   {
     Pipe errors;
     const pid_t pid = StartHeld(sandbox, errors);
@@ -474,11 +529,12 @@ TEST_P(LeftoversTest, TheNextRunRemovesAKilledRunsFileAndLeavesALiveOne) {
 
   WriteBytes(sandbox.root() / "good.wa_", testing::FilledSound(1, 100, 0x11));
   EXPECT_EQ(sandbox.Run({"-n", "-c", "-o", "out", "good.wa_"}).status, 0);
-  EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{live_files.front(), "good.wav"}));
+  EXPECT_EQ(FilesBelow(out),
+            (std::vector<std::string>{live_files.front(), "good.wav", kHeldOutput, "live.wav"}));
 
   Drain(live_errors.read_end);
   EXPECT_EQ(Wait(live), 1);
-  EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"good.wav", "live.wav"}));
+  EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"good.wav", kHeldOutput, "live.wav"}));
 }
 
 // What a directory holds, links as themselves, sorted.
@@ -506,6 +562,8 @@ TEST_P(LeftoversTest, ALinkNamedLikeALeftoverIsLeftAndSoIsItsTarget) {
   BinarySandbox sandbox(GetParam());
   WriteHeldInput(sandbox);
   const fs::path out = sandbox.root() / "out";
+  // Over an earlier file, so that the killed run leaves a temporary name.
+  PutEarlierFile(out / kHeldOutput);
   {
     Pipe errors;
     const pid_t pid = StartHeld(sandbox, errors);
@@ -523,7 +581,7 @@ TEST_P(LeftoversTest, ALinkNamedLikeALeftoverIsLeftAndSoIsItsTarget) {
   EXPECT_EQ(sandbox.Run({"-n", "-c", "-o", "out", "good.wa_"}).status, 0);
   EXPECT_EQ(ReadBytes(victim), kVictimBytes);
   EXPECT_TRUE(fs::is_symlink(out / linked));
-  EXPECT_EQ(NamesIn(out), (std::vector<std::string>{linked, "good.wav"}));
+  EXPECT_EQ(NamesIn(out), (std::vector<std::string>{linked, "good.wav", kHeldOutput}));
 }
 
 // A running entry's temporary file swapped for a link, and then the entry
@@ -535,12 +593,15 @@ TEST_P(LeftoversTest, AFailedEntrysTemporaryNameSwappedForALinkRemovesNothingItL
   const fs::path out = sandbox.root() / "out";
   const fs::path victim = sandbox.root() / "outside/victim.wav";
   WriteBytes(victim, kVictimBytes);
+  // Over an earlier file, so that the entry is written under a temporary name.
+  PutEarlierFile(out / kHeldOutput);
   Pipe errors;
   const pid_t pid = StartHeld(sandbox, errors);
   const std::vector<std::string> writing = TemporariesBelow(out);
   ASSERT_EQ(writing.size(), 1U);
   fs::remove(out / writing.front());
   fs::create_symlink(victim, out / writing.front());
+  fs::remove(out / kHeldOutput);
   fs::create_directory_symlink(victim.parent_path(), out / kHeldOutput);
   Drain(errors.read_end);
   EXPECT_EQ(Wait(pid), 1);

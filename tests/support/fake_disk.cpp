@@ -40,6 +40,7 @@ class FakeOutputFile : public OutputFile {
     disk_->files[path_] = bytes_;
     disk_->times[path_] = modification_time;
     disk_->commits.emplace_back(path_, last_byte_);
+    disk_->commit_threads.push_back(std::this_thread::get_id());
     if (disk_->gate->release_on.count(path_) != 0) {
       disk_->gate->released = true;
       disk_->gate->committed.notify_all();
@@ -58,7 +59,10 @@ class FakeOutputFile : public OutputFile {
 class FakeOutputDirectory : public OutputDirectory {
  public:
   FakeOutputDirectory(FakeDisk* disk, std::string path) : disk_(disk), path_(std::move(path)) {}
-  ~FakeOutputDirectory() override { disk_->closed_directories.push_back(path_); }
+  ~FakeOutputDirectory() override {
+    const std::lock_guard<std::mutex> lock(disk_->gate->mutex);
+    disk_->closed_directories.push_back(path_);
+  }
   FakeOutputDirectory(const FakeOutputDirectory&) = delete;
   FakeOutputDirectory& operator=(const FakeOutputDirectory&) = delete;
 
@@ -115,7 +119,10 @@ std::unique_ptr<OutputDirectory> FakeDisk::OpenDirectory(const std::string& root
                                                          std::string_view relative,
                                                          DiskStatus* status,
                                                          std::string* failed_level) {
-  opened_directories.emplace_back(relative);
+  {
+    const std::lock_guard<std::mutex> lock(gate->mutex);
+    opened_directories.emplace_back(relative);
+  }
   std::string path = JoinPath(root, "");
   const bool reached =
       WalkDirectoryLevels(root, relative, failed_level, [&](const DirectoryLevels& level) {

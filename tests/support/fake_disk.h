@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/console.h"
@@ -48,6 +49,7 @@ class FakeDisk : public DiskInterface {
   std::map<std::string, std::optional<std::int64_t>> times;
   // Commits in order, each with the last byte of its file.
   std::vector<std::pair<std::string, std::uint8_t>> commits;
+  std::vector<std::thread::id> commit_threads;  // the thread that made each of them
 
   // Workers share the disk: the records above change under this lock.
   struct Gate {

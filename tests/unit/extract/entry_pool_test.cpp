@@ -1,10 +1,14 @@
 // The pool at more than one job, held at known points by the fake disk: the
 // first of two large entries of one output name stops in its first write
 // until some other file lands, and whatever the free workers do meanwhile,
-// the later entry's file must be the one left.
+// the later entry's file must be the one left; and a worker held in one
+// directory keeps that directory's entries that stand between another's.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,6 +54,51 @@ TEST(EntryPoolTest, TheLaterOfTwoEntriesOfOneNameIsLeftWhileTheEarlierIsStillWri
     EXPECT_EQ(of_x, (std::vector<std::pair<std::string, std::uint8_t>>{{"/out/a/x.wav", 1},
                                                                        {"/out/a/x.wav", 2}}))
         << jobs;
+  }
+}
+
+// Entries of two directories by turns, as a packer that writes by another key
+// than the path leaves them: the worker that takes a/0 takes every entry of
+// a/ with it, one run for the directory, however the archive interleaves
+// them. Held in a/0 until the last of b/ lands, it is the one that writes
+// all of a/, and another worker all of b/; taken an entry at a time, a/
+// would go to whichever worker came free first.
+TEST(EntryPoolTest, AWorkerTakesTheEntriesOfItsDirectoryWhereverTheyStand) {
+  constexpr int kEach = 8;
+  for (const unsigned jobs : {2U, 4U}) {
+    FakeDisk disk;
+    RecordingConsole console;
+    ZipWriter zip;
+    for (int i = 0; i < kEach; ++i) {
+      const auto fill = static_cast<std::uint8_t>(i);
+      zip.Add("a/" + std::to_string(i) + ".wav", testing::FilledSound(1, 100, fill));
+      zip.Add("b/" + std::to_string(i) + ".wav", testing::FilledSound(1, 100, fill));
+    }
+    disk.inputs["turns.iwd"] = zip.Finish();
+    disk.HoldFirstWrite("/out/a/0.wav", {"/out/b/" + std::to_string(kEach - 1) + ".wav"});
+
+    ExtractionSetup setup{"/out", &disk, &console};
+    setup.jobs = jobs;
+    const ArchiveResult result = ExtractArchive("turns.iwd", setup);
+
+    EXPECT_EQ(result.counts.sound_files_written, 2U * kEach) << jobs;
+    ASSERT_EQ(disk.commits.size(), 2U * kEach) << jobs;
+    std::map<char, std::set<std::thread::id>> writers;  // by directory
+    std::vector<std::string> of_a;
+    for (std::size_t i = 0; i < disk.commits.size(); ++i) {
+      const std::string& path = disk.commits[i].first;
+      writers[path[5]].insert(disk.commit_threads[i]);
+      if (path[5] == 'a') of_a.push_back(path);
+    }
+    EXPECT_EQ(writers['a'].size(), 1U) << jobs;
+    EXPECT_EQ(writers['b'].size(), 1U) << jobs;
+    EXPECT_NE(*writers['a'].begin(), *writers['b'].begin()) << jobs;
+    // In archive order within the directory, and only once b/ is all written.
+    ASSERT_EQ(of_a.size(), static_cast<std::size_t>(kEach)) << jobs;
+    for (int i = 0; i < kEach; ++i) {
+      EXPECT_EQ(of_a[static_cast<std::size_t>(i)], "/out/a/" + std::to_string(i) + ".wav") << jobs;
+    }
+    EXPECT_EQ(disk.commits[kEach].first, "/out/a/0.wav") << jobs;
   }
 }
 

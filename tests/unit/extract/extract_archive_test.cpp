@@ -106,6 +106,22 @@ TEST_F(ExtractArchiveTest, DirectoryChainIsBuiltOncePerDirectory) {
   EXPECT_EQ(disk_.write_calls.size(), 6U);
 }
 
+// More directories than a few hundred, each come back to after all the
+// others, as an archive packed by another key than the path holds them:
+// every one stays open for the run, not walked again on each return.
+TEST_F(ExtractArchiveTest, DirectoriesTakenInTurnAreEachOpenedOnce) {
+  constexpr int kDirectories = 400;
+  ZipWriter zip;
+  for (int round = 0; round < 3; ++round) {
+    for (int d = 0; d < kDirectories; ++d) {
+      zip.Add("s/" + std::to_string(d) + "/" + std::to_string(round) + ".wav", Sound(1, 8));
+    }
+  }
+  const ArchiveResult result = Extract(zip.Finish());
+  EXPECT_EQ(result.counts.sound_files_written, 3U * kDirectories);
+  EXPECT_EQ(disk_.opened_directories.size(), static_cast<std::size_t>(kDirectories));
+}
+
 TEST_F(ExtractArchiveTest, AChainThatCannotBeMadeStopsAndIsNotRetried) {
   disk_.refused_directories.insert("/out/sound/bad");
   ZipWriter zip;
