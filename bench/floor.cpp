@@ -35,7 +35,7 @@
 #include <thread>
 #include <vector>
 
-#include "extract/entry_name.h"
+#include "names/entry_name.h"
 #include "platform/local_time.h"
 #include "util/path.h"
 #include "wave/sound_entry_header.h"

@@ -14,15 +14,15 @@ bash "$root/tools/install_packages.sh" clang-14 lld-14 wasi-libc libc++-14-dev-w
 
 # The core's files that make no system call: the same tree the tool builds.
 sources=(
-  src/extract/entry_listing.cpp
-  src/extract/entry_name.cpp
-  src/extract/entry_name_encoding.cpp
+  src/words/entry_listing.cpp
+  src/names/entry_name.cpp
+  src/names/entry_name_encoding.cpp
   src/extract/entry_bytes.cpp
-  src/extract/fault_words.cpp
-  src/extract/grouped_number.cpp
-  src/extract/name_pattern.cpp
-  src/extract/printable.cpp
-  src/extract/reporter.cpp
+  src/words/fault_words.cpp
+  src/words/grouped_number.cpp
+  src/names/name_pattern.cpp
+  src/words/printable.cpp
+  src/words/reporter.cpp
   src/extract/sound_writer.cpp
   src/util/case_fold.cpp
   src/util/path.cpp

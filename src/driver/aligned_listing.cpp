@@ -1,6 +1,6 @@
 #include "driver/aligned_listing.h"
 
-#include "extract/entry_listing.h"
+#include "words/entry_listing.h"
 
 namespace zarvok {
 

@@ -18,8 +18,6 @@
 #include "extract/convert_files.h"
 #include "extract/directory_chain.h"
 #include "extract/extract_archive.h"
-#include "extract/fault_words.h"
-#include "extract/reporter.h"
 #include "platform/console.h"
 #include "platform/directory_listing.h"
 #include "platform/disk_interface.h"
@@ -28,6 +26,8 @@
 #include "platform/process.h"
 #include "platform/standard_io.h"
 #include "util/path.h"
+#include "words/fault_words.h"
+#include "words/reporter.h"
 
 namespace {
 

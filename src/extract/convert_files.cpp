@@ -4,15 +4,15 @@
 #include <memory>
 #include <optional>
 
-#include "extract/entry_name.h"
-#include "extract/extract_archive.h"
-#include "extract/fault_words.h"
-#include "extract/output_key.h"
-#include "extract/printable.h"
-#include "extract/reporter.h"
 #include "extract/sound_writer.h"
+#include "names/entry_name.h"
+#include "names/output_key.h"
+#include "run/extraction_setup.h"
 #include "util/path.h"
 #include "wave/sound_entry_header.h"
+#include "words/fault_words.h"
+#include "words/printable.h"
+#include "words/reporter.h"
 
 namespace zarvok {
 namespace {

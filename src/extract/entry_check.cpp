@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "extract/fault_words.h"
 #include "extract/sound_writer.h"
 #include "wave/adpcm_decoder.h"
+#include "words/fault_words.h"
 
 namespace zarvok {
 namespace {

@@ -4,14 +4,14 @@
 #include <string>
 
 #include "extract/entry_check.h"
-#include "extract/entry_listing.h"
-#include "extract/entry_name.h"
-#include "extract/fault_words.h"
-#include "extract/printable.h"
 #include "extract/sound_writer.h"
+#include "names/entry_name.h"
 #include "util/path.h"
 #include "wave/sound_entry_header.h"
 #include "wave/sound_file.h"
+#include "words/entry_listing.h"
+#include "words/fault_words.h"
+#include "words/printable.h"
 #include "zip/entry_time.h"
 #include "zip/whole_inflate.h"
 #include "zip/zip_codec.h"

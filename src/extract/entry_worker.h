@@ -10,21 +10,22 @@
 #include <string_view>
 #include <vector>
 
-#include "extract/directory_cache.h"
 #include "extract/entry_bytes.h"
-#include "extract/entry_listing.h"
-#include "extract/extract_archive.h"
-#include "extract/reporter.h"
 #include "platform/disk_interface.h"
 #include "platform/line_sink.h"
+#include "pool/directory_cache.h"
+#include "pool/entry_work.h"
+#include "run/extraction_setup.h"
 #include "wave/sound_file.h"
+#include "words/entry_listing.h"
+#include "words/reporter.h"
 #include "zip/archive_entry.h"
 #include "zip/entry_data.h"
 #include "zip/inflater.h"
 
 namespace zarvok {
 
-class EntryWorker {
+class EntryWorker : public EntryWork {
  public:
   // Stored bytes are read from `image`, the archive; files are made in the
   // directories of `directories`, which outlives the worker.
@@ -32,12 +33,8 @@ class EntryWorker {
               DirectoryCache* directories)
       : archive_path_(archive_path), setup_(setup), image_(image), directories_(directories) {}
 
-  // Does the entry's work; its lines go to `out`, its counts are added to
-  // `counts`. The entry's name is in UTF-8; `name_decoded` false when the
-  // archive's bytes were flagged UTF-8 and are not (the name shows them
-  // escaped). `output_name` is OutputName(entry.name), made once by the pool.
   void Visit(const ArchiveEntry& entry, bool name_decoded, std::string_view output_name,
-             LineSink* out, ExtractionCounts* counts);
+             LineSink* out, ExtractionCounts* counts) override;
 
  private:
   // A sound entry whose audio the archive's end cuts, its private header

@@ -1,11 +1,13 @@
 #include "extract/extract_archive.h"
 
+#include <memory>
 #include <string_view>
 
-#include "extract/entry_extractor.h"
-#include "extract/entry_listing.h"
-#include "extract/fault_words.h"
-#include "extract/reporter.h"
+#include "extract/entry_worker.h"
+#include "pool/entry_extractor.h"
+#include "words/entry_listing.h"
+#include "words/fault_words.h"
+#include "words/reporter.h"
 #include "zip/entry_source.h"
 
 namespace zarvok {
@@ -75,7 +77,11 @@ ArchiveResult ExtractArchive(const std::string& path, const ExtractionSetup& set
   }
   const bool listing = setup.mode == ExtractionMode::kList;
   if (listing && !setup.json) console.Listing(ListingHeader());
-  result.counts = EntryExtractor(shown, setup).Run(*image);
+  const EntryWorkMaker make_work = [shown, &setup](const FileImage& loaded,
+                                                   DirectoryCache* directories) {
+    return std::make_unique<EntryWorker>(shown, setup, loaded, directories);
+  };
+  result.counts = EntryExtractor(shown, setup, make_work).Run(*image);
   image.reset();
   if (listing || (setup.mode == ExtractionMode::kTest && setup.json)) {
     console.Listing(TotalLine(shown, result.counts, setup.json, !listing));

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "extract/fault_words.h"
 #include "wave/adpcm_decoder.h"
 #include "wave/audio_sink.h"
 #include "wave/pcm_wave_header.h"
+#include "words/fault_words.h"
 
 namespace zarvok {
 

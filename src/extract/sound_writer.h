@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "extract/entry_bytes.h"
-#include "extract/reporter.h"
 #include "platform/disk_interface.h"
 #include "util/coding.h"
 #include "wave/sound_file.h"
+#include "words/reporter.h"
 
 namespace zarvok {
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <string_view>
 
-#include "extract/entry_listing.h"
-#include "extract/entry_name_encoding.h"
-#include "extract/fault_words.h"
-#include "extract/reporter.h"
+#include "names/entry_name_encoding.h"
 #include "platform/line_sink.h"
 #include "wave/sound_entry_header.h"
 #include "wave/sound_file.h"
 #include "web/page_words.h"
 #include "web/page_zone.h"
+#include "words/entry_listing.h"
+#include "words/fault_words.h"
+#include "words/reporter.h"
 #include "zip/data_descriptor.h"
 #include "zip/entry_data.h"
 #include "zip/entry_source.h"

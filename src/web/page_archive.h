@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "extract/entry_name.h"
+#include "names/entry_name.h"
 #include "util/coding.h"
 #include "zip/archive_entry.h"
 #include "zip/central_directory.h"

@@ -6,16 +6,16 @@
 #include <string_view>
 #include <vector>
 
-#include "extract/entry_name.h"
-#include "extract/fault_words.h"
-#include "extract/name_pattern.h"
-#include "extract/reporter.h"
 #include "extract/sound_writer.h"
+#include "names/entry_name.h"
+#include "names/name_pattern.h"
 #include "platform/line_sink.h"
 #include "wave/sound_entry_header.h"
 #include "web/memory_output.h"
 #include "web/page_archive.h"
 #include "web/page_words.h"
+#include "words/fault_words.h"
+#include "words/reporter.h"
 #include "zip/zip_codec.h"
 
 #define ZV_EXPORT(name) extern "C" __attribute__((export_name(#name)))

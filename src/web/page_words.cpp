@@ -1,6 +1,6 @@
 #include "web/page_words.h"
 
-#include "extract/grouped_number.h"
+#include "words/grouped_number.h"
 
 namespace zarvok {
 

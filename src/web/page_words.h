@@ -1,4 +1,4 @@
-// The page's own lines, beside the tool's (extract/fault_words.h): what
+// The page's own lines, beside the tool's (words/fault_words.h): what
 // only a browser meets.
 #pragma once
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "extract/printable.h"
 #include "samplekit/zip_writer.h"
 #include "support/archive_bytes.h"
 #include "support/binary_run.h"
 #include "support/files.h"
 #include "support/sample_files.h"
 #include "util/coding.h"
+#include "words/printable.h"
 #include "zip/zip_format.h"
 
 namespace zarvok {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "extract/entry_name.h"
 #include "extract/extract_archive.h"
+#include "names/entry_name.h"
 #include "util/coding.h"
 #include "util/path.h"
 #include "wave/wave_header.h"

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "driver/base_directory.h"
-#include "extract/entry_name.h"
-#include "extract/printable.h"
+#include "names/entry_name.h"
 #include "util/path.h"
+#include "words/printable.h"
 
 namespace zarvok {
 namespace {
