@@ -342,6 +342,8 @@ TEST_F(OptionsTest, ARunInATerminalNeverWaitsForAKey) {
 // blocks; every problem still has its line and its status.
 TEST_F(OptionsTest, QuietSaysOnlyWhatWentWrong) {
   WriteBytes(work() / "text.iwd", {'h', 'i'});
+  // Its first byte is that of "PK", its second is not.
+  WriteBytes(work() / "px.iwd", {'P', 'X', 3, 4, 20, 0, 0, 0});
   struct QuietCase {
     std::vector<std::string> args;
     int status;
@@ -356,6 +358,9 @@ TEST_F(OptionsTest, QuietSaysOnlyWhatWentWrong) {
       {{"-q", "-o", "out", "text.iwd"},
        64,
        "zarvok: text.iwd: not a ZIP archive (it does not begin with \"PK\")\n"},
+      {{"-q", "-o", "out", "px.iwd"},
+       64,
+       "zarvok: px.iwd: not a ZIP archive (it does not begin with \"PK\")\n"},
       {{"-q", "-o", "out", "-i", "nothing", "sample.iwd"},
        1,
        "zarvok: no entry matched 'nothing'\n"},
