@@ -679,11 +679,14 @@ TEST_F(OptionsTest, ToStdoutWritesTheSoundBytesAlone) {
 TEST_F(OptionsTest, AfterAnArchiveChangedTheSummaryCountsWhatWasCommitted) {
   ZipWriter zip;
   testing::AddEntriesThatHoldTheRun(&zip, Sound(1, 10, 0));
+  std::size_t cut = 0;  // behind the first half of the sounds
   for (int i = 0; i < 100; ++i) {
-    zip.Add("sound/" + std::to_string(i) + ".wav", Sound(1, 1 << 20, static_cast<std::uint8_t>(i)));
+    zip.Add("sound/" + std::to_string(i) + ".wav",
+            Sound(1, testing::kShrinkingSound, static_cast<std::uint8_t>(i)));
+    if (i == 49) cut = zip.LocalPart().size();
   }
   const std::vector<std::uint8_t> archive = zip.Finish();
-  const std::string script = testing::CutWhileHeldScript("shrinking.iwd", 40'000'000);
+  const std::string script = testing::CutWhileHeldScript("shrinking.iwd", cut);
   for (const char* jobs : {"1", "16"}) {
     SCOPED_TRACE(std::string(jobs) + " jobs");
     WriteBytes(work() / "shrinking.iwd", archive);
