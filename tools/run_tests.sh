@@ -37,6 +37,19 @@ rm -rf "$BUILD_DIR" "$SAN_DIR" "$THREAD_DIR" "$LOG_DIR"
 mkdir -p "$LOG_DIR"
 export WINEPREFIX="$PWD/$BUILD_DIR/wineprefix" WINEDEBUG=-all
 
+# CPU: the processor time that this shell's finished children took, in
+# seconds; a step's own figure, whatever else the machine runs. Taken in
+# this shell itself: in a pipe or in $(...) a new process would answer.
+cpu_now() {
+  local file="$LOG_DIR/.times.$BASHPID"
+  times >"$file"
+  CPU=$(awk 'NR == 2 {
+    split($1, u, "m"); split($2, k, "m")
+    printf "%d", u[1] * 60 + u[2] + k[1] * 60 + k[2]
+  }' "$file")
+  rm -f "$file"
+}
+
 # Steps side by side: each runs in the background, its output in a log that
 # is shown whole once they have all ended, in the order they were started.
 side_names=()
@@ -48,7 +61,7 @@ beside() { # beside NAME COMMAND...
   log="$LOG_DIR/${#side_pids[@]}-${name//[^[:alnum:]]/_}.log"
   (
     begun=$SECONDS
-    trap 'echo "-- $name: $((SECONDS - begun)) s"' EXIT
+    trap 'cpu_now; echo "-- $name: $((SECONDS - begun)) s, $CPU s of processor time"' EXIT
     "$@"
   ) >"$log" 2>&1 </dev/null &
   side_names+=("$name")
@@ -74,11 +87,14 @@ together() {
 }
 # A step alone, timed.
 alone() { # alone NAME COMMAND...
-  local name=$1 begun=$SECONDS
+  local name=$1 begun=$SECONDS before
   shift
   echo "== $name"
+  cpu_now
+  before=$CPU
   "$@"
-  echo "-- $name: $((SECONDS - begun)) s"
+  cpu_now
+  echo "-- $name: $((SECONDS - begun)) s, $((CPU - before)) s of processor time"
 }
 cleanup() {
   local pid
@@ -198,5 +214,6 @@ passed=$(grep -hoE 'tests failed out of [0-9]+' "$BUILD_DIR/ctest.log" "$SAN_DIR
   awk '{ total += $NF } END { print total }')
 web=$(cat "$LOG_DIR"/*browser*.log 2>/dev/null | sed -nE 's/^([0-9]+) passed, 0 failed.*/\1/p' |
   tail -n 1)
-echo "-- everything: $((SECONDS - started)) s on $JOBS processors"
+cpu_now
+echo "-- everything: $((SECONDS - started)) s on $JOBS processors, $CPU s of processor time"
 echo "tests: $((passed + ${web:-0})) passed, 0 failed"

@@ -81,7 +81,15 @@ std::vector<std::uint8_t> LongNames(int entries, bool deep) {
   }
   ZipWriter zip;
   const std::vector<std::uint8_t> sound = testing::FilledSound(1, 16, 0x11);
-  for (int i = 0; i < entries; ++i) zip.Add("d" + std::to_string(i) + "/" + below + "x.wav", sound);
+  for (int i = 0; i < entries; ++i) {
+    // Appended piece by piece: GCC 12 at -O3 sees a false overlap in "d" + ...
+    std::string name = "d";
+    name += std::to_string(i);
+    name += '/';
+    name += below;
+    name += "x.wav";
+    zip.Add(name, sound);
+  }
   return zip.Finish();
 }
 
