@@ -12,9 +12,15 @@ export WINEPREFIX=$2 WINEDEBUG=-all
 case $1 in
   start)
     # The server is known by the prefix directory, which must exist first.
+    # It and the services that wineboot starts outlive this script: they get
+    # none of its output, which ctest reads to its end before the test ends.
     mkdir -p "$WINEPREFIX"
-    wineserver -p
-    wineboot -i
+    log="$WINEPREFIX/wineboot.log"
+    wineserver -p </dev/null >/dev/null 2>&1
+    if ! wineboot -i </dev/null >"$log" 2>&1; then
+      cat "$log"
+      exit 1
+    fi
     ;;
   stop) wineserver -k || true ;;
   *)
