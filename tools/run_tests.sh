@@ -182,25 +182,33 @@ fuzz() {
   tail -n 12 "$dir/fuzz.log"
 }
 
+# Steps in a row inside one step beside the others.
+suite_then_release() {
+  alone "the suite, with the Windows build under Wine" suite "$BUILD_DIR" "$JOBS"
+  # After the suite, whose last test ends the Wine server that both use.
+  alone "release packages: lintian, install, run and remove the .deb; the .zip under Wine" release
+}
+thread_build_then_suite() {
+  alone "build the pool's tests under ThreadSanitizer" \
+    build "$THREAD_DIR" "$SHARE" zarvok zarvok_pool_tests zarvok_jobs_tests
+  alone "the pool's tests under ThreadSanitizer" thread_suite "$SHARE"
+}
+
 alone "formatting" formatting
 alone "configure the test, AddressSanitizer and ThreadSanitizer trees" configure
 
 # The test tree: zarvok, its tests and the Windows cross build, which the
-# e2e tests do not wait for (only the Wine runs need it).
+# e2e tests do not wait for (only the Wine runs need it). The fuzzer, which
+# runs for a fixed time, needs the AddressSanitizer tree as early as can be.
 beside "build the test tree" build "$BUILD_DIR" "$JOBS"
 beside "clang-tidy" tidy
-together
-
-beside "the suite, with the Windows build under Wine" suite "$BUILD_DIR" "$JOBS"
 beside "build under AddressSanitizer and UndefinedBehaviorSanitizer" build "$SAN_DIR" "$SHARE"
-beside "build the pool's tests under ThreadSanitizer" \
-  build "$THREAD_DIR" "$SHARE" zarvok zarvok_pool_tests zarvok_jobs_tests
 together
 
-beside "the suite under AddressSanitizer and UndefinedBehaviorSanitizer" suite "$SAN_DIR" "$SHARE"
-beside "the pool's tests under ThreadSanitizer" thread_suite "$SHARE"
 beside "fuzz the extractor for ${FUZZ_SECONDS:-60} s" fuzz
-beside "release packages: lintian, install, run and remove the .deb; the .zip under Wine" release
+beside "the suite, then the release packages" suite_then_release
+beside "the suite under AddressSanitizer and UndefinedBehaviorSanitizer" suite "$SAN_DIR" "$SHARE"
+beside "the pool's tests under ThreadSanitizer" thread_build_then_suite
 # The browser's tests, where the tree has them: the script installs what
 # they need and prints its own "N passed, N failed" line.
 if [ -f tools/run_web_tests.sh ]; then
@@ -212,8 +220,11 @@ together
 passed=$(grep -hoE 'tests failed out of [0-9]+' "$BUILD_DIR/ctest.log" "$SAN_DIR/ctest.log" \
   "$THREAD_DIR/ctest.log" |
   awk '{ total += $NF } END { print total }')
-web=$(cat "$LOG_DIR"/*browser*.log 2>/dev/null | sed -nE 's/^([0-9]+) passed, 0 failed.*/\1/p' |
-  tail -n 1)
+web=0
+for log in "$LOG_DIR"/*browser*.log; do
+  [ -f "$log" ] || continue
+  web=$(sed -nE 's/^([0-9]+) passed, 0 failed.*/\1/p' "$log" | tail -n 1)
+done
 cpu_now
 echo "-- everything: $((SECONDS - started)) s on $JOBS processors, $CPU s of processor time"
 echo "tests: $((passed + ${web:-0})) passed, 0 failed"
