@@ -16,7 +16,8 @@ case $1 in
     # none of its output, which ctest reads to its end before the test ends.
     mkdir -p "$WINEPREFIX"
     log="$WINEPREFIX/wineboot.log"
-    wineserver -p </dev/null >/dev/null 2>&1
+    # A server already up for this prefix (a run that was cut short) serves as well.
+    wineserver -p </dev/null >/dev/null 2>&1 || true
     if ! wineboot -i </dev/null >"$log" 2>&1; then
       cat "$log"
       exit 1
