@@ -31,16 +31,18 @@ from_man=$(grep '^\.It .*Fl' "$man_page" | while IFS= read -r line; do
     paste -sd ' '
 done | sorted)
 # The README's table of options, found by its shape wherever it stands: a
-# table whose every row begins with a cell like "`-o DIR`, `--output DIR`".
+# table whose every row begins with a cell like "`-o DIR`, `--output DIR`",
+# or whose first column is headed "Option" (its rows of options, then).
 from_readme=$(awk '
   function flush() {
-    if (rows > 0 && options == rows) printf "%s", kept
-    rows = 0; options = 0; kept = ""; line_in_table = 0
+    if (rows > 0 && (options == rows || headed)) printf "%s", kept
+    rows = 0; options = 0; kept = ""; line_in_table = 0; headed = 0
   }
   /^\|/ {
     line_in_table++
-    if (line_in_table <= 2) next  # the header and the |---| line under it
     split($0, cells, "|")
+    if (line_in_table == 1) headed = cells[2] ~ /^ *Options? *$/
+    if (line_in_table <= 2) next  # the header and the |---| line under it
     rows++
     if (cells[2] ~ /^ *`-/) {
       options++
