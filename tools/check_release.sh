@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the release packages (tools/make_release.sh) and checks them as a
+# Builds the release packages (tools/make_release.sh; with RELEASE_LINUX_TREE
+# and RELEASE_WINDOWS_TREE, made from those trees instead) and checks them as a
 # user meets them: the man page lints clean, lintian finds nothing wrong with
 # the .deb, which installs, runs from PATH, has its man page found and
 # extracts a sample archive, and is removed again; the Windows .zip unpacks
@@ -40,15 +41,16 @@ echo "-- the man page lints clean"
 lint=$(bash tools/lint_man_page.sh doc/zarvok.1) || fail "mandoc -Tlint doc/zarvok.1:"$'\n'"$lint"
 
 bash tools/make_release.sh
+linux_tree="${RELEASE_LINUX_TREE:-$build_root/linux}"
 deb="$repo/dist/zarvok_${version}_$(dpkg --print-architecture).deb"
 zip="$repo/dist/zarvok-${version}-windows-x86_64.zip"
 work=$(mktemp -d)
 # The sample writer does not ship; it is built in the release tree for the check.
-cmake --build "$build_root/linux" --target make_sample_archive >/dev/null
-"$build_root/linux/make_sample_archive" "$work/x.iwd"
+cmake --build "$linux_tree" --target make_sample_archive >/dev/null
+"$linux_tree/make_sample_archive" "$work/x.iwd"
 # The names the sample's sound files get, from the tool's own listing (its
 # header and total left out; the sample's names end in .wav, so they are the files').
-mapfile -t sounds < <("$build_root/linux/zarvok" -l "$work/x.iwd" | tail -n +2 | head -n -1 | cut -f1)
+mapfile -t sounds < <("$linux_tree/zarvok" -l "$work/x.iwd" | tail -n +2 | head -n -1 | cut -f1)
 [ "${#sounds[@]}" -gt 0 ] || fail "the sample archive lists no sound entry"
 echo "-- the sample archive: ${#sounds[@]} sound entries"
 

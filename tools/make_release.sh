@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds the release packages from scratch and puts them into dist/: the
-# Linux .deb and .tar.gz (a Release build with Debian's hardening flags) and
-# the Windows .zip (the mingw-w64 cross build). Prints their names and sizes.
+# Linux .deb and .tar.gz (a Release build with Debian's hardening flags, as
+# tools/release_flags.sh sets them) and the Windows .zip (the mingw-w64 cross
+# build). Prints their names and sizes.
 # The build trees go to RELEASE_BUILD_DIR (build-release by default);
 # ZARVOK_WERROR=ON fails them on any compiler warning (the release check).
+# With RELEASE_LINUX_TREE and RELEASE_WINDOWS_TREE, nothing is built: the
+# packages are made from those trees, built already with the same flags (the
+# test script's tree and the Windows tree inside it), which is checked.
 # Needs cmake, ninja-build, g++, pkg-config, libdeflate-dev, dpkg-dev,
 # g++-mingw-w64-x86-64 and libz-mingw-w64-dev (Debian 12).
 set -euo pipefail
@@ -26,27 +30,69 @@ if [ -n "$(git status --porcelain 2>/dev/null)" ]; then
   echo "make_release.sh: note: the working tree has changes that are not committed" >&2
 fi
 
-rm -rf "$build_root"
+# shellcheck source=tools/release_flags.sh
+source tools/release_flags.sh
+# cached TREE NAME: the value that TREE's CMakeCache.txt holds for NAME.
+cached() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
+# expect_configured TREE -DNAME=VALUE...: fails unless TREE was configured so
+# (the build type and flags that the packages need).
+expect_configured() {
+  local tree=$1 arg name value
+  shift
+  [ -f "$tree/CMakeCache.txt" ] || {
+    echo "make_release.sh: $tree is no CMake build tree" >&2
+    exit 1
+  }
+  for arg in "$@"; do
+    name=${arg#-D}
+    name=${name%%=*}
+    value=${arg#*=}
+    if [ "$(cached "$tree" "$name")" != "$value" ]; then
+      echo "make_release.sh: $tree has $name='$(cached "$tree" "$name")', the release needs '$value'" >&2
+      exit 1
+    fi
+  done
+}
+
 mkdir -p dist
-linux="$build_root/linux"
-windows="$build_root/windows"
+if [ -n "${RELEASE_LINUX_TREE:-}" ] || [ -n "${RELEASE_WINDOWS_TREE:-}" ]; then
+  linux=${RELEASE_LINUX_TREE:?RELEASE_WINDOWS_TREE needs RELEASE_LINUX_TREE}
+  windows=${RELEASE_WINDOWS_TREE:?RELEASE_LINUX_TREE needs RELEASE_WINDOWS_TREE}
+  echo "== zarvok $version from the built trees $linux and $windows"
+  expect_configured "$linux" "${release_cmake_args[@]}"
+  expect_configured "$windows" -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+  if [ "${ZARVOK_WERROR:-OFF}" = ON ]; then
+    expect_configured "$linux" -DZARVOK_WERROR=ON
+    expect_configured "$windows" -DZARVOK_WERROR=ON
+  fi
+  [ "$(cached "$windows" CMAKE_TOOLCHAIN_FILE)" = "$PWD/cmake/mingw-w64-x86_64.cmake" ] || {
+    echo "make_release.sh: $windows is not the mingw-w64 cross build" >&2
+    exit 1
+  }
+  for built in "$linux/zarvok" "$windows/zarvok.exe"; do
+    [ -f "$built" ] || {
+      echo "make_release.sh: $built is not built" >&2
+      exit 1
+    }
+  done
+else
+  rm -rf "$build_root"
+  linux="$build_root/linux"
+  windows="$build_root/windows"
 
-echo "== Linux release build of zarvok $version"
-# What Debian's own packages are built with: fortify, stack protector,
-# read-only relocations bound at start.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DZARVOK_BUILD_TESTS=OFF -DZARVOK_BUILD_BENCH=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "$werror" \
-  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
-# Only what ships; the sample writer and the like are built by whoever needs them.
-cmake --build "$linux" --target zarvok
+  echo "== Linux release build of zarvok $version"
+  cmake -S . -B "$linux" -G Ninja "${release_cmake_args[@]}" \
+    -DZARVOK_BUILD_TESTS=OFF -DZARVOK_BUILD_BENCH=OFF "$werror"
+  # Only what ships; the sample writer and the like are built by whoever needs them.
+  cmake --build "$linux" --target zarvok
+
+  echo "== Windows cross build of zarvok $version"
+  cmake -S . -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "$werror"
+  cmake --build "$windows" --target zarvok
+fi
+rm -rf "$linux/packages" "$windows/packages"
 cpack --config "$linux/CPackConfig.cmake" -B "$linux/packages"
-
-echo "== Windows cross build of zarvok $version"
-cmake -S . -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "$werror"
-cmake --build "$windows" --target zarvok
 cpack --config "$windows/CPackConfig.cmake" -B "$windows/packages"
 
 packages=(

@@ -32,4 +32,11 @@ if [ ! -d node_modules/playwright-core ] ||
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 \
     npm ci --no-audit --no-fund --loglevel=error
 fi
-ZARVOK_BUILD_DIR="$build" ZARVOK_SITE="$root/build-web/site" node --test --test-reporter=spec
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+status=0
+ZARVOK_BUILD_DIR="$build" ZARVOK_SITE="$root/build-web/site" node --test --test-reporter=spec 2>&1 |
+  tee "$log" || status=$?
+# One line for the whole, as the other suites give theirs.
+echo "$(sed -nE 's/^ℹ pass ([0-9]+)$/\1/p' "$log") passed, $(sed -nE 's/^ℹ fail ([0-9]+)$/\1/p' "$log") failed"
+exit "$status"

@@ -2,12 +2,37 @@
 
 #include <utility>
 
+#include "util/utf8.h"
+
 namespace zarvok {
 namespace {
 
-// Matches a "[...]" set at pattern[0]; on success `length` is the set's length
-// in the pattern. A '[' without its ']' is an ordinary character.
-bool MatchSet(std::string_view pattern, char c, std::size_t* length, bool* matched) {
+// One character of a name or a pattern: its code point and its length in
+// bytes. A byte that starts no well-formed UTF-8 sequence is a character of
+// its own, with a code that no real character has (a lone surrogate half),
+// so that it matches '?' and itself only.
+struct Character {
+  char32_t code = 0;
+  std::size_t length = 1;
+};
+
+constexpr char32_t kStrayByte = 0xDC00;
+
+Character CharacterAt(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+  const std::size_t length = Utf8SequenceLength(text, i);
+  if (length == 0) return {kStrayByte + byte(0), 1};
+  if (length == 1) return {byte(0), 1};
+  // The lead byte keeps 7 - length bits, each continuation byte 6.
+  char32_t code = byte(0) & (0x7FU >> length);
+  for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (byte(k) & 0x3FU);
+  return {code, length};
+}
+
+// Matches a "[...]" set at pattern[0] against the character `c`; on success
+// `length` is the set's length in the pattern. A '[' without its ']' is an
+// ordinary character.
+bool MatchSet(std::string_view pattern, char32_t c, std::size_t* length, bool* matched) {
   std::size_t i = 1;
   bool negated = false;
   if (i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^')) {
@@ -17,12 +42,15 @@ bool MatchSet(std::string_view pattern, char c, std::size_t* length, bool* match
   bool found = false;
   const std::size_t first = i;
   while (i < pattern.size() && (pattern[i] != ']' || i == first)) {
-    if (i + 2 < pattern.size() && pattern[i + 1] == '-' && pattern[i + 2] != ']') {
-      if (pattern[i] <= c && c <= pattern[i + 2]) found = true;
-      i += 3;
+    const Character low = CharacterAt(pattern, i);
+    const std::size_t dash = i + low.length;
+    if (dash + 1 < pattern.size() && pattern[dash] == '-' && pattern[dash + 1] != ']') {
+      const Character high = CharacterAt(pattern, dash + 1);
+      if (low.code <= c && c <= high.code) found = true;
+      i = dash + 1 + high.length;
     } else {
-      if (pattern[i] == c) found = true;
-      ++i;
+      if (low.code == c) found = true;
+      i = dash;
     }
   }
   if (i >= pattern.size()) return false;
@@ -33,11 +61,16 @@ bool MatchSet(std::string_view pattern, char c, std::size_t* length, bool* match
 
 // Whether the one-character element at pattern[p] (a literal, '?' or a set)
 // takes `c`; `length` gets the element's length in the pattern.
-bool MatchOne(std::string_view pattern, std::size_t p, char c, std::size_t* length) {
+bool MatchOne(std::string_view pattern, std::size_t p, char32_t c, std::size_t* length) {
   bool matched = false;
   if (pattern[p] == '[' && MatchSet(pattern.substr(p), c, length, &matched)) return matched;
-  *length = 1;
-  return pattern[p] == '?' || pattern[p] == c;
+  if (pattern[p] == '?') {
+    *length = 1;
+    return true;
+  }
+  const Character literal = CharacterAt(pattern, p);
+  *length = literal.length;
+  return literal.code == c;
 }
 
 }  // namespace
@@ -59,15 +92,17 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
       star_taken = n;
       continue;
     }
+    const Character c = CharacterAt(name, n);
     std::size_t length = 1;
-    if (p < pattern.size() && MatchOne(pattern, p, name[n], &length)) {
+    if (p < pattern.size() && MatchOne(pattern, p, c.code, &length)) {
       p += length;
-      ++n;
+      n += c.length;
       continue;
     }
     if (after_star == kNoStar) return false;
     p = after_star;
-    n = ++star_taken;
+    star_taken += CharacterAt(name, star_taken).length;
+    n = star_taken;
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();

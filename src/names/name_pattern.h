@@ -1,6 +1,8 @@
 // Shell-style patterns over entry names, as ZIP tools match them: '*' is any
 // run of characters and '?' any one, '/' included ('**' means the same as
 // '*'); "[...]" is a set ("[!...]" or "[^...]" its complement, "a-z" a range).
+// Names and patterns are UTF-8, and each of these works on characters: '?'
+// takes "é" whole, and a set or a range holds characters, not bytes.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # The bash completion loads cleanly and offers what each place on the line
 # takes: options, .iwd archives and directories, directories after -o, any
-# file once -c is given. Usage: completion_test.sh COMPLETION-FILE
+# file once -c is given. That it offers the options that --help lists is
+# man_options_test.sh's check. Usage: completion_test.sh COMPLETION-FILE
 set -uo pipefail
+if [ "$#" -ne 1 ]; then
+  echo "usage: completion_test.sh COMPLETION-FILE" >&2
+  exit 2
+fi
 completion=$1
 
 # Loading it must print nothing and register the function.

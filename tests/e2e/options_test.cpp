@@ -343,6 +343,8 @@ TEST_F(OptionsTest, ARunInATerminalNeverWaitsForAKey) {
 // blocks; every problem still has its line and its status.
 TEST_F(OptionsTest, QuietSaysOnlyWhatWentWrong) {
   WriteBytes(work() / "text.iwd", {'h', 'i'});
+  // Its first byte is that of "PK", its second is not.
+  WriteBytes(work() / "px.iwd", {'P', 'X', 3, 4, 20, 0, 0, 0});
   struct QuietCase {
     std::vector<std::string> args;
     int status;
@@ -357,6 +359,9 @@ TEST_F(OptionsTest, QuietSaysOnlyWhatWentWrong) {
       {{"-q", "-o", "out", "text.iwd"},
        64,
        "zarvok: text.iwd: not a ZIP archive (it does not begin with \"PK\")\n"},
+      {{"-q", "-o", "out", "px.iwd"},
+       64,
+       "zarvok: px.iwd: not a ZIP archive (it does not begin with \"PK\")\n"},
       {{"-q", "-o", "out", "-i", "nothing", "sample.iwd"},
        1,
        "zarvok: no entry matched 'nothing'\n"},
@@ -677,11 +682,14 @@ TEST_F(OptionsTest, ToStdoutWritesTheSoundBytesAlone) {
 TEST_F(OptionsTest, AfterAnArchiveChangedTheSummaryCountsWhatWasCommitted) {
   ZipWriter zip;
   testing::AddEntriesThatHoldTheRun(&zip, Sound(1, 10, 0));
+  std::size_t cut = 0;  // behind the first half of the sounds
   for (int i = 0; i < 100; ++i) {
-    zip.Add("sound/" + std::to_string(i) + ".wav", Sound(1, 1 << 20, static_cast<std::uint8_t>(i)));
+    zip.Add("sound/" + std::to_string(i) + ".wav",
+            Sound(1, testing::kShrinkingSound, static_cast<std::uint8_t>(i)));
+    if (i == 49) cut = zip.LocalPart().size();
   }
   const std::vector<std::uint8_t> archive = zip.Finish();
-  const std::string script = testing::CutWhileHeldScript("shrinking.iwd", 40'000'000);
+  const std::string script = testing::CutWhileHeldScript("shrinking.iwd", cut);
   for (const char* jobs : {"1", "16"}) {
     SCOPED_TRACE(std::string(jobs) + " jobs");
     WriteBytes(work() / "shrinking.iwd", archive);

@@ -204,12 +204,14 @@ TEST(SafeWritesTest, AnArchiveThatShrinksWhileReadStopsCleanly) {
   ZipWriter zip;
   testing::AddEntriesThatHoldTheRun(&zip, Sound(10, 0));
   std::vector<std::vector<std::uint8_t>> sounds;
+  std::size_t cut = 0;  // behind the first half of the sounds
   for (int i = 0; i < 100; ++i) {
-    sounds.push_back(Sound(1 << 20, static_cast<std::uint8_t>(i)));
+    sounds.push_back(Sound(testing::kShrinkingSound, static_cast<std::uint8_t>(i)));
     zip.Add("sound/" + std::to_string(i) + ".wav", sounds.back());
+    if (i == 49) cut = zip.LocalPart().size();
   }
   const std::vector<std::uint8_t> archive = zip.Finish();
-  const std::string script = testing::CutWhileHeldScript("shrinking.iwd", 40'000'000);
+  const std::string script = testing::CutWhileHeldScript("shrinking.iwd", cut);
   for (const char* jobs : {"1", "16"}) {
     WriteBytes(sandbox.root() / "shrinking.iwd", archive);
     fs::remove_all(sandbox.root() / "sound");
@@ -235,8 +237,11 @@ TEST(SafeWritesTest, AnArchiveThatShrinksLeavesTheNextOneAlone) {
   BinarySandbox sandbox;
   ZipWriter zip;
   testing::AddEntriesThatHoldTheRun(&zip, Sound(10, 0));
+  std::size_t cut = 0;  // behind the first half of the sounds
   for (int i = 0; i < 100; ++i) {
-    zip.Add("sound/" + std::to_string(i) + ".wav", Sound(1 << 20, static_cast<std::uint8_t>(i)));
+    zip.Add("sound/" + std::to_string(i) + ".wav",
+            Sound(testing::kShrinkingSound, static_cast<std::uint8_t>(i)));
+    if (i == 49) cut = zip.LocalPart().size();
   }
   WriteBytes(sandbox.root() / "shrinking.iwd", zip.Finish());
   ZipWriter next;
@@ -246,7 +251,7 @@ TEST(SafeWritesTest, AnArchiveThatShrinksLeavesTheNextOneAlone) {
     next.Add("next/" + std::to_string(i) + ".wav", sounds.back());
   }
   WriteBytes(sandbox.root() / "next.iwd", next.Finish());
-  const std::string script = testing::CutWhileHeldScript("shrinking.iwd", 40'000'000);
+  const std::string script = testing::CutWhileHeldScript("shrinking.iwd", cut);
   RunResult run = sandbox.RunWrapped({"/bin/sh", "-c", script},
                                      {"-n", "-q", "-j", "4", "shrinking.iwd", "next.iwd"});
   EXPECT_EQ(run.status, 1);

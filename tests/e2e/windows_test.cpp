@@ -335,11 +335,12 @@ TEST(WindowsTest, PathsLongerThanMaxPathAreWritten) {
 }
 
 // Each level of a chain is opened from the one above it, not by a path
-// walked again from the root, which took some 50 s for these 1,000 levels
-// under Wine: the chain is made and its files written.
+// walked again from the root (which took some 50 s for 1,000 levels under
+// Wine): a chain of 300 levels, its path past MAX_PATH twice over, is made
+// and its files written.
 TEST(WindowsTest, AVeryDeepChainIsMadeLevelByLevel) {
   BinarySandbox sandbox(WindowsTarget());
-  constexpr int kLevels = 1000;
+  constexpr int kLevels = 300;
   std::string deep;
   for (int level = 0; level < kLevels; ++level) deep += "d/";
   ZipWriter zip;

@@ -26,6 +26,10 @@ inline void AddEntriesThatHoldTheRun(samplekit::ZipWriter* zip,
   }
 }
 
+// The audio bytes of each sound behind the holding entries: the hold does not
+// depend on them, so a hundred make some 5 MB.
+inline constexpr std::uint32_t kShrinkingSound = 50'000;
+
 // A shell script that runs "$0" "$@" with its standard error in a pipe,
 // takes the first line, cuts `archive` to `cut` bytes, and only then lets
 // the rest of the lines through to its own standard error.

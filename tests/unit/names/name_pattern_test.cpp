@@ -67,6 +67,46 @@ TEST(NamePatternTest, ShellPatternsMatchAcrossDirectories) {
       {"**?", "", false},
       {"?**", "a", true},
       {"a**b**", "ab", true},
+      {"sound/[a-]", "sound/-", true},
+      {"sound/[a-]", "sound/b", false},
+  };
+  for (const PatternCase& c : cases) {
+    EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
+  }
+}
+
+// Names are UTF-8: "é" is two bytes and one character.
+TEST(NamePatternTest, ElementsTakeCharactersNotBytes) {
+  const PatternCase cases[] = {
+      {"sound/?.wav", "sound/é.wav", true},
+      {"sound/??.wav", "sound/é.wav", false},
+      {"sound/?.wav", "sound/€.wav", true},
+      {"sound/?.wav", "sound/\U0001f50a.wav", true},
+      {"sound/???.wav", "sound/\U0001f50a.wav", false},
+      {"sound/[é].wav", "sound/é.wav", true},
+      {"sound/[é]", "sound/\xc3", false},
+      {"sound/[!é].wav", "sound/é.wav", false},
+      {"sound/[!é].wav", "sound/e.wav", true},
+      {"sound/[à-ÿ]", "sound/é", true},
+      {"sound/[à-ÿ]", "sound/€", false},
+      {"sound/[a-ÿ]", "sound/É", true},
+      {"sound/[é-]", "sound/-", true},
+      {"sound/é", "sound/é", true},
+      {"sound/é", "sound/è", false},
+      {"*é?", "ééé", true},
+      {"*?é", "aé", true},
+      {"*[é]x", "ééyéx", true},
+      // A star gives back whole characters, never the half of one.
+      {"*[!é]x", "éx", false},
+      {"*\xa9", "é", false},
+      // A byte that starts no UTF-8 character is a character of its own.
+      {"sound/?", "sound/\xc3", true},
+      {"sound/??", "sound/\xc3", false},
+      {"sound/?", "sound/\xff", true},
+      {"sound/??", "sound/\xc3(", true},
+      {"sound/\xc3", "sound/\xc3", true},
+      {"sound/\xc3", "sound/é", false},
+      {"sound/[\xc3]*", "sound/é", false},
   };
   for (const PatternCase& c : cases) {
     EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
@@ -108,37 +148,48 @@ TEST(NamePatternTest, FilterTakesIncludesLessExcludesAndNamesUnusedPatterns) {
   EXPECT_EQ(matches.Of(4), 2U);
 }
 
+// The length of the first character of a string made of "a", "b", "/" and
+// "é" (two bytes).
+std::size_t FirstLength(std::string_view text) { return text.starts_with("é") ? 2 : 1; }
+
 // What the matcher must agree with: the pattern's meaning, written out
 // recursively (exponential, so only for short strings).
 bool Meaning(std::string_view pattern, std::string_view name) {
   if (pattern.empty()) return name.empty();
   if (pattern[0] == '*') {
-    for (std::size_t k = 0; k <= name.size(); ++k) {
+    for (std::size_t k = 0;; k += FirstLength(name.substr(k))) {
       if (Meaning(pattern.substr(1), name.substr(k))) return true;
+      if (k == name.size()) return false;
     }
-    return false;
   }
   if (name.empty()) return false;
-  if (pattern.starts_with("[!a]"))
-    return name[0] != 'a' && Meaning(pattern.substr(4), name.substr(1));
+  const std::string_view first = name.substr(0, FirstLength(name));
+  const std::string_view rest = name.substr(first.size());
+  if (pattern.starts_with("[!a]")) return first != "a" && Meaning(pattern.substr(4), rest);
   if (pattern.starts_with("[ab]")) {
-    return (name[0] == 'a' || name[0] == 'b') && Meaning(pattern.substr(4), name.substr(1));
+    return (first == "a" || first == "b") && Meaning(pattern.substr(4), rest);
   }
-  return (pattern[0] == '?' || pattern[0] == name[0]) && Meaning(pattern.substr(1), name.substr(1));
+  if (pattern.starts_with("[bé]")) {
+    return (first == "b" || first == "é") && Meaning(pattern.substr(5), rest);
+  }
+  if (pattern[0] == '?') return Meaning(pattern.substr(1), rest);
+  const std::size_t literal = FirstLength(pattern);
+  return pattern.substr(0, literal) == first && Meaning(pattern.substr(literal), rest);
 }
 
 TEST(NamePatternTest, AgreesWithThePatternsMeaningOnEveryShortCase) {
-  const std::string_view pieces[] = {"a", "b", "/", "*", "?", "[ab]", "[!a]"};
+  const std::string_view pieces[] = {"a", "b", "/", "*", "?", "[ab]", "[!a]", "é", "[bé]"};
+  const std::string_view letters[] = {"a", "b", "/", "é"};
   std::uint32_t state = 12345;
-  const auto next = [&state](std::uint32_t below) {
+  const auto next = [&state](std::size_t below) {
     state = state * 1103515245U + 12345U;
     return (state >> 16) % below;
   };
   for (int round = 0; round < 20000; ++round) {
     std::string pattern;
-    for (std::uint32_t i = next(7); i > 0; --i) pattern += pieces[next(7)];
+    for (std::size_t i = next(7); i > 0; --i) pattern += pieces[next(std::size(pieces))];
     std::string name;
-    for (std::uint32_t i = next(9); i > 0; --i) name += "ab/"[next(3)];
+    for (std::size_t i = next(9); i > 0; --i) name += letters[next(std::size(letters))];
     ASSERT_EQ(MatchesPattern(pattern, name), Meaning(pattern, name)) << pattern << " ~ " << name;
   }
 }

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -81,14 +83,22 @@ const ChannelProfile& ProfileOf(unsigned channels) {
   return channels == 2 ? kStereoProfile : kMonoProfile;
 }
 
+// A header, then the audio behind it. Sized once and copied into: GCC 12 sees
+// a read past the header's array in the vector's own range insert.
+Bytes HeaderThenAudio(std::span<const std::uint8_t> header, const Bytes& audio) {
+  Bytes file(header.size() + audio.size());
+  std::copy(header.begin(), header.end(), file.begin());
+  std::copy(audio.begin(), audio.end(), file.begin() + static_cast<std::ptrdiff_t>(header.size()));
+  return file;
+}
+
 // The file the tool writes for a sound entry: its WAVE header, then the audio.
 Bytes AdpcmWaveFile(unsigned channels, std::uint32_t sample_rate, const Bytes& audio) {
   const auto length = static_cast<std::uint32_t>(audio.size());
-  WaveHeader header = BuildWaveHeader(ProfileOf(channels), sample_rate, length,
-                                      static_cast<std::uint32_t>(kWaveHeaderSize - 8 + length));
-  Bytes file(header.begin(), header.end());
-  file.insert(file.end(), audio.begin(), audio.end());
-  return file;
+  const WaveHeader header =
+      BuildWaveHeader(ProfileOf(channels), sample_rate, length,
+                      static_cast<std::uint32_t>(kWaveHeaderSize - 8 + length));
+  return HeaderThenAudio(header, audio);
 }
 
 // How a caller hands the decoder its input and output.
@@ -441,8 +451,7 @@ TEST(PcmWaveHeaderTest, DecodedSoundAsPcmFileReadsBackInFfmpeg) {
     Decoded decoded = DecodeInChunks(channels, audio, {kWhole, 1 << 20});
     PcmWaveHeader header = BuildPcmWaveHeader(static_cast<std::uint16_t>(channels), sample_rate,
                                               decoded.samples.size());
-    Bytes file(header.begin(), header.end());
-    file.insert(file.end(), decoded.samples.begin(), decoded.samples.end());
+    const Bytes file = HeaderThenAudio(header, decoded.samples);
 
     FfmpegOutput ffmpeg = FfmpegDecode(dir, file);
     EXPECT_EQ(ffmpeg.status, 0) << ffmpeg.log;

@@ -169,6 +169,8 @@ TEST(EntrySourceTest, ZipSignatureIsTheFirstTwoBytes) {
   EXPECT_TRUE(HasZipSignature(Bytes("PK")));
   EXPECT_TRUE(HasZipSignature(Bytes("PKanything")));
   EXPECT_FALSE(HasZipSignature(Bytes("P")));
+  EXPECT_FALSE(HasZipSignature(Bytes("PX\x03\x04")));
+  EXPECT_FALSE(HasZipSignature(Bytes("XK\x03\x04")));
   EXPECT_FALSE(HasZipSignature(Bytes("")));
   EXPECT_FALSE(HasZipSignature(Bytes("pk\x03\x04")));
 }
