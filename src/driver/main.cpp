@@ -334,6 +334,7 @@ int main(int argc, char** argv) {
   setup.verbose = line.verbose;
   setup.json = line.json;
   setup.zone = UtcOffsetAt;
+  setup.room_for_open_files = RoomForOpenFiles;
   switch (line.overwrite) {
     case OverwritePolicy::kReplace:
       setup.existing = ExistingFile::kReplace;

@@ -11,7 +11,6 @@
 #include "names/entry_name_encoding.h"
 #include "names/name_pattern.h"
 #include "names/output_key.h"
-#include "platform/process.h"
 #include "pool/directory_cache.h"
 #include "words/entry_listing.h"
 #include "zip/entry_source.h"
@@ -259,7 +258,9 @@ ExtractionCounts EntryExtractor::Run(FileImage& image) {
 
   // Each directory is opened once for the archive, whichever workers use it.
   const std::size_t others = kOtherFiles + std::size_t{2} * jobs;
-  const std::size_t room = RoomForOpenFiles(kMostDirectoryHandles + others);
+  const std::size_t room = setup_.room_for_open_files != nullptr
+                               ? setup_.room_for_open_files(kMostDirectoryHandles + others)
+                               : kMostDirectoryHandles + others;
   DirectoryCache directories(setup_.disk, setup_.output_root,
                              std::clamp(room > others ? room - others : 0,
                                         DirectoryCache::kDefaultCapacity, kMostDirectoryHandles));

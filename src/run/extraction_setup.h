@@ -2,6 +2,7 @@
 // run: where the files go, what is done with each entry, how lines are shown.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ struct ExtractionSetup {
   ExistingFile existing = ExistingFile::kReplace;  // -k keeps files already there, -u older ones
   unsigned jobs = 1;                               // worker threads for the entries of an archive
   UtcOffsetFunction zone = NoUtcOffset;            // DOS times are read and times listed in it
+  // Lets the process hold `wanted` files open where the system allows it,
+  // and says how many it may hold; none for a disk of no such limit.
+  std::size_t (*room_for_open_files)(std::size_t wanted) = nullptr;
   // The files are made one after another in archive order, as a stream of
   // them needs (-O); else a worker may take a directory's entries together.
   bool files_in_archive_order = false;
