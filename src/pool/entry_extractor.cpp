@@ -107,7 +107,7 @@ void EntryExtractor::Admit() {
 void EntryExtractor::Prepare(PoolEntry& held, PatternMatches* matches,
                              PatternMatches* named_paths) const {
   // Patterns, rules, output names and every line take the name in UTF-8.
-  held.name_decoded = DecodeEntryName(held.entry, &held.name);
+  const bool decoded = DecodeEntryName(held.entry, &held.name);
   held.entry.name = held.name;
   if (setup_.entry_like_paths != nullptr) {
     for (std::size_t i = 0; i < setup_.entry_like_paths->size(); ++i) {
@@ -116,7 +116,12 @@ void EntryExtractor::Prepare(PoolEntry& held, PatternMatches* matches,
   }
   // Patterns are matched here, in archive order; the archive's counts hold their matches.
   held.left_out = setup_.filter != nullptr && !setup_.filter->Takes(held.entry.name, matches);
-  if (held.left_out || held.entry.name.empty()) return;
+  if (held.left_out) return;
+  // Judged here, once: a name that may not be written never has an output
+  // path, so no later entry waits for it.
+  held.verdict =
+      decoded ? CheckEntryName(held.entry.name, PlatformNameRules()) : NameVerdict::kNotUtf8;
+  if (held.verdict != NameVerdict::kSafe) return;
   held.output_name = OutputName(held.entry.name);
   held.directory = std::hash<std::string>{}(OutputDirectoryKey(held.output_name));
   held.path_hashes = PathConflicts::Hashes(held.output_name);
@@ -131,7 +136,7 @@ void EntryExtractor::EnterRead() {
     std::size_t held_bytes = held->name.size() + held->entry.name.size() + held->output_name.size();
     if (held->left_out) {
       held->taken = held->done = true;
-    } else if (!held->entry.name.empty()) {
+    } else if (!held->path_hashes.empty()) {
       held->after = paths_.Add(held->index, held->path_hashes);
       if (held->after != 0) order_.At(held->after).waited_on = true;
       held_bytes += PathConflicts::HeldBytes(held->path_hashes);
@@ -184,8 +189,7 @@ void EntryExtractor::WorkRun(EntryWork& worker, const std::vector<PoolEntry*>& r
   for (PoolEntry* held : run) {
     // Once the run stops, the rest are left undone, as those not taken are.
     if (stop_seen_.load(std::memory_order_relaxed)) return;
-    worker.Visit(held->entry, held->name_decoded, held->output_name, &held->transcript,
-                 &held->counts);
+    worker.Visit(held->entry, held->verdict, held->output_name, &held->transcript, &held->counts);
   }
 }
 
