@@ -1,5 +1,7 @@
 #include "pool/directory_cache.h"
 
+#include "names/output_key.h"
+
 namespace zarvok {
 namespace {
 
@@ -13,7 +15,9 @@ DirectoryCache::DirectoryCache(DiskInterface* disk, std::string root, std::size_
     : disk_(disk), root_(std::move(root)), capacity_(capacity == 0 ? 1 : capacity) {}
 
 std::shared_ptr<const HeldDirectory> DirectoryCache::Open(std::string_view relative) {
-  const std::string key(relative);
+  // Keyed as the pool compares paths: on Windows "S" and "s" are one folder,
+  // and two handles to it would let its entries go two ways at once.
+  const std::string key = OutputKey(relative);
   std::shared_ptr<Slot> slot;
   {
     MutexLock lock(mutex_);
