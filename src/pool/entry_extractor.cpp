@@ -10,7 +10,6 @@
 #include "names/entry_name.h"
 #include "names/entry_name_encoding.h"
 #include "names/name_pattern.h"
-#include "names/output_key.h"
 #include "platform/process.h"
 #include "pool/directory_cache.h"
 #include "words/entry_listing.h"
@@ -123,8 +122,9 @@ void EntryExtractor::Prepare(PoolEntry& held, PatternMatches* matches,
       decoded ? CheckEntryName(held.entry.name, PlatformNameRules()) : NameVerdict::kNotUtf8;
   if (held.verdict != NameVerdict::kSafe) return;
   held.output_name = OutputName(held.entry.name);
-  held.directory = std::hash<std::string>{}(OutputDirectoryKey(held.output_name));
+  // One pass over the name gives its path's hashes, its folder's among them.
   held.path_hashes = PathConflicts::Hashes(held.output_name);
+  held.directory = PathConflicts::Folder(held.path_hashes);
 }
 
 // Enters what was read, in archive order, while the window has room.
