@@ -133,7 +133,8 @@ void EntryExtractor::EnterRead() {
   while (!read_.empty() && !stopping_ && window_->HasRoom()) {
     std::unique_ptr<PoolEntry> held = std::move(read_.front());
     read_.pop_front();
-    std::size_t held_bytes = held->name.size() + held->entry.name.size() + held->output_name.size();
+    // The entry's name is a view of `name`: its bytes are held once.
+    std::size_t held_bytes = held->name.size() + held->output_name.size();
     if (held->left_out) {
       held->taken = held->done = true;
     } else if (!held->path_hashes.empty()) {

@@ -141,5 +141,37 @@ TEST(EntryPoolTest, AnUnsafeNameHoldsUpNoLaterEntryOfItsPath) {
   }
 }
 
+// Names are held once each, so that the window's bound is what it says: the
+// first entry is held until the last one lands, and the pool reads on while
+// the names it holds are under half of its 8 MiB. The names between them are
+// some 3.6 MB: counted twice, the last would never be read while the first
+// is held.
+TEST(EntryPoolTest, AnEntrysNameCountsOnceInTheWindow) {
+  constexpr int kLongNames = 60;
+  constexpr std::size_t kLongNameLength = 60000;
+  for (const unsigned jobs : {2U, 4U}) {
+    FakeDisk disk;
+    RecordingConsole console;
+    ZipWriter zip;
+    zip.Add("big/h.wav", testing::FilledSound(2, kLarge, 1));
+    for (int i = 0; i < kLongNames; ++i) {
+      zip.Add("../" + std::to_string(i) + std::string(kLongNameLength, 'a'),
+              testing::FilledSound(1, 10, 2));
+    }
+    zip.Add("last.wav", testing::FilledSound(1, 100, 3));
+    disk.inputs["a.iwd"] = zip.Finish();
+    disk.HoldFirstWrite("/out/big/h.wav", {"/out/last.wav"});
+
+    ExtractionSetup setup{"/out", &disk, &console};
+    setup.jobs = jobs;
+    const ArchiveResult result = ExtractArchive("a.iwd", setup);
+
+    EXPECT_EQ(result.counts.sound_files_written, 2U) << jobs;
+    EXPECT_EQ(result.counts.unsafe_names, static_cast<std::uint64_t>(kLongNames)) << jobs;
+    ASSERT_EQ(disk.commits.size(), 2U) << jobs;
+    EXPECT_EQ(disk.commits[0].first, "/out/last.wav") << jobs;
+  }
+}
+
 }  // namespace
 }  // namespace zarvok
