@@ -15,8 +15,8 @@ DirectoryCache::DirectoryCache(DiskInterface* disk, std::string root, std::size_
     : disk_(disk), root_(std::move(root)), capacity_(capacity == 0 ? 1 : capacity) {}
 
 std::shared_ptr<const HeldDirectory> DirectoryCache::Open(std::string_view relative) {
-  // Keyed as the pool compares paths: on Windows "S" and "s" are one folder,
-  // and two handles to it would let its entries go two ways at once.
+  // Keyed as the pool's queue and path conflicts compare paths: on Windows
+  // "S" and "s" are one folder, opened once as every other is.
   const std::string key = OutputKey(relative);
   std::shared_ptr<Slot> slot;
   {
