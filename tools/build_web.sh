@@ -20,6 +20,7 @@ sources=(
   src/extract/entry_bytes.cpp
   src/words/fault_words.cpp
   src/words/grouped_number.cpp
+  src/words/method_name.cpp
   src/names/name_pattern.cpp
   src/words/printable.cpp
   src/words/reporter.cpp

@@ -25,13 +25,13 @@ constexpr std::size_t kFirstBytes = 4096;
 
 }  // namespace
 
-void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::string_view output_name,
-                        LineSink* out, ExtractionCounts* counts) {
+void EntryWorker::Visit(const ArchiveEntry& entry, NameVerdict verdict,
+                        std::string_view output_name, LineSink* out, ExtractionCounts* counts) {
   out_ = out;
   counts_ = counts;
   if (entry.problem != EntryProblem::kNone) {
     if (const std::optional<ArchiveEntry> cut = CutSound(entry)) {
-      Visit(*cut, name_decoded, output_name, out, counts);
+      Visit(*cut, verdict, output_name, out, counts);
       return;
     }
     ReportProblem(entry);
@@ -94,11 +94,9 @@ void EntryWorker::Visit(const ArchiveEntry& entry, bool name_decoded, std::strin
     }
   }
   if (checking()) {
-    CheckEntry(entry, name_decoded, *bytes);
+    CheckEntry(entry, verdict, *bytes);
     return;
   }
-  const NameVerdict verdict =
-      name_decoded ? CheckEntryName(entry.name, PlatformNameRules()) : NameVerdict::kNotUtf8;
   if (verdict != NameVerdict::kSafe) {
     PassOver(entry, &counts_->unsafe_names, UnsafeNameWords(verdict));
     return;
@@ -173,14 +171,12 @@ ListedEntry EntryWorker::Listed(const ArchiveEntry& entry, const SoundLayout& la
 }
 
 // Every byte is read, sounds or not, and nothing is written.
-void EntryWorker::CheckEntry(const ArchiveEntry& entry, bool name_decoded, EntryBytes& bytes) {
+void EntryWorker::CheckEntry(const ArchiveEntry& entry, NameVerdict verdict, EntryBytes& bytes) {
   const EntryCheck check =
       CheckEntryBytes(bytes, entry.cut_off ? std::nullopt : std::optional(entry.crc32));
   std::vector<std::string> problems;
   if (check.sound) {
     ++counts_->sounds_tested;
-    const NameVerdict verdict =
-        name_decoded ? CheckEntryName(entry.name, PlatformNameRules()) : NameVerdict::kNotUtf8;
     if (verdict != NameVerdict::kSafe) {
       ++counts_->unsafe_names;
       problems.push_back(UnsafeNameWords(verdict));

@@ -33,7 +33,7 @@ class EntryWorker : public EntryWork {
               DirectoryCache* directories)
       : archive_path_(archive_path), setup_(setup), image_(image), directories_(directories) {}
 
-  void Visit(const ArchiveEntry& entry, bool name_decoded, std::string_view output_name,
+  void Visit(const ArchiveEntry& entry, NameVerdict verdict, std::string_view output_name,
              LineSink* out, ExtractionCounts* counts) override;
 
  private:
@@ -42,7 +42,7 @@ class EntryWorker : public EntryWork {
   // what there is of it. Nothing for any other entry with a problem.
   std::optional<ArchiveEntry> CutSound(const ArchiveEntry& entry);
   void ListSound(const ArchiveEntry& entry, EntryBytes& bytes);
-  void CheckEntry(const ArchiveEntry& entry, bool name_decoded, EntryBytes& bytes);
+  void CheckEntry(const ArchiveEntry& entry, NameVerdict verdict, EntryBytes& bytes);
   void WriteSound(const ArchiveEntry& entry, std::string_view output_name, EntryBytes& bytes);
   void ReportCrc(const ArchiveEntry& entry, std::uint32_t crc);
   void ReportProblem(const ArchiveEntry& entry);

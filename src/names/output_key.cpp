@@ -36,12 +36,6 @@ std::string OutputKey(std::string_view output_name) {
   return key;
 }
 
-std::string OutputDirectoryKey(std::string_view output_name) {
-  std::size_t last = output_name.size();
-  while (last > 0 && !IsNameSeparator(output_name[last - 1])) --last;
-  return Components(output_name.substr(0, last));
-}
-
 bool HasShortNameShape(std::string_view output_name) {
   std::size_t last = output_name.size();
   while (last > 0 && !IsNameSeparator(output_name[last - 1])) --last;

@@ -13,10 +13,6 @@ namespace zarvok {
 // names with equal keys are one file.
 std::string OutputKey(std::string_view output_name);
 
-// The same for the directory that holds the file: "" for the root itself,
-// else the directory's components, each followed by '/'.
-std::string OutputDirectoryKey(std::string_view output_name);
-
 // True when the last component of `output_name` has the shape of a short
 // (8.3) name: one to eight characters with a '~' among them, then at most
 // one dot and up to three more. On Windows such a name may reach another

@@ -1,5 +1,7 @@
 #include "pool/directory_cache.h"
 
+#include "names/output_key.h"
+
 namespace zarvok {
 namespace {
 
@@ -13,7 +15,9 @@ DirectoryCache::DirectoryCache(DiskInterface* disk, std::string root, std::size_
     : disk_(disk), root_(std::move(root)), capacity_(capacity == 0 ? 1 : capacity) {}
 
 std::shared_ptr<const HeldDirectory> DirectoryCache::Open(std::string_view relative) {
-  const std::string key(relative);
+  // Keyed as the pool's queue and path conflicts compare paths: on Windows
+  // "S" and "s" are one folder, opened once as every other is.
+  const std::string key = OutputKey(relative);
   std::shared_ptr<Slot> slot;
   {
     MutexLock lock(mutex_);

@@ -42,7 +42,8 @@ class DirectoryCache {
   // The directory `relative` ('/' between its pieces, "" for the root), held
   // for as long as the caller keeps the pointer. It is opened through
   // DiskInterface::OpenDirectory the first time it is asked for; the same
-  // directory asked for again gets the same handle, from any thread (one that
+  // directory asked for again, in any spelling of one OutputKey (on Windows
+  // in any case), gets the same handle, from any thread (one that
   // asks while another opens it waits for that opening). A chain that failed
   // gives the same failure to every later request in the run.
   std::shared_ptr<const HeldDirectory> Open(std::string_view relative);

@@ -10,7 +10,6 @@
 #include "names/entry_name.h"
 #include "names/entry_name_encoding.h"
 #include "names/name_pattern.h"
-#include "names/output_key.h"
 #include "pool/directory_cache.h"
 #include "words/entry_listing.h"
 #include "zip/entry_source.h"
@@ -106,7 +105,7 @@ void EntryExtractor::Admit() {
 void EntryExtractor::Prepare(PoolEntry& held, PatternMatches* matches,
                              PatternMatches* named_paths) const {
   // Patterns, rules, output names and every line take the name in UTF-8.
-  held.name_decoded = DecodeEntryName(held.entry, &held.name);
+  const bool decoded = DecodeEntryName(held.entry, &held.name);
   held.entry.name = held.name;
   if (setup_.entry_like_paths != nullptr) {
     for (std::size_t i = 0; i < setup_.entry_like_paths->size(); ++i) {
@@ -115,10 +114,16 @@ void EntryExtractor::Prepare(PoolEntry& held, PatternMatches* matches,
   }
   // Patterns are matched here, in archive order; the archive's counts hold their matches.
   held.left_out = setup_.filter != nullptr && !setup_.filter->Takes(held.entry.name, matches);
-  if (held.left_out || held.entry.name.empty()) return;
+  if (held.left_out) return;
+  // Judged here, once: a name that may not be written never has an output
+  // path, so no later entry waits for it.
+  held.verdict =
+      decoded ? CheckEntryName(held.entry.name, PlatformNameRules()) : NameVerdict::kNotUtf8;
+  if (held.verdict != NameVerdict::kSafe) return;
   held.output_name = OutputName(held.entry.name);
-  held.directory = std::hash<std::string>{}(OutputDirectoryKey(held.output_name));
+  // One pass over the name gives its path's hashes, its folder's among them.
   held.path_hashes = PathConflicts::Hashes(held.output_name);
+  held.directory = PathConflicts::Folder(held.path_hashes);
 }
 
 // Enters what was read, in archive order, while the window has room.
@@ -127,10 +132,11 @@ void EntryExtractor::EnterRead() {
   while (!read_.empty() && !stopping_ && window_->HasRoom()) {
     std::unique_ptr<PoolEntry> held = std::move(read_.front());
     read_.pop_front();
-    std::size_t held_bytes = held->name.size() + held->entry.name.size() + held->output_name.size();
+    // The entry's name is a view of `name`: its bytes are held once.
+    std::size_t held_bytes = held->name.size() + held->output_name.size();
     if (held->left_out) {
       held->taken = held->done = true;
-    } else if (!held->entry.name.empty()) {
+    } else if (!held->path_hashes.empty()) {
       held->after = paths_.Add(held->index, held->path_hashes);
       if (held->after != 0) order_.At(held->after).waited_on = true;
       held_bytes += PathConflicts::HeldBytes(held->path_hashes);
@@ -183,8 +189,7 @@ void EntryExtractor::WorkRun(EntryWork& worker, const std::vector<PoolEntry*>& r
   for (PoolEntry* held : run) {
     // Once the run stops, the rest are left undone, as those not taken are.
     if (stop_seen_.load(std::memory_order_relaxed)) return;
-    worker.Visit(held->entry, held->name_decoded, held->output_name, &held->transcript,
-                 &held->counts);
+    worker.Visit(held->entry, held->verdict, held->output_name, &held->transcript, &held->counts);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "names/entry_name.h"
 #include "platform/line_sink.h"
 #include "words/extraction_counts.h"
 #include "zip/archive_entry.h"
@@ -21,10 +22,11 @@ class EntryWork {
   virtual ~EntryWork() = default;
 
   // Does the entry's work; its lines go to `out`, its counts are added to
-  // `counts`. The entry's name is in UTF-8; `name_decoded` false when the
-  // archive's bytes were flagged UTF-8 and are not (the name shows them
-  // escaped). `output_name` is OutputName(entry.name), made once by the pool.
-  virtual void Visit(const ArchiveEntry& entry, bool name_decoded, std::string_view output_name,
+  // `counts`. The entry's name is in UTF-8, or its bytes escaped when they
+  // were flagged UTF-8 and are not; `verdict` is the pool's judgement of the
+  // name (kNotUtf8 for those). `output_name` is OutputName(entry.name), made
+  // once by the pool, and only for a safe name: empty for any other.
+  virtual void Visit(const ArchiveEntry& entry, NameVerdict verdict, std::string_view output_name,
                      LineSink* out, ExtractionCounts* counts) = 0;
 };
 

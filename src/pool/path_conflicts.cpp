@@ -64,6 +64,12 @@ std::vector<std::size_t> PathConflicts::Hashes(std::string_view output_name) {
   return hashes;
 }
 
+std::size_t PathConflicts::Folder(const std::vector<std::size_t>& hashes) {
+  const std::size_t directories_end = hashes.size() - (EndsWithShortNameMark(hashes) ? 1 : 0);
+  return directories_end >= 2 ? hashes[directories_end - 1]
+                              : static_cast<std::size_t>(kOffsetBasis);
+}
+
 std::size_t PathConflicts::Add(std::size_t index, const std::vector<std::size_t>& hashes) {
   const std::size_t file = hashes.front();
   const bool short_name = EndsWithShortNameMark(hashes);

@@ -25,6 +25,11 @@ class PathConflicts {
   // to Remove.
   static std::vector<std::size_t> Hashes(std::string_view output_name);
 
+  // The hash that `hashes` know their file's folder by, the root's for a
+  // file there or for no hashes at all: two files of one folder, as
+  // OutputKey spells it, have the same, which WorkQueue numbers folders by.
+  static std::size_t Folder(const std::vector<std::size_t>& hashes);
+
   // What an entry's `hashes` hold here and on the entry, in bytes.
   static std::size_t HeldBytes(const std::vector<std::size_t>& hashes) {
     return hashes.size() * 3 * sizeof(std::size_t);

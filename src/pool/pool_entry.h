@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "names/entry_name.h"
 #include "pool/memory_window.h"
 #include "words/extraction_counts.h"
 #include "words/transcript.h"
@@ -24,14 +25,16 @@ struct PoolEntry {
   std::size_t index = 0;  // in archive order, from 1
   ArchiveEntry entry;     // its name is `name`
   std::string name;       // in UTF-8, or the stored bytes escaped when not decoded
-  bool name_decoded = true;
-  std::string output_name;    // the file's path below the output root, when it has a name
+  // Whether its name may be written under the output root, judged once as
+  // it is read; an unsafe name gets no output name, directory or hashes.
+  NameVerdict verdict = NameVerdict::kSafe;
+  std::string output_name;    // the file's path below the output root, when its name is safe
   std::size_t directory = 0;  // where its file would go, as WorkQueue numbers it
   std::size_t after = 0;      // an earlier entry whose lines must be out before this starts, or 0
   WindowShare share;          // what it counts for in the memory window
   bool left_out = false;      // the patterns leave it out
   // PathConflicts::Hashes of its output name, held there from Add to Remove;
-  // empty when it was not added (no name, or left out).
+  // empty when it was not added (left out, or its name is not safe).
   std::vector<std::size_t> path_hashes;
 
   bool taken = false;

@@ -9,6 +9,8 @@
 #include "wave/adpcm_decoder.h"
 #include "wave/channel_profile.h"
 #include "words/grouped_number.h"
+#include "words/hex_digits.h"
+#include "words/method_name.h"
 #include "words/printable.h"
 #include "zip/zip_format.h"
 
@@ -16,12 +18,6 @@ namespace zarvok {
 namespace {
 
 constexpr char kNone[] = "-";
-
-std::string MethodName(std::uint16_t method) {
-  if (method == zip::kMethodStored) return "stored";
-  if (method == zip::kMethodDeflate) return "deflate";
-  return std::to_string(method);
-}
 
 // The date and time of a wall clock; none for what the clock does not show.
 std::optional<std::string> DateText(const std::optional<WallClock>& clock) {
@@ -287,7 +283,6 @@ std::string HoursText(double seconds) {
 }
 
 std::string JsonString(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   const bool valid = IsValidUtf8(text);
   std::string json = "\"";
   for (const char c : text) {
@@ -301,12 +296,10 @@ std::string JsonString(std::string_view text) {
       json += "\\t";
     } else if (byte < 0x20 || byte == 0x7F) {
       json += "\\u00";
-      json += kDigits[byte >> 4];
-      json += kDigits[byte & 0xFU];
+      AppendHex(byte, 2, &json);
     } else if (byte >= 0x80 && !valid) {
       json += "\\\\x";
-      json += kDigits[byte >> 4];
-      json += kDigits[byte & 0xFU];
+      AppendHex(byte, 2, &json);
     } else {
       json += c;
     }

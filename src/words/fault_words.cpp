@@ -1,33 +1,15 @@
 #include "words/fault_words.h"
 
 #include "util/path.h"
+#include "words/hex_digits.h"
+#include "words/method_name.h"
 
 namespace zarvok {
 namespace {
 
 std::string Hex32(std::uint32_t value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text(8, '0');
-  for (int i = 7; i >= 0; --i, value >>= 4) {
-    text[static_cast<std::size_t>(i)] = kDigits[value & 0xFU];
-  }
-  return text;
-}
-
-// "12 (bzip2)": the number, and the name of the methods that ZIP tools write.
-std::string MethodName(std::uint16_t method) {
-  struct KnownMethod {
-    std::uint16_t number;
-    const char* name;
-  };
-  static constexpr KnownMethod kKnown[] = {
-      {12, "bzip2"}, {14, "LZMA"}, {93, "Zstandard"},
-      {95, "xz"},    {98, "PPMd"}, {99, "AES encryption"},
-  };
-  std::string text = std::to_string(method);
-  for (const KnownMethod& known : kKnown) {
-    if (known.number == method) text += std::string(" (") + known.name + ")";
-  }
+  std::string text;
+  AppendHex(value, 8, &text);
   return text;
 }
 
@@ -133,7 +115,7 @@ std::string EntryProblemWords(const ArchiveEntry& entry) {
 std::string EncryptedWords() { return std::string(ProblemWords(EntryProblem::kEncrypted)); }
 
 std::string UnsupportedMethodWords(std::uint16_t method) {
-  return "compression method " + MethodName(method) + " is not supported";
+  return "compression method " + MethodNameAndMaker(method) + " is not supported";
 }
 
 std::string ImpossibleSizeWords(std::uint64_t claimed, std::uint64_t compressed) {

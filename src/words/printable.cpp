@@ -2,6 +2,7 @@
 
 #include "util/path.h"
 #include "util/utf8.h"
+#include "words/hex_digits.h"
 
 namespace zarvok {
 namespace {
@@ -17,10 +18,8 @@ constexpr unsigned char kLastC1Trail = 0x9F;
 bool IsControl(unsigned char c) { return c < kFirstPrintable || c == kDelete; }
 
 void AppendByteEscape(unsigned char c, std::string* shown) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   *shown += "\\x";
-  *shown += kDigits[c >> 4];
-  *shown += kDigits[c & 0xF];
+  AppendHex(c, 2, shown);
 }
 
 }  // namespace

@@ -26,17 +26,13 @@ TEST(OutputKeyTest, SpellingsOfOnePathShareAKey) {
   for (const Case& c : cases) {
     const bool same = c.same_everywhere || kWindowsFileNames;
     EXPECT_EQ(OutputKey(c.a) == OutputKey(c.b), same) << c.a << " / " << c.b;
-    EXPECT_EQ(OutputDirectoryKey(c.a) == OutputDirectoryKey(c.b), same) << c.a << " / " << c.b;
   }
 }
 
-TEST(OutputKeyTest, DirectoryKeyIsTheFilesLevels) {
-  EXPECT_EQ(OutputDirectoryKey("x.wav"), "");
-  EXPECT_EQ(OutputDirectoryKey("./x.wav"), "");
-  EXPECT_EQ(OutputDirectoryKey("s/v/y.wav"), "s/v/");
+TEST(OutputKeyTest, KeyIsTheLevelsJoinedBySlashes) {
+  EXPECT_EQ(OutputKey("x.wav"), "x.wav");
+  EXPECT_EQ(OutputKey("./s//v/"), "s/v");
   EXPECT_EQ(OutputKey("s/v"), "s/v");
-  // A file's key is the directory key of the entries below a directory of its name.
-  EXPECT_EQ(OutputKey("s/v") + "/", OutputDirectoryKey("s/v/y.wav"));
   EXPECT_NE(OutputKey("a/b.wav"), OutputKey("a.b/wav"));
 }
 

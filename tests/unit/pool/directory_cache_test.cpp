@@ -14,6 +14,7 @@
 
 #include "support/fake_disk.h"
 #include "support/files.h"
+#include "util/path.h"
 
 namespace zarvok {
 namespace {
@@ -34,6 +35,19 @@ TEST(DirectoryCacheTest, EachDirectoryIsOpenedOnceAndItsHandleReused) {
   ASSERT_TRUE(first->directory);
   EXPECT_EQ(disk.opened_directories, (Strings{"sound/a", "sound/b"}));
   EXPECT_TRUE(disk.closed_directories.empty());
+}
+
+// One directory in the spellings that reach it is one handle: on Windows
+// "S" and "s" too, as the pool's queue and path conflicts take them.
+TEST(DirectoryCacheTest, SpellingsOfOneDirectoryShareOneHandle) {
+  FakeDisk disk;
+  DirectoryCache cache(&disk, "/out");
+  const std::shared_ptr<const HeldDirectory> first = cache.Open("S/a");
+  EXPECT_EQ(cache.Open("S/./a").get(), first.get());
+  EXPECT_EQ(cache.Open("S//a").get(), first.get());
+  const std::shared_ptr<const HeldDirectory> folded = cache.Open("s/A");
+  EXPECT_EQ(folded.get() == first.get(), kWindowsFileNames);
+  EXPECT_EQ(disk.opened_directories, kWindowsFileNames ? Strings{"S/a"} : (Strings{"S/a", "s/A"}));
 }
 
 TEST(DirectoryCacheTest, TheLeastRecentlyUsedBeyondTheBoundIsClosedUnlessHeld) {

@@ -2,9 +2,11 @@
 // first of two large entries of one output name stops in its first write
 // until some other file lands, and whatever the free workers do meanwhile,
 // the later entry's file must be the one left; and a worker held in one
-// directory keeps that directory's entries that stand between another's.
+// directory keeps that directory's entries that stand between another's; and
+// an entry whose name may not be written holds up no later one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -99,6 +101,75 @@ TEST(EntryPoolTest, AWorkerTakesTheEntriesOfItsDirectoryWhereverTheyStand) {
       EXPECT_EQ(of_a[static_cast<std::size_t>(i)], "/out/a/" + std::to_string(i) + ".wav") << jobs;
     }
     EXPECT_EQ(disk.commits[kEach].first, "/out/a/0.wav") << jobs;
+  }
+}
+
+// An unsafe name whose path would hold a later safe entry's file as a
+// directory: it is passed over, and the later one need not wait for its line.
+// The first entry is held until either a.wav or z/z.wav lands; had a.wav to
+// wait for the unsafe entry's line, which follows the held one's, z/z.wav
+// would release the hold and a.wav would land after the held file.
+TEST(EntryPoolTest, AnUnsafeNameHoldsUpNoLaterEntryOfItsPath) {
+  for (const unsigned jobs : {2U, 4U}) {
+    FakeDisk disk;
+    RecordingConsole console;
+    ZipWriter zip;
+    zip.Add("big/h.wav", testing::FilledSound(2, kLarge, 1));
+    zip.Add("a.wav/../../b.wav", testing::FilledSound(1, 100, 2));
+    zip.Add("a.wav", testing::FilledSound(1, 100, 3));
+    zip.Add("z/z.wav", testing::FilledSound(1, 100, 4));
+    disk.inputs["a.iwd"] = zip.Finish();
+    disk.HoldFirstWrite("/out/big/h.wav", {"/out/a.wav", "/out/z/z.wav"});
+
+    ExtractionSetup setup{"/out", &disk, &console};
+    setup.jobs = jobs;
+    const ArchiveResult result = ExtractArchive("a.iwd", setup);
+
+    EXPECT_EQ(result.counts.sound_files_written, 3U) << jobs;
+    EXPECT_EQ(result.counts.unsafe_names, 1U) << jobs;
+    EXPECT_EQ(console.reports,
+              std::vector<std::string>{"zarvok: a.iwd: a.wav/../../b.wav: unsafe name (parent "
+                                       "directory); passed over"})
+        << jobs;
+    std::vector<std::string> committed;
+    for (const auto& commit : disk.commits) committed.push_back(commit.first);
+    const auto at = [&committed](const std::string& path) {
+      return std::find(committed.begin(), committed.end(), path) - committed.begin();
+    };
+    ASSERT_EQ(committed.size(), 3U) << jobs;
+    EXPECT_LT(at("/out/a.wav"), at("/out/big/h.wav")) << jobs;
+  }
+}
+
+// Names are held once each, so that the window's bound is what it says: the
+// first entry is held until the last one lands, and the pool reads on while
+// the names it holds are under half of its 8 MiB. The names between them are
+// some 3.6 MB: counted twice, the last would never be read while the first
+// is held.
+TEST(EntryPoolTest, AnEntrysNameCountsOnceInTheWindow) {
+  constexpr int kLongNames = 60;
+  constexpr std::size_t kLongNameLength = 60000;
+  for (const unsigned jobs : {2U, 4U}) {
+    FakeDisk disk;
+    RecordingConsole console;
+    ZipWriter zip;
+    zip.Add("big/h.wav", testing::FilledSound(2, kLarge, 1));
+    for (int i = 0; i < kLongNames; ++i) {
+      zip.Add("../" + std::to_string(i) + std::string(kLongNameLength, 'a'),
+              testing::FilledSound(1, 10, 2));
+    }
+    zip.Add("last.wav", testing::FilledSound(1, 100, 3));
+    disk.inputs["a.iwd"] = zip.Finish();
+    disk.HoldFirstWrite("/out/big/h.wav", {"/out/last.wav"});
+
+    ExtractionSetup setup{"/out", &disk, &console};
+    setup.jobs = jobs;
+    const ArchiveResult result = ExtractArchive("a.iwd", setup);
+
+    EXPECT_EQ(result.counts.sound_files_written, 2U) << jobs;
+    EXPECT_EQ(result.counts.unsafe_names, static_cast<std::uint64_t>(kLongNames)) << jobs;
+    ASSERT_EQ(disk.commits.size(), 2U) << jobs;
+    EXPECT_EQ(disk.commits[0].first, "/out/last.wav") << jobs;
   }
 }
 

@@ -47,6 +47,42 @@ TEST(PathConflictsTest, ALaterEntryWaitsForTheLatestEarlierOneItsPathMeets) {
   }
 }
 
+// The folder's hash, which WorkQueue numbers folders by, is one for the
+// files of one folder however it is spelled, and only for them; the root's
+// for a file there and for an entry that has no hashes.
+TEST(PathConflictsTest, FilesOfOneFolderShareItsHash) {
+  enum class Same { kEverywhere, kOnWindows, kNever };
+  const struct {
+    const char* a;
+    const char* b;
+    Same same;
+  } cases[] = {
+      {"a/x.wav", "a/y.wav", Same::kEverywhere},
+      {"a/./x.wav", "a//y.wav", Same::kEverywhere},
+      {"./x.wav", "y.wav", Same::kEverywhere},
+      {"sound//x/y.wav", "sound/x/z.wav", Same::kEverywhere},
+      {"s/LONG~1.WAV", "s/x.wav", Same::kEverywhere},
+      {"LONG~1", "x.wav", Same::kEverywhere},
+      {"Sound/x.wav", "sound/y.wav", Same::kOnWindows},
+      {"sound\\x.wav", "sound/y.wav", Same::kOnWindows},
+      {"Été/x.wav", "été/y.wav", Same::kOnWindows},
+      {"a/x.wav", "b/x.wav", Same::kNever},
+      {"s/v/y.wav", "s/y.wav", Same::kNever},
+      {"s/v", "s/v/y.wav", Same::kNever},
+      {"x.wav", "a/x.wav", Same::kNever},
+      {"a.b/wav", "a/b.wav", Same::kNever},
+  };
+  for (const auto& c : cases) {
+    const bool same =
+        c.same == Same::kEverywhere || (c.same == Same::kOnWindows && kWindowsFileNames);
+    EXPECT_EQ(PathConflicts::Folder(PathConflicts::Hashes(c.a)) ==
+                  PathConflicts::Folder(PathConflicts::Hashes(c.b)),
+              same)
+        << c.a << " / " << c.b;
+  }
+  EXPECT_EQ(PathConflicts::Folder({}), PathConflicts::Folder(PathConflicts::Hashes("x.wav")));
+}
+
 // On Windows names that differ in case or in '\\' are one path.
 TEST(PathConflictsTest, PathsCompareAsThePlatformComparesThem) {
   PathConflicts paths;

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "names/entry_name_encoding.h"
 #include "util/utf8.h"
+#include "words/entry_listing.h"
+#include "words/fault_words.h"
+#include "words/hex_digits.h"
 
 namespace zarvok {
 namespace {
@@ -44,6 +48,31 @@ TEST(PrintableTest, EveryEscapeReadsBackAsOneNameOnly) {
     EXPECT_EQ(shown, c.shown) << c.text;
     EXPECT_TRUE(IsValidUtf8(shown)) << shown;
   }
+}
+
+// Bytes and checksums show in lower case with every digit, wherever they show.
+TEST(PrintableTest, HexadecimalIsLowerCaseAndPaddedInEveryLine) {
+  const struct {
+    std::uint32_t value;
+    int digits;
+    const char* shown;
+  } cases[] = {
+      {0x0, 2, "00"},
+      {0x1b, 2, "1b"},
+      {0xff, 2, "ff"},
+      {0xa, 8, "0000000a"},
+      {0xdeadbeef, 8, "deadbeef"},
+      {0xffffffff, 8, "ffffffff"},
+  };
+  for (const auto& c : cases) {
+    std::string shown = "x";
+    AppendHex(c.value, c.digits, &shown);
+    EXPECT_EQ(shown, std::string("x") + c.shown) << c.shown;
+  }
+  EXPECT_EQ(CrcMismatchWords(0xDEADBEEF, 0xA),
+            "CRC-32 mismatch (recorded deadbeef, computed 0000000a)");
+  EXPECT_EQ(Printable("\xfe\x1f"), "\\xfe\\x1f");
+  EXPECT_EQ(JsonString("\x1f\xfe"), "\"\\u001f\\\\xfe\"");
 }
 
 }  // namespace
