@@ -190,16 +190,18 @@ std::string UnfitSampleRateWords(std::uint32_t sample_rate) {
          " does not fit a 16-bit PCM header; the samples are written all the same";
 }
 
-std::string WriteFailureWords(std::string_view path, const DiskStatus& status) {
-  if (status.link_in_the_way) return std::string(path) + " is a symbolic link; passed over";
-  return "cannot write " + std::string(path) + ": " + status.error;
+std::string WriteFailureWords(std::string_view path, const Status& status) {
+  if (status.kind() == Status::Kind::kLink) {
+    return std::string(path) + " is a symbolic link; passed over";
+  }
+  return "cannot write " + std::string(path) + ": " + status.reason();
 }
 
 std::string DirectoryFailureWords(std::string_view path, std::string_view level,
-                                  const DiskStatus& status) {
-  if (status.link_in_the_way) return WriteFailureWords(level, status);
+                                  const Status& status) {
+  if (status.kind() == Status::Kind::kLink) return WriteFailureWords(level, status);
   return "cannot write " + std::string(path) + ": cannot create " + std::string(level) + ": " +
-         status.error;
+         status.reason();
 }
 
 }  // namespace zarvok
