@@ -359,7 +359,7 @@ int main(int argc, char** argv) {
     if (!made.ok()) {
       Reporter(console, {})
           .Report("cannot create the output directory " + *line.output_directory + ": " +
-                  made.reason());
+                  ReasonWords(made));
       ExitWith(console, kExitStatusCannotCreate);
     }
     setup.output_root = *line.output_directory;

@@ -101,7 +101,7 @@ ConvertCounts ConvertFiles(const std::vector<ConvertInput>& inputs, const Conver
                        : disk.LoadFileBeginningWith(path, marker, &status);
     if (!input_image) {
       ++counts.failed;
-      reporter.Report(CannotReadWords(status.reason()));
+      reporter.Report(CannotReadWords(ReasonWords(status)));
       continue;
     }
     // Standard output needs no name; standard input gives none.

@@ -56,7 +56,7 @@ ArchiveResult ExtractArchive(const std::string& path, const ExtractionSetup& set
           ? setup.load_standard_input(ZipSignature(), &status)
           : setup.disk->LoadFileBeginningWith(path, ZipSignature(), &status);
   if (!image) {
-    Reporter(console, shown).Report(WithHint(CannotOpenWords(status.reason()), setup));
+    Reporter(console, shown).Report(WithHint(CannotOpenWords(ReasonWords(status)), setup));
     console.Message(WithPath(kCannotOpenMessage, shown), kCannotOpenCaption,
                     MessageStyle::kWarning);
     result.outcome = ArchiveOutcome::kCannotOpen;

@@ -25,12 +25,14 @@ class Status {
 
   static Status Ok() { return Status(); }
   static Status Failed(std::string reason) { return Status(Kind::kFailed, std::move(reason)); }
-  static Status Link() { return Status(Kind::kLink, "is a symbolic link"); }
-  static Status BeingRead() { return Status(Kind::kBeingRead, "it is a file being read"); }
+  // These two carry no reason of the system's: the words name the kind.
+  static Status Link() { return Status(Kind::kLink, {}); }
+  static Status BeingRead() { return Status(Kind::kBeingRead, {}); }
 
   bool ok() const { return kind_ == Kind::kOk; }
   Kind kind() const { return kind_; }
-  // The reason as the system gave it; empty when ok.
+  // The reason as the system gave it; empty unless kFailed. Lines name a
+  // status through the words (ReasonWords), never through this alone.
   const std::string& reason() const { return reason_; }
 
  private:

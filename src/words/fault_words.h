@@ -47,6 +47,10 @@ std::string BadPredictorWords(const AdpcmFault& fault, std::uint64_t more_blocks
 std::string ShortLastBlockWords(std::uint64_t last_block, std::uint64_t block_header);
 std::string UnfitSampleRateWords(std::uint32_t sample_rate);
 
+// Why an operation failed, in the words of a line: the system's reason, or
+// what the kind of failure says.
+std::string ReasonWords(const Status& status);
+
 // A file or a directory that could not be written or made.
 std::string WriteFailureWords(std::string_view path, const Status& status);
 std::string DirectoryFailureWords(std::string_view path, std::string_view level,
