@@ -265,9 +265,9 @@ std::string Destination(const ExtractionSetup& setup, bool to_stdout) {
 }
 
 // "-": a terminal holds no archive, and a run never waits for one to be typed.
-std::unique_ptr<FileImage> LoadPipedInput(ByteSpan signature, DiskStatus* status) {
+std::unique_ptr<FileImage> LoadPipedInput(ByteSpan signature, Status* status) {
   if (StandardInputIsTerminal()) {
-    *status = DiskStatus::Failed("it is a terminal, with nothing piped in");
+    *status = Status::Failed("it is a terminal, with nothing piped in");
     return nullptr;
   }
   return LoadStandardInput(signature, status);
@@ -356,11 +356,11 @@ int main(int argc, char** argv) {
     setup.files_in_archive_order = true;
   }
   if (line.output_directory && line.mode != RunMode::kList && line.mode != RunMode::kTest) {
-    DiskStatus made = MakeOutputDirectory(*line.output_directory, *setup.disk);
-    if (!made.ok) {
+    Status made = MakeOutputDirectory(*line.output_directory, *setup.disk);
+    if (!made.ok()) {
       Reporter(console, {})
           .Report("cannot create the output directory " + *line.output_directory + ": " +
-                  made.error);
+                  ReasonWords(made));
       ExitWith(console, kExitStatusCannotCreate);
     }
     setup.output_root = *line.output_directory;

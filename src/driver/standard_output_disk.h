@@ -19,14 +19,14 @@ class StandardOutputDisk : public DiskInterface {
  public:
   explicit StandardOutputDisk(DiskInterface& disk) : disk_(disk) {}
 
-  std::unique_ptr<FileImage> LoadFile(const std::string& path, DiskStatus* status) override {
+  std::unique_ptr<FileImage> LoadFile(const std::string& path, Status* status) override {
     return disk_.LoadFile(path, status);
   }
-  DiskStatus MakeDirectory(const std::string&) override { return DiskStatus::Ok(); }
+  Status MakeDirectory(const std::string&) override { return Status::Ok(); }
   bool IsDirectory(const std::string& path) override { return disk_.IsDirectory(path); }
   void Protect(const std::string& path) override { disk_.Protect(path); }
   std::unique_ptr<OutputDirectory> OpenDirectory(const std::string& root, std::string_view relative,
-                                                 DiskStatus* status,
+                                                 Status* status,
                                                  std::string* failed_level) override;
 
  private:

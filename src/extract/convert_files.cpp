@@ -25,12 +25,12 @@ class OutputDirectories {
 
   // The directory `relative` below `root`, made where missing; nullptr with
   // `status` and `failed_level` set when it cannot be had.
-  OutputDirectory* Open(const std::string& root, std::string_view relative, DiskStatus* status,
+  OutputDirectory* Open(const std::string& root, std::string_view relative, Status* status,
                         std::string* failed_level) {
     if (!directory_ || root != root_ || relative != relative_) {
       root_ = root;
       relative_ = relative;
-      opened_ = DiskStatus();
+      opened_ = Status();
       failed_level_.clear();
       directory_ = disk_.OpenDirectory(root_, relative_, &opened_, &failed_level_);
     }
@@ -43,7 +43,7 @@ class OutputDirectories {
   DiskInterface& disk_;
   std::string root_;
   std::string relative_;
-  DiskStatus opened_;
+  Status opened_;
   std::string failed_level_;
   std::unique_ptr<OutputDirectory> directory_;
 };
@@ -92,7 +92,7 @@ ConvertCounts ConvertFiles(const std::vector<ConvertInput>& inputs, const Conver
     const std::string& path = input.path;
     const bool standard_input = path == kStandardInputPath && setup.load_standard_input != nullptr;
     const Reporter reporter(console, ShownArchivePath(path));
-    DiskStatus status;
+    Status status;
     // One input at a time: each is released once it is converted. A stream
     // without the marker is read no further than its first bytes.
     const ByteSpan marker(&kSoundMarker, 1);
@@ -101,7 +101,7 @@ ConvertCounts ConvertFiles(const std::vector<ConvertInput>& inputs, const Conver
                        : disk.LoadFileBeginningWith(path, marker, &status);
     if (!input_image) {
       ++counts.failed;
-      reporter.Report(CannotReadWords(status.error));
+      reporter.Report(CannotReadWords(ReasonWords(status)));
       continue;
     }
     // Standard output needs no name; standard input gives none.
@@ -120,7 +120,7 @@ ConvertCounts ConvertFiles(const std::vector<ConvertInput>& inputs, const Conver
     }
     Destination destination = DestinationOf(input, name, setup);
     if (!setup.in_place) destination.advice = advice;
-    DiskStatus opened;
+    Status opened;
     std::string failed_level;
     OutputDirectory* directory = directories.Open(
         destination.root, EntryDirectory(destination.relative), &opened, &failed_level);

@@ -33,8 +33,7 @@ struct ConvertSetup {
   // modification time.
   ExistingFile existing = ExistingFile::kReplace;
   // Reads the entry that the path "-" stands for; none takes "-" as a file.
-  std::unique_ptr<FileImage> (*load_standard_input)(ByteSpan signature,
-                                                    DiskStatus* status) = nullptr;
+  std::unique_ptr<FileImage> (*load_standard_input)(ByteSpan signature, Status* status) = nullptr;
 };
 
 // One input: its path, and the path below the output root that it is

@@ -11,11 +11,11 @@ namespace zarvok {
 // Makes each level of `relative` (pieces between separators) below `base`, which
 // must exist; stops at the first level that cannot be made and gives its
 // status, and its path in `failed_level` when given.
-DiskStatus MakeDirectoryChain(DiskInterface& disk, std::string_view base, std::string_view relative,
-                              std::string* failed_level = nullptr);
+Status MakeDirectoryChain(DiskInterface& disk, std::string_view base, std::string_view relative,
+                          std::string* failed_level = nullptr);
 
 // Makes the directory `path` with every missing parent; fails unless a
 // directory stands there afterwards.
-DiskStatus MakeOutputDirectory(std::string_view path, DiskInterface& disk);
+Status MakeOutputDirectory(std::string_view path, DiskInterface& disk);
 
 }  // namespace zarvok

@@ -49,14 +49,14 @@ ArchiveResult ExtractArchive(const std::string& path, const ExtractionSetup& set
   ArchiveResult result;
   Console& console = *setup.console;
   const std::string_view shown = ShownArchivePath(path);
-  DiskStatus status;
+  Status status;
   // A stream that is no ZIP archive is read no further than its first bytes.
   std::unique_ptr<FileImage> image =
       path == kStandardInputPath && setup.load_standard_input != nullptr
           ? setup.load_standard_input(ZipSignature(), &status)
           : setup.disk->LoadFileBeginningWith(path, ZipSignature(), &status);
   if (!image) {
-    Reporter(console, shown).Report(WithHint(CannotOpenWords(status.error), setup));
+    Reporter(console, shown).Report(WithHint(CannotOpenWords(ReasonWords(status)), setup));
     console.Message(WithPath(kCannotOpenMessage, shown), kCannotOpenCaption,
                     MessageStyle::kWarning);
     result.outcome = ArchiveOutcome::kCannotOpen;

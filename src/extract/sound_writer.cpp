@@ -25,7 +25,7 @@ class FileAudioOutput : public AudioOutput {
 
   bool Write(std::span<const ByteSpan> pieces) override {
     status_ = file_->Append(pieces);
-    return status_.ok;
+    return status_.ok();
   }
 
   void DamagedBlock(const AdpcmFault& fault) override {
@@ -33,14 +33,14 @@ class FileAudioOutput : public AudioOutput {
     reporter_.Report(entry_, BadPredictorWords(fault));
   }
 
-  const DiskStatus& status() const { return status_; }
+  const Status& status() const { return status_; }
 
  private:
   OutputFile* file_;
   const Reporter& reporter_;
   std::string_view entry_;
   SoundWrite* write_;
-  DiskStatus status_;
+  Status status_;
 };
 
 }  // namespace
@@ -69,7 +69,7 @@ SoundWrite WriteSoundStream(EntryBytes& bytes, const SoundTarget& target, const 
                                                             layout.fields.sample_rate, pcm_size)
                                        : PcmWaveHeader{};
 
-  DiskStatus status;
+  Status status;
   std::unique_ptr<OutputFile> out = target.directory.CreateFile(target.file_name, &status);
   if (out) {
     out->SetExisting(target.existing);
@@ -97,10 +97,11 @@ SoundWrite WriteSoundStream(EntryBytes& bytes, const SoundTarget& target, const 
     write.outcome = SoundWriteOutcome::kDamagedData;
     return write;
   }
-  if (status.ok) status = out->Commit(target.modification_time);
-  if (!status.ok) {
+  CommitOutcome committed = CommitOutcome::kPlaced;
+  if (status.ok()) status = out->Commit(target.modification_time, &committed);
+  if (!status.ok()) {
     std::string words = WriteFailureWords(target.shown_path, status);
-    if (status.being_read && !target.over_input_advice.empty()) {
+    if (status.kind() == Status::Kind::kBeingRead && !target.over_input_advice.empty()) {
       words += "; ";
       words += target.over_input_advice;
     }
@@ -108,7 +109,7 @@ SoundWrite WriteSoundStream(EntryBytes& bytes, const SoundTarget& target, const 
     write.outcome = SoundWriteOutcome::kNotWritten;
     return write;
   }
-  if (status.kept) {
+  if (committed == CommitOutcome::kKept) {
     write.outcome = SoundWriteOutcome::kKept;
     return write;
   }

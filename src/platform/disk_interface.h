@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/disk_status.h"
 #include "util/coding.h"
+#include "util/status.h"
 
 namespace zarvok {
 
@@ -20,6 +20,13 @@ enum class ExistingFile {
   kReplace,  // the new file replaces it
   kKeep,     // it stays, and the new file is dropped
   kUpdate,   // it is replaced only when the new file's modification time is later
+};
+
+// What a Commit that worked did. Keeping the file there is no failure, so it
+// is said here and not on the Status, whose ok() then means one thing.
+enum class CommitOutcome {
+  kPlaced,  // the new file stands under the name
+  kKept,    // the file already there stays, and the new file is dropped
 };
 
 // The bytes of a whole file, held for as long as the image lives.
@@ -60,13 +67,14 @@ class OutputFile {
  public:
   virtual ~OutputFile() = default;
   // Appends the pieces, in order.
-  virtual DiskStatus Append(std::span<const ByteSpan> pieces) = 0;
+  virtual Status Append(std::span<const ByteSpan> pieces) = 0;
   // Gives the file `modification_time` (seconds since 1970) when there is
   // one and puts it under its name. A file already there is replaced, or
-  // left as it is (status `kept`) as SetExisting asked; the choice is made
-  // against what stands there at that moment. A file that cannot be
-  // replaced because it is read-only fails with the system's reason.
-  virtual DiskStatus Commit(std::optional<std::int64_t> modification_time) = 0;
+  // left as it is as SetExisting asked; the choice is made against what
+  // stands there at that moment, and `outcome` says which it was whenever
+  // the status is ok. A file that cannot be replaced because it is
+  // read-only fails with the system's reason.
+  virtual Status Commit(std::optional<std::int64_t> modification_time, CommitOutcome* outcome) = 0;
 
   // How Commit treats a file already at the name; kReplace unless set.
   void SetExisting(ExistingFile existing) { existing_ = existing; }
@@ -86,7 +94,7 @@ class OutputDirectory {
   // Starts the file `name` (one path component). Its Commit fails when a
   // symbolic link stands at the name, or the file there is one that must
   // not be written over. Several threads may call it at once.
-  virtual std::unique_ptr<OutputFile> CreateFile(std::string_view name, DiskStatus* status) = 0;
+  virtual std::unique_ptr<OutputFile> CreateFile(std::string_view name, Status* status) = 0;
 };
 
 class DiskInterface {
@@ -94,20 +102,20 @@ class DiskInterface {
   virtual ~DiskInterface() = default;
 
   // Loads the whole file; nullptr (with `status` set) when it cannot be read.
-  virtual std::unique_ptr<FileImage> LoadFile(const std::string& path, DiskStatus* status) = 0;
+  virtual std::unique_ptr<FileImage> LoadFile(const std::string& path, Status* status) = 0;
 
   // The same, except that a stream (a pipe, a device) whose first bytes are
   // not `signature` is read no further: its image holds only what was read,
   // which does not begin with it. A stream that does is held on the disk,
   // not in memory, however long it is.
   virtual std::unique_ptr<FileImage> LoadFileBeginningWith(const std::string& path,
-                                                           ByteSpan signature, DiskStatus* status) {
+                                                           ByteSpan signature, Status* status) {
     static_cast<void>(signature);
     return LoadFile(path, status);
   }
 
   // Creates one directory; succeeds too when the name exists already.
-  virtual DiskStatus MakeDirectory(const std::string& path) = 0;
+  virtual Status MakeDirectory(const std::string& path) = 0;
 
   virtual bool IsDirectory(const std::string& path) = 0;
 
@@ -128,8 +136,7 @@ class DiskInterface {
   // open. On failure `failed_level` (when given) gets the path of the level
   // that failed.
   virtual std::unique_ptr<OutputDirectory> OpenDirectory(const std::string& root,
-                                                         std::string_view relative,
-                                                         DiskStatus* status,
+                                                         std::string_view relative, Status* status,
                                                          std::string* failed_level) = 0;
 };
 

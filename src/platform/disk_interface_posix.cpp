@@ -37,7 +37,13 @@ constexpr std::size_t kReleaseStep = std::size_t{4} << 20;
 // A stream is held in memory up to this size, and on the disk beyond it.
 constexpr std::size_t kStreamInMemory = std::size_t{1} << 20;
 
-DiskStatus FromErrno(int error) { return DiskStatus::Failed(std::strerror(error)); }
+Status FromErrno(int error) { return Status::Failed(std::strerror(error)); }
+
+// A commit that leaves the file already at the name: it worked.
+Status Kept(CommitOutcome* outcome) {
+  *outcome = CommitOutcome::kKept;
+  return Status::Ok();
+}
 
 // Writes every piece, resuming after short writes and interruptions.
 bool WriteAll(int fd, std::span<const ByteSpan> pieces, int* error) {
@@ -227,9 +233,9 @@ class PosixOutputFile : public OutputFile {
   PosixOutputFile(const PosixOutputFile&) = delete;
   PosixOutputFile& operator=(const PosixOutputFile&) = delete;
 
-  DiskStatus Append(std::span<const ByteSpan> pieces) override {
+  Status Append(std::span<const ByteSpan> pieces) override {
     int error = 0;
-    if (fd_ < 0) return DiskStatus::Failed("the file is closed");
+    if (fd_ < 0) return Status::Failed("the file is closed");
     if (!WriteAll(fd_, pieces, &error)) {
       // Only a mapping cut short makes our own bytes unreadable to the kernel.
       if (error == EFAULT) {
@@ -237,13 +243,13 @@ class PosixOutputFile : public OutputFile {
       }
       return FromErrno(error);
     }
-    return DiskStatus::Ok();
+    return Status::Ok();
   }
 
-  DiskStatus Commit(std::optional<std::int64_t> modification_time) override;
+  Status Commit(std::optional<std::int64_t> modification_time, CommitOutcome* outcome) override;
 
  private:
-  DiskStatus Place(std::optional<std::int64_t> modification_time);
+  Status Place(std::optional<std::int64_t> modification_time, CommitOutcome* outcome);
   // Puts the file at its name where none stands, never replacing one: 0, or
   // -1 with errno (EEXIST when the name is taken).
   int PlaceNew();
@@ -270,7 +276,7 @@ class PosixOutputDirectory : public OutputDirectory {
   PosixOutputDirectory(std::shared_ptr<DirectoryHandle> handle, PosixDisk* disk)
       : handle_(std::move(handle)), disk_(disk) {}
 
-  std::unique_ptr<OutputFile> CreateFile(std::string_view name, DiskStatus* status) override;
+  std::unique_ptr<OutputFile> CreateFile(std::string_view name, Status* status) override;
 
  private:
   std::shared_ptr<DirectoryHandle> handle_;
@@ -282,12 +288,12 @@ class PosixDisk : public DiskInterface {
  public:
   PosixDisk() { RemovePendingFilesOnInterrupt(); }
 
-  std::unique_ptr<FileImage> LoadFile(const std::string& path, DiskStatus* status) override {
+  std::unique_ptr<FileImage> LoadFile(const std::string& path, Status* status) override {
     return LoadFileBeginningWith(path, {}, status);
   }
 
   std::unique_ptr<FileImage> LoadFileBeginningWith(const std::string& path, ByteSpan signature,
-                                                   DiskStatus* status) override {
+                                                   Status* status) override {
     // A FIFO's open would wait for a writer, a device's for whatever it
     // waits for: the open returns at once, and a stream waits only once it
     // is read.
@@ -317,10 +323,10 @@ class PosixDisk : public DiskInterface {
     return image;
   }
 
-  DiskStatus MakeDirectory(const std::string& path) override {
+  Status MakeDirectory(const std::string& path) override {
     // Whatever exists under that name is taken as it is: a file in the way
     // shows as soon as anything is made below it.
-    if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return DiskStatus::Ok();
+    if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return Status::Ok();
     return FromErrno(errno);
   }
 
@@ -341,7 +347,7 @@ class PosixDisk : public DiskInterface {
   }
 
   std::unique_ptr<OutputDirectory> OpenDirectory(const std::string& root, std::string_view relative,
-                                                 DiskStatus* status,
+                                                 Status* status,
                                                  std::string* failed_level) override {
     // The root is the user's to choose, and may itself be a link.
     int fd = open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -359,7 +365,7 @@ class PosixDisk : public DiskInterface {
           return fd >= 0;
         });
     if (!reached) return nullptr;
-    *status = DiskStatus::Ok();
+    *status = Status::Ok();
     return std::make_unique<PosixOutputDirectory>(std::make_shared<DirectoryHandle>(fd, made),
                                                   this);
   }
@@ -378,7 +384,7 @@ class PosixDisk : public DiskInterface {
  private:
   // A private read-only mapping of the regular file `fd`, which it takes:
   // the walk reads the file in place.
-  std::unique_ptr<FileImage> Map(int fd, const struct stat& info, DiskStatus* status) {
+  std::unique_ptr<FileImage> Map(int fd, const struct stat& info, Status* status) {
     const auto size = static_cast<std::size_t>(info.st_size);
     void* base = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (base == MAP_FAILED) {
@@ -388,14 +394,14 @@ class PosixDisk : public DiskInterface {
     }
     const FileIdentity identity{info.st_dev, info.st_ino};
     AddProtected(identity);
-    *status = DiskStatus::Ok();
+    *status = Status::Ok();
     return std::make_unique<MappedFileImage>(fd, base, size, identity, this);
   }
 
   // What a stream gives until its end: in memory while it is short, else
   // copied to a spool file and mapped from there. One that does not begin
   // with `signature` is read no further than its first bytes.
-  std::unique_ptr<FileImage> ReadStream(int in, ByteSpan signature, DiskStatus* status) {
+  std::unique_ptr<FileImage> ReadStream(int in, ByteSpan signature, Status* status) {
     std::vector<std::uint8_t> bytes(kStreamInMemory);
     std::size_t used = 0;
     bool ended = false;
@@ -416,14 +422,14 @@ class PosixDisk : public DiskInterface {
     }
     if (ended) {
       bytes.resize(used);
-      *status = DiskStatus::Ok();
+      *status = Status::Ok();
       return std::make_unique<MemoryFileImage>(std::move(bytes));
     }
     const std::string directory = SpoolDirectory();
     const int spool = OpenSpool(directory);
     if (spool < 0) {
-      *status = DiskStatus::Failed("cannot hold the stream in " + directory + ": " +
-                                   std::strerror(errno));
+      *status =
+          Status::Failed("cannot hold the stream in " + directory + ": " + std::strerror(errno));
       return nullptr;
     }
     int error = 0;
@@ -443,8 +449,8 @@ class PosixDisk : public DiskInterface {
     struct stat info {};
     if (error == 0 && fstat(spool, &info) != 0) error = errno;
     if (error != 0) {
-      *status = DiskStatus::Failed("cannot hold the stream in " + directory + ": " +
-                                   std::strerror(error));
+      *status =
+          Status::Failed("cannot hold the stream in " + directory + ": " + std::strerror(error));
       close(spool);
       return nullptr;
     }
@@ -459,7 +465,7 @@ class PosixDisk : public DiskInterface {
   // Opens the directory `name` in `parent`, made first when it is missing;
   // never through a link.
   // `*made` tells whether this call made the level.
-  static int OpenLevel(int parent, const std::string& name, DiskStatus* status, bool* made) {
+  static int OpenLevel(int parent, const std::string& name, Status* status, bool* made) {
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     *made = false;
     int fd = openat(parent, name.c_str(), kFlags);
@@ -477,7 +483,7 @@ class PosixDisk : public DiskInterface {
     struct stat info {};
     const bool link =
         fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-    *status = link ? DiskStatus::Link() : FromErrno(error);
+    *status = link ? Status::Link() : FromErrno(error);
     return -1;
   }
 
@@ -489,17 +495,17 @@ class PosixDisk : public DiskInterface {
 // What stands at `name` may be replaced: nothing, or a file that is not
 // protected. A link is never replaced, nor written through. `*present` tells
 // whether a file stands there, `*info` what it is.
-DiskStatus CheckReplaceable(int directory, const std::string& name, PosixDisk* disk,
-                            struct stat* info, bool* present) {
+Status CheckReplaceable(int directory, const std::string& name, PosixDisk* disk, struct stat* info,
+                        bool* present) {
   *present = false;
   if (fstatat(directory, name.c_str(), info, AT_SYMLINK_NOFOLLOW) != 0) {
-    return errno == ENOENT ? DiskStatus::Ok() : FromErrno(errno);
+    return errno == ENOENT ? Status::Ok() : FromErrno(errno);
   }
-  if (S_ISLNK(info->st_mode)) return DiskStatus::Link();
+  if (S_ISLNK(info->st_mode)) return Status::Link();
   if (S_ISDIR(info->st_mode)) return FromErrno(EISDIR);
-  if (disk->IsProtected(*info)) return DiskStatus::BeingRead();
+  if (disk->IsProtected(*info)) return Status::BeingRead();
   *present = true;
-  return DiskStatus::Ok();
+  return Status::Ok();
 }
 
 // A rename replaces a file whatever its mode; a file that its owner made
@@ -529,7 +535,7 @@ int RenameNoReplace(int directory, const char* from, const char* to) {
 }
 
 std::unique_ptr<OutputFile> PosixOutputDirectory::CreateFile(std::string_view name,
-                                                             DiskStatus* status) {
+                                                             Status* status) {
   const std::string file_name(name);
   // What killed runs left here goes first, once per directory.
   std::call_once(looked_for_leftovers_, [this] { RemoveStaleTemporaries(handle_->fd()); });
@@ -567,8 +573,10 @@ std::unique_ptr<OutputFile> PosixOutputDirectory::CreateFile(std::string_view na
   return nullptr;
 }
 
-DiskStatus PosixOutputFile::Commit(std::optional<std::int64_t> modification_time) {
-  if (fd_ < 0) return DiskStatus::Failed("the file is closed");
+Status PosixOutputFile::Commit(std::optional<std::int64_t> modification_time,
+                               CommitOutcome* outcome) {
+  *outcome = CommitOutcome::kPlaced;
+  if (fd_ < 0) return Status::Failed("the file is closed");
   int error = 0;
   if (modification_time) {
     // Accessed and modified both at the entry's time, as unzip sets them.
@@ -580,8 +588,8 @@ DiskStatus PosixOutputFile::Commit(std::optional<std::int64_t> modification_time
   if (!temporary_.empty() && !Close() && error == 0) error = errno;
   if (error != 0) return FromErrno(error);
   // Bytes read from a file that shrank meanwhile are zeros, not the entry's.
-  if (AnyMappingChanged()) return DiskStatus::Failed("the archive changed while being read");
-  return Place(modification_time);
+  if (AnyMappingChanged()) return Status::Failed("the archive changed while being read");
+  return Place(modification_time, outcome);
 }
 
 bool PosixOutputFile::Close() {
@@ -623,7 +631,8 @@ bool PosixOutputFile::NameTemporarily() {
 // Looked at only now, right before the rename, so that nothing put there
 // meanwhile is missed; where a file must not be replaced, the rename itself
 // refuses to replace one.
-DiskStatus PosixOutputFile::Place(std::optional<std::int64_t> modification_time) {
+Status PosixOutputFile::Place(std::optional<std::int64_t> modification_time,
+                              CommitOutcome* outcome) {
   const int directory = directory_->fd();
   // An unnamed file was made for a new name, and in a directory this run
   // made a name is mostly new: the placing that never replaces is then the
@@ -632,7 +641,7 @@ DiskStatus PosixOutputFile::Place(std::optional<std::int64_t> modification_time)
   if (temporary_.empty() || directory_->made()) {
     if (PlaceNew() == 0) {
       committed_ = true;
-      return DiskStatus::Ok();
+      return Status::Ok();
     }
     if (errno == EEXIST) {
       directory_->StopUnnamed();
@@ -645,29 +654,29 @@ DiskStatus PosixOutputFile::Place(std::optional<std::int64_t> modification_time)
   for (int look = 0; look < kLooks; ++look) {
     struct stat info {};
     bool present = false;
-    DiskStatus replaceable = CheckReplaceable(directory, name_, disk_, &info, &present);
-    if (!replaceable.ok) return replaceable;
+    Status replaceable = CheckReplaceable(directory, name_, disk_, &info, &present);
+    if (!replaceable.ok()) return replaceable;
     if (present) {
-      if (existing() == ExistingFile::kKeep) return DiskStatus::Kept();
+      if (existing() == ExistingFile::kKeep) return Kept(outcome);
       if (existing() == ExistingFile::kUpdate &&
           !(modification_time && *modification_time > info.st_mtim.tv_sec)) {
-        return DiskStatus::Kept();
+        return Kept(outcome);
       }
       if (IsReadOnly(directory, name_, info)) return FromErrno(EACCES);
     }
     if (present || existing() == ExistingFile::kReplace) {
       if (PlaceOver() != 0) return FromErrno(errno);
       committed_ = true;
-      return DiskStatus::Ok();
+      return Status::Ok();
     }
     if (PlaceNew() == 0) {
       committed_ = true;
-      return DiskStatus::Ok();
+      return Status::Ok();
     }
     if (errno != EEXIST) return FromErrno(errno);
-    if (existing() == ExistingFile::kKeep) return DiskStatus::Kept();
+    if (existing() == ExistingFile::kKeep) return Kept(outcome);
   }
-  return DiskStatus::Kept();
+  return Kept(outcome);
 }
 
 MappedFileImage::~MappedFileImage() {

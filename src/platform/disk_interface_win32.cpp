@@ -33,7 +33,7 @@ namespace {
 
 // The system's own words for an error code, in the user's language, without
 // the trailing line end.
-DiskStatus FromError(DWORD error) {
+Status FromError(DWORD error) {
   wchar_t* text = nullptr;
   DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -47,7 +47,13 @@ DiskStatus FromError(DWORD error) {
          std::string_view("\n\r .", 5).find(reason.back()) != std::string_view::npos) {
     reason.pop_back();
   }
-  return DiskStatus::Failed(std::move(reason));
+  return Status::Failed(std::move(reason));
+}
+
+// A commit that leaves the file already at the name: it worked.
+Status Kept(CommitOutcome* outcome) {
+  *outcome = CommitOutcome::kKept;
+  return Status::Ok();
 }
 
 constexpr std::int64_t kTicksPerSecond = 10000000;
@@ -205,8 +211,8 @@ class Win32OutputFile : public OutputFile {
   Win32OutputFile(const Win32OutputFile&) = delete;
   Win32OutputFile& operator=(const Win32OutputFile&) = delete;
 
-  DiskStatus Append(std::span<const ByteSpan> pieces) override {
-    if (file_ == INVALID_HANDLE_VALUE) return DiskStatus::Failed("the file is closed");
+  Status Append(std::span<const ByteSpan> pieces) override {
+    if (file_ == INVALID_HANDLE_VALUE) return Status::Failed("the file is closed");
     for (const ByteSpan& piece : pieces) {
       std::size_t done = 0;
       while (done < piece.size()) {
@@ -218,10 +224,10 @@ class Win32OutputFile : public OutputFile {
         done += wrote;
       }
     }
-    return DiskStatus::Ok();
+    return Status::Ok();
   }
 
-  DiskStatus Commit(std::optional<std::int64_t> modification_time) override;
+  Status Commit(std::optional<std::int64_t> modification_time, CommitOutcome* outcome) override;
 
  private:
   HANDLE file_;
@@ -240,7 +246,7 @@ class Win32OutputDirectory : public OutputDirectory {
   Win32OutputDirectory(std::shared_ptr<DirectoryHandle> handle, Win32Disk* disk)
       : handle_(std::move(handle)), disk_(disk) {}
 
-  std::unique_ptr<OutputFile> CreateFile(std::string_view name, DiskStatus* status) override;
+  std::unique_ptr<OutputFile> CreateFile(std::string_view name, Status* status) override;
 
  private:
   std::shared_ptr<DirectoryHandle> handle_;
@@ -252,7 +258,7 @@ class Win32Disk : public DiskInterface {
  public:
   Win32Disk() { RemovePendingFilesOnInterrupt(); }
 
-  std::unique_ptr<FileImage> LoadFile(const std::string& path, DiskStatus* status) override {
+  std::unique_ptr<FileImage> LoadFile(const std::string& path, Status* status) override {
     HANDLE file = CreateFileW(NativePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -265,7 +271,7 @@ class Win32Disk : public DiskInterface {
       CloseHandle(file);
       return nullptr;
     }
-    *status = DiskStatus::Ok();
+    *status = Status::Ok();
     if (size.QuadPart == 0) {
       CloseHandle(file);
       return std::make_unique<MemoryFileImage>(std::vector<std::uint8_t>());
@@ -283,14 +289,14 @@ class Win32Disk : public DiskInterface {
                                              static_cast<std::size_t>(size.QuadPart));
   }
 
-  DiskStatus MakeDirectory(const std::string& path) override {
+  Status MakeDirectory(const std::string& path) override {
     const std::wstring native = NativePath(path);
-    if (CreateDirectoryW(native.c_str(), nullptr) != 0) return DiskStatus::Ok();
+    if (CreateDirectoryW(native.c_str(), nullptr) != 0) return Status::Ok();
     DWORD error = GetLastError();
     DWORD attributes = GetFileAttributesW(native.c_str());
     if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return DiskStatus::Ok();
+      return Status::Ok();
     }
     return FromError(error);
   }
@@ -316,7 +322,7 @@ class Win32Disk : public DiskInterface {
   }
 
   std::unique_ptr<OutputDirectory> OpenDirectory(const std::string& root, std::string_view relative,
-                                                 DiskStatus* status,
+                                                 Status* status,
                                                  std::string* failed_level) override;
 
   bool IsProtected(const FileIdentity& identity) {
@@ -333,47 +339,47 @@ class Win32Disk : public DiskInterface {
 // `name` stops it from being written through: a reparse point, which the
 // open itself may not show (Wine opens a Unix link's target), or a short
 // (8.3) name of an entry called otherwise.
-DiskStatus CheckListedEntry(HANDLE directory, std::string_view name) {
+Status CheckListedEntry(HANDLE directory, std::string_view name) {
   const DirectoryEntry entry = LookUpEntry(directory, Utf8ToWide(name));
-  if (!entry.found) return DiskStatus::Ok();
-  if (IsReparsePoint(entry.attributes)) return DiskStatus::Link();
+  if (!entry.found) return Status::Ok();
+  if (IsReparsePoint(entry.attributes)) return Status::Link();
   const std::string kept = WideToUtf8(entry.name);
-  if (FoldCaseLikeWindows(kept) == FoldCaseLikeWindows(name)) return DiskStatus::Ok();
-  return DiskStatus::Failed("it is the short name of " + kept);
+  if (FoldCaseLikeWindows(kept) == FoldCaseLikeWindows(name)) return Status::Ok();
+  return Status::Failed("it is the short name of " + kept);
 }
 
 // What stands at `name` in `directory` may be replaced: nothing, or a file
 // of that name that is not protected. A reparse point is never replaced, nor
 // written through, and a short name never replaces the file it stands for.
-DiskStatus CheckReplaceable(HANDLE directory, std::string_view name, Win32Disk* disk) {
+Status CheckReplaceable(HANDLE directory, std::string_view name, Win32Disk* disk) {
   const RelativeOpen target = OpenRelative(directory, Utf8ToWide(name), FILE_READ_ATTRIBUTES,
                                            kShareAll, OpenDisposition::kExisting, OpenKind::kAny);
   if (target.handle == INVALID_HANDLE_VALUE) {
     const bool missing =
         target.error == ERROR_FILE_NOT_FOUND || target.error == ERROR_PATH_NOT_FOUND;
-    return missing ? DiskStatus::Ok() : FromError(target.error);
+    return missing ? Status::Ok() : FromError(target.error);
   }
   const DWORD attributes = AttributesOf(target.handle);
   const std::optional<FileIdentity> identity = IdentityOfHandle(target.handle);
   CloseHandle(target.handle);
   if (attributes == INVALID_FILE_ATTRIBUTES) return FromError(GetLastError());
-  if (IsReparsePoint(attributes)) return DiskStatus::Link();
+  if (IsReparsePoint(attributes)) return Status::Link();
   HANDLE listing = ReopenForLookUp(directory);
   if (listing == INVALID_HANDLE_VALUE) return FromError(GetLastError());
-  const DiskStatus listed = CheckListedEntry(listing, name);
+  const Status listed = CheckListedEntry(listing, name);
   CloseHandle(listing);
-  if (!listed.ok) return listed;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return DiskStatus::Failed("it is a directory");
+  if (!listed.ok()) return listed;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Status::Failed("it is a directory");
   if (identity && disk->IsProtected(*identity)) {
-    return DiskStatus::BeingRead();
+    return Status::BeingRead();
   }
-  return DiskStatus::Ok();
+  return Status::Ok();
 }
 
 // Opens the directory `name` in `parent` (a handle not asked before), made
 // first when it is missing; never through a reparse point, nor by another
 // directory's short name.
-HANDLE OpenLevel(HANDLE parent, std::string_view name, DiskStatus* status) {
+HANDLE OpenLevel(HANDLE parent, std::string_view name, Status* status) {
   constexpr ACCESS_MASK kAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
   const std::wstring wide = Utf8ToWide(name);
   const RelativeOpen level = OpenRelative(parent, wide, kAccess, kShareAll,
@@ -381,23 +387,22 @@ HANDLE OpenLevel(HANDLE parent, std::string_view name, DiskStatus* status) {
   if (level.handle == INVALID_HANDLE_VALUE) {
     // A link to a file is no directory either, but is named as a link.
     const bool link = IsReparsePoint(LookUpEntry(parent, wide).attributes);
-    *status = link ? DiskStatus::Link() : FromError(level.error);
+    *status = link ? Status::Link() : FromError(level.error);
     return INVALID_HANDLE_VALUE;
   }
   // Looked at once the level is held: what the handle is open on stays.
   if (IsReparsePoint(AttributesOf(level.handle))) {
-    *status = DiskStatus::Link();
+    *status = Status::Link();
   } else {
     *status = CheckListedEntry(parent, name);
   }
-  if (status->ok) return level.handle;
+  if (status->ok()) return level.handle;
   CloseHandle(level.handle);
   return INVALID_HANDLE_VALUE;
 }
 
 std::unique_ptr<OutputDirectory> Win32Disk::OpenDirectory(const std::string& root,
-                                                          std::string_view relative,
-                                                          DiskStatus* status,
+                                                          std::string_view relative, Status* status,
                                                           std::string* failed_level) {
   // The root is the user's to choose, and may itself be a link. Below it
   // each level is opened from the one above, so that no path is walked
@@ -422,20 +427,20 @@ std::unique_ptr<OutputDirectory> Win32Disk::OpenDirectory(const std::string& roo
         return handle != INVALID_HANDLE_VALUE;
       });
   if (!reached) return nullptr;
-  *status = DiskStatus::Ok();
+  *status = Status::Ok();
   return std::make_unique<Win32OutputDirectory>(std::make_shared<DirectoryHandle>(handle, path),
                                                 this);
 }
 
 std::unique_ptr<OutputFile> Win32OutputDirectory::CreateFile(std::string_view name,
-                                                             DiskStatus* status) {
+                                                             Status* status) {
   // One component: a separator in it would reach past the levels checked.
   if (name.empty() || name.find_first_of("/\\") != std::string_view::npos) {
     *status = FromError(ERROR_INVALID_NAME);
     return nullptr;
   }
   *status = CheckReplaceable(handle_->handle(), name, disk_);
-  if (!status->ok) return nullptr;
+  if (!status->ok()) return nullptr;
   // What killed runs left here goes first, once per directory.
   std::call_once(looked_for_leftovers_,
                  [this] { RemoveStaleTemporaries(handle_->handle(), handle_->path()); });
@@ -463,8 +468,10 @@ std::unique_ptr<OutputFile> Win32OutputDirectory::CreateFile(std::string_view na
   return nullptr;
 }
 
-DiskStatus Win32OutputFile::Commit(std::optional<std::int64_t> modification_time) {
-  if (file_ == INVALID_HANDLE_VALUE) return DiskStatus::Failed("the file is closed");
+Status Win32OutputFile::Commit(std::optional<std::int64_t> modification_time,
+                               CommitOutcome* outcome) {
+  *outcome = CommitOutcome::kPlaced;
+  if (file_ == INVALID_HANDLE_VALUE) return Status::Failed("the file is closed");
   DWORD error = ERROR_SUCCESS;
   if (modification_time) {
     const FILETIME written = FileTimeOf(*modification_time);
@@ -480,14 +487,14 @@ DiskStatus Win32OutputFile::Commit(std::optional<std::int64_t> modification_time
   const HANDLE directory = directory_->handle();
   constexpr int kLooks = 4;
   for (int look = 0; look < kLooks; ++look) {
-    DiskStatus replaceable = CheckReplaceable(directory, name_, disk_);
-    if (!replaceable.ok) return replaceable;
+    Status replaceable = CheckReplaceable(directory, name_, disk_);
+    if (!replaceable.ok()) return replaceable;
     const std::optional<FileThere> there = FileAt(directory, Utf8ToWide(name_));
-    if (there && existing() == ExistingFile::kKeep) return DiskStatus::Kept();
+    if (there && existing() == ExistingFile::kKeep) return Kept(outcome);
     if (there && existing() == ExistingFile::kUpdate) {
       const FILETIME entry_time = modification_time ? FileTimeOf(*modification_time) : FILETIME{};
       if (!modification_time || CompareFileTime(&entry_time, &there->written) <= 0) {
-        return DiskStatus::Kept();
+        return Kept(outcome);
       }
     }
     // Windows' move refuses to replace a read-only file; Wine's does not.
@@ -501,14 +508,14 @@ DiskStatus Win32OutputFile::Commit(std::optional<std::int64_t> modification_time
     CloseHandle(file.handle);
     if (error == ERROR_SUCCESS) {
       committed_ = true;
-      return DiskStatus::Ok();
+      return Status::Ok();
     }
     if (replace || (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)) {
       return FromError(error);
     }
-    if (existing() == ExistingFile::kKeep) return DiskStatus::Kept();
+    if (existing() == ExistingFile::kKeep) return Kept(outcome);
   }
-  return DiskStatus::Kept();
+  return Kept(outcome);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ bool StandardInputIsTerminal();
 // instead), as DiskInterface::LoadFileBeginningWith reads a stream: one whose
 // first bytes are not `signature` is read no further. nullptr, with `status`
 // set, when it cannot be read.
-std::unique_ptr<FileImage> LoadStandardInput(ByteSpan signature, DiskStatus* status);
+std::unique_ptr<FileImage> LoadStandardInput(ByteSpan signature, Status* status);
 
 // From now on standard output takes bytes as they are: on Windows it is no
 // longer a text stream that would turn each 0x0A into 0x0D 0x0A.

@@ -15,7 +15,7 @@ namespace zarvok {
 bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
 // The loading code maps regular files and holds long streams on the disk.
-std::unique_ptr<FileImage> LoadStandardInput(ByteSpan signature, DiskStatus* status) {
+std::unique_ptr<FileImage> LoadStandardInput(ByteSpan signature, Status* status) {
   return RealDisk().LoadFileBeginningWith("/dev/stdin", signature, status);
 }
 

@@ -39,10 +39,10 @@ int ErrnoOf(DWORD error) {
 bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 
 // Read through the handle itself, past the runtime's text mode.
-std::unique_ptr<FileImage> LoadStandardInput(ByteSpan signature, DiskStatus* status) {
+std::unique_ptr<FileImage> LoadStandardInput(ByteSpan signature, Status* status) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (input == INVALID_HANDLE_VALUE || input == nullptr) {
-    *status = DiskStatus::Failed("there is no standard input");
+    *status = Status::Failed("there is no standard input");
     return nullptr;
   }
   std::vector<std::uint8_t> bytes;
@@ -55,7 +55,7 @@ std::unique_ptr<FileImage> LoadStandardInput(ByteSpan signature, DiskStatus* sta
       bytes.resize(used);
       // The writing end of a pipe was closed: that is its end.
       if (error == ERROR_BROKEN_PIPE) break;
-      *status = DiskStatus::Failed("read error " + std::to_string(error));
+      *status = Status::Failed("read error " + std::to_string(error));
       return nullptr;
     }
     bytes.resize(used + got);
@@ -66,7 +66,7 @@ std::unique_ptr<FileImage> LoadStandardInput(ByteSpan signature, DiskStatus* sta
       break;
     }
   }
-  *status = DiskStatus::Ok();
+  *status = Status::Ok();
   return std::make_unique<MemoryFileImage>(std::move(bytes));
 }
 

@@ -23,7 +23,7 @@ struct HeldDirectory {
   // Null when the chain failed. Its CreateFile may be called from several
   // threads at once.
   std::unique_ptr<OutputDirectory> directory;
-  DiskStatus status;         // why it failed
+  Status status;             // why it failed
   std::string failed_level;  // and the path of the level that did
 };
 

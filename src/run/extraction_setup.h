@@ -49,8 +49,7 @@ struct ExtractionSetup {
   // them needs (-O); else a worker may take a directory's entries together.
   bool files_in_archive_order = false;
   // Reads the archive that the path "-" stands for; none takes "-" as a file.
-  std::unique_ptr<FileImage> (*load_standard_input)(ByteSpan signature,
-                                                    DiskStatus* status) = nullptr;
+  std::unique_ptr<FileImage> (*load_standard_input)(ByteSpan signature, Status* status) = nullptr;
 };
 
 // The archive path that stands for standard input, and how lines name it.

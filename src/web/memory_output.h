@@ -18,7 +18,7 @@ class MemoryOutput : public OutputDirectory {
   // The last file committed; its bytes live until the next CreateFile.
   std::span<const std::uint8_t> file() const { return committed_; }
 
-  std::unique_ptr<OutputFile> CreateFile(std::string_view name, DiskStatus* status) override;
+  std::unique_ptr<OutputFile> CreateFile(std::string_view name, Status* status) override;
 
  private:
   class File;

@@ -172,16 +172,31 @@ std::string UnfitSampleRateWords(std::uint32_t sample_rate) {
          " does not fit a 16-bit PCM header; the samples are written all the same";
 }
 
-std::string WriteFailureWords(std::string_view path, const DiskStatus& status) {
-  if (status.link_in_the_way) return std::string(path) + " is a symbolic link; passed over";
-  return "cannot write " + std::string(path) + ": " + status.error;
+std::string ReasonWords(const Status& status) {
+  switch (status.kind()) {
+    case Status::Kind::kLink:
+      return "is a symbolic link";
+    case Status::Kind::kBeingRead:
+      return "it is a file being read";
+    case Status::Kind::kOk:
+    case Status::Kind::kFailed:
+      break;
+  }
+  return status.reason();
+}
+
+std::string WriteFailureWords(std::string_view path, const Status& status) {
+  if (status.kind() == Status::Kind::kLink) {
+    return std::string(path) + " is a symbolic link; passed over";
+  }
+  return "cannot write " + std::string(path) + ": " + ReasonWords(status);
 }
 
 std::string DirectoryFailureWords(std::string_view path, std::string_view level,
-                                  const DiskStatus& status) {
-  if (status.link_in_the_way) return WriteFailureWords(level, status);
+                                  const Status& status) {
+  if (status.kind() == Status::Kind::kLink) return WriteFailureWords(level, status);
   return "cannot write " + std::string(path) + ": cannot create " + std::string(level) + ": " +
-         status.error;
+         ReasonWords(status);
 }
 
 }  // namespace zarvok

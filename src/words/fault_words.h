@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "names/entry_name.h"
-#include "platform/disk_status.h"
+#include "util/status.h"
 #include "wave/adpcm_decoder.h"
 #include "wave/sound_file.h"
 #include "zip/archive_entry.h"
@@ -47,9 +47,13 @@ std::string BadPredictorWords(const AdpcmFault& fault, std::uint64_t more_blocks
 std::string ShortLastBlockWords(std::uint64_t last_block, std::uint64_t block_header);
 std::string UnfitSampleRateWords(std::uint32_t sample_rate);
 
+// Why an operation failed, in the words of a line: the system's reason, or
+// what the kind of failure says.
+std::string ReasonWords(const Status& status);
+
 // A file or a directory that could not be written or made.
-std::string WriteFailureWords(std::string_view path, const DiskStatus& status);
+std::string WriteFailureWords(std::string_view path, const Status& status);
 std::string DirectoryFailureWords(std::string_view path, std::string_view level,
-                                  const DiskStatus& status);
+                                  const Status& status);
 
 }  // namespace zarvok

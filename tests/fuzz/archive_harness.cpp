@@ -45,7 +45,7 @@ class CheckingFile : public OutputFile {
  public:
   explicit CheckingFile(std::string path) : path_(std::move(path)) {}
 
-  DiskStatus Append(std::span<const ByteSpan> pieces) override {
+  Status Append(std::span<const ByteSpan> pieces) override {
     if (first_) {
       first_ = false;
       if (pieces.size() != 2) Broken("not header and audio", path_);
@@ -60,12 +60,13 @@ class CheckingFile : public OutputFile {
       }
     }
     for (const ByteSpan& piece : pieces) written_ += static_cast<std::int64_t>(piece.size());
-    return DiskStatus::Ok();
+    return Status::Ok();
   }
 
-  DiskStatus Commit(std::optional<std::int64_t>) override {
+  Status Commit(std::optional<std::int64_t>, CommitOutcome* outcome) override {
+    *outcome = CommitOutcome::kPlaced;
     if (data_size_ && *data_size_ != written_) Broken("file is not 2096 + audio bytes long", path_);
-    return DiskStatus::Ok();
+    return Status::Ok();
   }
 
  private:
@@ -79,10 +80,10 @@ class CheckingDirectory : public OutputDirectory {
  public:
   explicit CheckingDirectory(std::string path) : path_(std::move(path)) {}
 
-  std::unique_ptr<OutputFile> CreateFile(std::string_view name, DiskStatus* status) override {
+  std::unique_ptr<OutputFile> CreateFile(std::string_view name, Status* status) override {
     const std::string path = path_ + "/" + std::string(name);
     BelowRoot(path);
-    *status = DiskStatus::Ok();
+    *status = Status::Ok();
     return std::make_unique<CheckingFile>(path);
   }
 
@@ -94,16 +95,16 @@ class CheckingDisk : public DiskInterface {
  public:
   CheckingDisk(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
-  std::unique_ptr<FileImage> LoadFile(const std::string& path, DiskStatus* status) override {
+  std::unique_ptr<FileImage> LoadFile(const std::string& path, Status* status) override {
     if (path != kArchivePath) Broken("opened another file", path);
-    *status = DiskStatus::Ok();
+    *status = Status::Ok();
     // Exactly the input's length, so that any read past it is caught.
     return std::make_unique<MemoryFileImage>(std::vector<std::uint8_t>(data_, data_ + size_));
   }
 
-  DiskStatus MakeDirectory(const std::string& path) override {
+  Status MakeDirectory(const std::string& path) override {
     BelowRoot(path);
-    return DiskStatus::Ok();
+    return Status::Ok();
   }
 
   bool IsDirectory(const std::string& path) override {
@@ -114,7 +115,7 @@ class CheckingDisk : public DiskInterface {
   void Protect(const std::string&) override {}
 
   std::unique_ptr<OutputDirectory> OpenDirectory(const std::string& root, std::string_view relative,
-                                                 DiskStatus* status, std::string*) override {
+                                                 Status* status, std::string*) override {
     if (root != kRoot) Broken("another output root", root);
     std::string path(root);
     for (std::string_view piece : DirectoryPieces(relative)) {
@@ -122,7 +123,7 @@ class CheckingDisk : public DiskInterface {
       path += piece;
       BelowRoot(path);
     }
-    *status = DiskStatus::Ok();
+    *status = Status::Ok();
     return std::make_unique<CheckingDirectory>(path);
   }
 

@@ -11,7 +11,7 @@ class FakeOutputFile : public OutputFile {
   FakeOutputFile(FakeDisk* disk, std::string path, bool held)
       : disk_(disk), path_(std::move(path)), held_(held) {}
 
-  DiskStatus Append(std::span<const ByteSpan> pieces) override {
+  Status Append(std::span<const ByteSpan> pieces) override {
     if (held_) {
       held_ = false;
       std::unique_lock<std::mutex> lock(disk_->gate->mutex);
@@ -21,22 +21,24 @@ class FakeOutputFile : public OutputFile {
       if (!piece.empty()) last_byte_ = piece.back();
       bytes_.insert(bytes_.end(), piece.begin(), piece.end());
     }
-    return DiskStatus::Ok();
+    return Status::Ok();
   }
 
   // A file already there is judged as the real disks judge it; one without
   // a time counts as older than any entry.
-  DiskStatus Commit(std::optional<std::int64_t> modification_time) override {
+  Status Commit(std::optional<std::int64_t> modification_time, CommitOutcome* outcome) override {
     const std::lock_guard<std::mutex> lock(disk_->gate->mutex);
+    *outcome = CommitOutcome::kKept;
     const auto there = disk_->files.find(path_);
     if (there != disk_->files.end()) {
-      if (existing() == ExistingFile::kKeep) return DiskStatus::Kept();
+      if (existing() == ExistingFile::kKeep) return Status::Ok();
       if (existing() == ExistingFile::kUpdate) {
         const std::optional<std::int64_t> old = disk_->times[path_];
-        if (!modification_time || (old && *old >= *modification_time)) return DiskStatus::Kept();
+        if (!modification_time || (old && *old >= *modification_time)) return Status::Ok();
       }
-      if (disk_->read_only_files.count(path_) != 0) return DiskStatus::Failed("Permission denied");
+      if (disk_->read_only_files.count(path_) != 0) return Status::Failed("Permission denied");
     }
+    *outcome = CommitOutcome::kPlaced;
     disk_->files[path_] = bytes_;
     disk_->times[path_] = modification_time;
     disk_->commits.emplace_back(path_, last_byte_);
@@ -45,7 +47,7 @@ class FakeOutputFile : public OutputFile {
       disk_->gate->released = true;
       disk_->gate->committed.notify_all();
     }
-    return DiskStatus::Ok();
+    return Status::Ok();
   }
 
  private:
@@ -66,15 +68,15 @@ class FakeOutputDirectory : public OutputDirectory {
   FakeOutputDirectory(const FakeOutputDirectory&) = delete;
   FakeOutputDirectory& operator=(const FakeOutputDirectory&) = delete;
 
-  std::unique_ptr<OutputFile> CreateFile(std::string_view name, DiskStatus* status) override {
+  std::unique_ptr<OutputFile> CreateFile(std::string_view name, Status* status) override {
     const std::string path = JoinPath(path_, name);
     const std::lock_guard<std::mutex> lock(disk_->gate->mutex);
     disk_->write_calls.push_back(path);
     if (disk_->refused_files.count(path) != 0) {
-      *status = DiskStatus::Failed("No space left on device");
+      *status = Status::Failed("No space left on device");
       return nullptr;
     }
-    *status = DiskStatus::Ok();
+    *status = Status::Ok();
     const bool held = !disk_->gate->hold_used && path == disk_->gate->held_path;
     if (held) disk_->gate->hold_used = true;
     return std::make_unique<FakeOutputFile>(disk_, path, held);
@@ -87,13 +89,13 @@ class FakeOutputDirectory : public OutputDirectory {
 
 }  // namespace
 
-std::unique_ptr<FileImage> FakeDisk::LoadFile(const std::string& path, DiskStatus* status) {
+std::unique_ptr<FileImage> FakeDisk::LoadFile(const std::string& path, Status* status) {
   auto found = inputs.find(path);
   if (found == inputs.end()) {
-    *status = DiskStatus::Failed("No such file or directory");
+    *status = Status::Failed("No such file or directory");
     return nullptr;
   }
-  *status = DiskStatus::Ok();
+  *status = Status::Ok();
   return std::make_unique<MemoryFileImage>(found->second);
 }
 
@@ -107,17 +109,16 @@ void FakeDisk::HoldFirstWrite(const std::string& path, std::set<std::string> unt
   gate->released = false;
 }
 
-DiskStatus FakeDisk::MakeDirectory(const std::string& path) {
+Status FakeDisk::MakeDirectory(const std::string& path) {
   const std::lock_guard<std::mutex> lock(gate->mutex);
   directory_calls.push_back(path);
-  if (refused_directories.count(path) != 0) return DiskStatus::Failed("Permission denied");
+  if (refused_directories.count(path) != 0) return Status::Failed("Permission denied");
   directories.insert(path);
-  return DiskStatus::Ok();
+  return Status::Ok();
 }
 
 std::unique_ptr<OutputDirectory> FakeDisk::OpenDirectory(const std::string& root,
-                                                         std::string_view relative,
-                                                         DiskStatus* status,
+                                                         std::string_view relative, Status* status,
                                                          std::string* failed_level) {
   {
     const std::lock_guard<std::mutex> lock(gate->mutex);
@@ -128,10 +129,10 @@ std::unique_ptr<OutputDirectory> FakeDisk::OpenDirectory(const std::string& root
       WalkDirectoryLevels(root, relative, failed_level, [&](const DirectoryLevels& level) {
         path = level.path();
         *status = MakeDirectory(path);
-        return status->ok;
+        return status->ok();
       });
   if (!reached) return nullptr;
-  *status = DiskStatus::Ok();
+  *status = Status::Ok();
   return std::make_unique<FakeOutputDirectory>(this, path);
 }
 

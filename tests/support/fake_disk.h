@@ -20,12 +20,12 @@ namespace zarvok::testing {
 
 class FakeDisk : public DiskInterface {
  public:
-  std::unique_ptr<FileImage> LoadFile(const std::string& path, DiskStatus* status) override;
-  DiskStatus MakeDirectory(const std::string& path) override;
+  std::unique_ptr<FileImage> LoadFile(const std::string& path, Status* status) override;
+  Status MakeDirectory(const std::string& path) override;
   bool IsDirectory(const std::string& path) override { return directories.count(path) != 0; }
   void Protect(const std::string& path) override { protected_paths.insert(path); }
   std::unique_ptr<OutputDirectory> OpenDirectory(const std::string& root, std::string_view relative,
-                                                 DiskStatus* status,
+                                                 Status* status,
                                                  std::string* failed_level) override;
 
   // The first file made at `path` stops at its first write until a file at

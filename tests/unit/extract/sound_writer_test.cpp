@@ -31,7 +31,7 @@ TEST(SoundWriterTest, WritesOneFileOrNothingAndNamesEachFault) {
   testing::FakeDisk disk;
   testing::RecordingConsole console;
   const Reporter reporter(console, "a.iwd");
-  DiskStatus opened;
+  Status opened;
   const std::unique_ptr<OutputDirectory> out = disk.OpenDirectory("out", {}, &opened, nullptr);
   disk.refused_files.insert("out/refused.wav");
 

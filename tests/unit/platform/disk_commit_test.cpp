@@ -28,20 +28,20 @@ class DiskCommitTest : public ::testing::Test {
   ~DiskCommitTest() override { fs::remove_all(root_); }
 
   // Starts "x.wav" holding "new", lets `meanwhile` run, then commits.
-  DiskStatus CommitAfter(ExistingFile existing, std::optional<std::int64_t> time,
-                         const std::function<void()>& meanwhile) {
-    DiskStatus status;
+  Status CommitAfter(ExistingFile existing, std::optional<std::int64_t> time,
+                     const std::function<void()>& meanwhile, CommitOutcome* outcome) {
+    Status status;
     std::unique_ptr<OutputDirectory> directory =
         RealDisk().OpenDirectory(root_.string(), "", &status, nullptr);
-    EXPECT_TRUE(status.ok);
+    EXPECT_TRUE(status.ok());
     std::unique_ptr<OutputFile> file = directory->CreateFile("x.wav", &status);
-    EXPECT_TRUE(status.ok);
+    EXPECT_TRUE(status.ok());
     const std::uint8_t bytes[] = {'n', 'e', 'w'};
     const ByteSpan pieces[] = {bytes};
-    EXPECT_TRUE(file->Append(pieces).ok);
+    EXPECT_TRUE(file->Append(pieces).ok());
     file->SetExisting(existing);
     meanwhile();
-    return file->Commit(time);
+    return file->Commit(time, outcome);
   }
 
   fs::path root_;
@@ -65,9 +65,11 @@ TEST_F(DiskCommitTest, FileThatAppearsBeforeCommitIsJudgedThen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(target);
-    const DiskStatus status = CommitAfter(c.existing, 0, [&] { WriteBytes(target, old_bytes); });
-    EXPECT_TRUE(status.ok) << status.error;
-    EXPECT_EQ(status.kept, !c.replaced);
+    CommitOutcome outcome = CommitOutcome::kPlaced;
+    const Status status = CommitAfter(
+        c.existing, 0, [&] { WriteBytes(target, old_bytes); }, &outcome);
+    EXPECT_TRUE(status.ok()) << status.reason();
+    EXPECT_EQ(outcome, c.replaced ? CommitOutcome::kPlaced : CommitOutcome::kKept);
     EXPECT_EQ(ReadBytes(target), c.replaced ? new_bytes : old_bytes);
     // No temporary file is left either way.
     EXPECT_EQ(FilesBelow(root_), std::vector<std::string>{"x.wav"});
@@ -75,8 +77,11 @@ TEST_F(DiskCommitTest, FileThatAppearsBeforeCommitIsJudgedThen) {
   // Nothing in the way: every policy writes the file.
   for (ExistingFile existing : {ExistingFile::kKeep, ExistingFile::kUpdate}) {
     fs::remove(target);
-    const DiskStatus status = CommitAfter(existing, std::nullopt, [] {});
-    EXPECT_TRUE(status.ok && !status.kept);
+    CommitOutcome outcome = CommitOutcome::kKept;
+    const Status status = CommitAfter(
+        existing, std::nullopt, [] {}, &outcome);
+    EXPECT_TRUE(status.ok());
+    EXPECT_EQ(outcome, CommitOutcome::kPlaced);
     EXPECT_EQ(ReadBytes(target), new_bytes);
   }
 }

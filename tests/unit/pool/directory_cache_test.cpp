@@ -92,7 +92,7 @@ TEST(DirectoryCacheTest, AChainThatFailedGivesTheSameFailureToEveryLaterRequest)
   const std::shared_ptr<const HeldDirectory> failed = cache.Open("sound/bad/deep");
   EXPECT_FALSE(failed->directory);
   EXPECT_EQ(failed->failed_level, "/out/sound/bad");
-  EXPECT_EQ(failed->status.error, "Permission denied");
+  EXPECT_EQ(failed->status.reason(), "Permission denied");
   cache.Open("x");
   cache.Open("y");  // past the bound: the failure is not one of the handles
   disk.refused_directories.clear();
@@ -106,7 +106,7 @@ TEST(DirectoryCacheTest, AChainThatFailedGivesTheSameFailureToEveryLaterRequest)
 class GatedDisk : public FakeDisk {
  public:
   std::unique_ptr<OutputDirectory> OpenDirectory(const std::string& root, std::string_view relative,
-                                                 DiskStatus* status,
+                                                 Status* status,
                                                  std::string* failed_level) override {
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -165,10 +165,11 @@ TEST(DirectoryCacheTest, ALinkPlantedInAHeldDirectorysPlaceRedirectsNothing) {
     auto write = [&cache](const char* name) {
       const std::shared_ptr<const HeldDirectory> held = cache.Open("sound");
       ASSERT_TRUE(held->directory);
-      DiskStatus status;
+      Status status;
       std::unique_ptr<OutputFile> file = held->directory->CreateFile(name, &status);
       ASSERT_TRUE(file);
-      EXPECT_TRUE(file->Commit(std::nullopt).ok);
+      CommitOutcome outcome = CommitOutcome::kKept;
+      EXPECT_TRUE(file->Commit(std::nullopt, &outcome).ok());
     };
     write("one.wav");
     fs::rename(root / "sound", root / "moved");
