@@ -358,9 +358,7 @@ int main(int argc, char** argv) {
   if (line.output_directory && line.mode != RunMode::kList && line.mode != RunMode::kTest) {
     Status made = MakeOutputDirectory(*line.output_directory, *setup.disk);
     if (!made.ok()) {
-      Reporter(console, {})
-          .Report("cannot create the output directory " + *line.output_directory + ": " +
-                  ReasonWords(made));
+      Reporter(console, {}).Report(OutputDirectoryFailureWords(*line.output_directory, made));
       ExitWith(console, kExitStatusCannotCreate);
     }
     setup.output_root = *line.output_directory;

@@ -12,6 +12,7 @@
 #include "names/name_pattern.h"
 #include "pool/directory_cache.h"
 #include "words/entry_listing.h"
+#include "words/fault_words.h"
 #include "zip/entry_source.h"
 #include "zip/zip_format.h"
 
@@ -325,20 +326,9 @@ void EntryExtractor::Stop() {
 }
 
 void EntryExtractor::ReportDirectory(DirectoryState state) {
-  constexpr std::string_view kFallback = "; reading the local headers from the start";
-  std::string_view why;
-  switch (state) {
-    case DirectoryState::kFound:
-      return;
-    case DirectoryState::kMissing:
-      why = "no central directory";
-      break;
-    case DirectoryState::kDamaged:
-      why = "central directory damaged";
-      break;
-  }
+  if (state == DirectoryState::kFound) return;
   counts_.read_without_directory = true;
-  ReportArchiveProblem(std::string(why) + std::string(kFallback));
+  ReportArchiveProblem(DirectoryFallbackWords(state));
 }
 
 void EntryExtractor::ReportArchiveProblem(const std::string& what) {

@@ -4,19 +4,6 @@
 
 namespace zarvok {
 
-std::string DirectoryFallbackWords(DirectoryState state) {
-  constexpr char kFallback[] = "; reading the local headers from the start";
-  switch (state) {
-    case DirectoryState::kFound:
-      return {};
-    case DirectoryState::kMissing:
-      return std::string("no central directory") + kFallback;
-    case DirectoryState::kDamaged:
-      return std::string("central directory damaged") + kFallback;
-  }
-  return {};
-}
-
 std::string TooLargeToWalkWords(std::uint64_t size) {
   return "without a usable central directory, an archive of " + GroupedNumber(size) +
          " bytes is too large to be read in the browser; zarvok reads it";

@@ -6,13 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "zip/central_directory.h"
-
 namespace zarvok {
-
-// "no central directory; reading the local headers from the start", as the
-// tool says it; empty for kFound.
-std::string DirectoryFallbackWords(DirectoryState state);
 
 // An archive without a usable directory that is too large to be read whole
 // in a page.

@@ -199,4 +199,22 @@ std::string DirectoryFailureWords(std::string_view path, std::string_view level,
          ReasonWords(status);
 }
 
+std::string DirectoryFallbackWords(DirectoryState state) {
+  constexpr std::string_view kFallback = "; reading the local headers from the start";
+  switch (state) {
+    case DirectoryState::kFound:
+      return {};
+    case DirectoryState::kMissing:
+      return "no central directory" + std::string(kFallback);
+    case DirectoryState::kDamaged:
+      return "central directory damaged" + std::string(kFallback);
+  }
+  return {};
+}
+
+std::string OutputDirectoryFailureWords(std::string_view directory, const Status& status) {
+  return "cannot create the output directory " + std::string(directory) + ": " +
+         ReasonWords(status);
+}
+
 }  // namespace zarvok

@@ -11,6 +11,7 @@
 #include "wave/adpcm_decoder.h"
 #include "wave/sound_file.h"
 #include "zip/archive_entry.h"
+#include "zip/central_directory.h"
 
 namespace zarvok {
 
@@ -51,9 +52,18 @@ std::string UnfitSampleRateWords(std::uint32_t sample_rate);
 // what the kind of failure says.
 std::string ReasonWords(const Status& status);
 
+// "cannot create the output directory DIR: REASON", the line of a run that
+// has nowhere to put its files.
+std::string OutputDirectoryFailureWords(std::string_view directory, const Status& status);
+
 // A file or a directory that could not be written or made.
 std::string WriteFailureWords(std::string_view path, const Status& status);
 std::string DirectoryFailureWords(std::string_view path, std::string_view level,
                                   const Status& status);
+
+// "no central directory; reading the local headers from the start" (or
+// "central directory damaged; ..."): how an archive is read without its
+// directory. Empty for a directory that was found.
+std::string DirectoryFallbackWords(DirectoryState state);
 
 }  // namespace zarvok
