@@ -2,7 +2,6 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "platform/pending_files.h"
 #include "platform/temporary_name.h"
 #include "platform/unnamed_file.h"
+#include "platform/write_all_posix.h"
 #include "util/directory_levels.h"
 
 namespace zarvok {
@@ -43,36 +43,6 @@ Status FromErrno(int error) { return Status::Failed(std::strerror(error)); }
 Status Kept(CommitOutcome* outcome) {
   *outcome = CommitOutcome::kKept;
   return Status::Ok();
-}
-
-// Writes every piece, resuming after short writes and interruptions.
-bool WriteAll(int fd, std::span<const ByteSpan> pieces, int* error) {
-  std::vector<iovec> vectors;
-  for (const ByteSpan& piece : pieces) {
-    if (piece.empty()) continue;
-    // iovec wants a mutable pointer; writev only reads through it.
-    vectors.push_back({const_cast<std::uint8_t*>(piece.data()), piece.size()});
-  }
-  std::size_t first = 0;
-  while (first < vectors.size()) {
-    int count = static_cast<int>(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
-    ssize_t written = writev(fd, vectors.data() + first, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      *error = errno;
-      return false;
-    }
-    auto remaining = static_cast<std::size_t>(written);
-    while (first < vectors.size() && remaining >= vectors[first].iov_len) {
-      remaining -= vectors[first].iov_len;
-      ++first;
-    }
-    if (remaining > 0) {
-      vectors[first].iov_base = static_cast<std::uint8_t*>(vectors[first].iov_base) + remaining;
-      vectors[first].iov_len -= remaining;
-    }
-  }
-  return true;
 }
 
 // Waits until the FIFO `fd` has bytes to read, or a writer that came has left.

@@ -15,6 +15,7 @@
 #include "samplekit/zip_writer.h"
 #include "support/binary_run.h"
 #include "support/sample_files.h"
+#include "support/sanitizers.h"
 
 namespace zarvok {
 namespace {
@@ -24,18 +25,7 @@ using samplekit::ZipWriter;
 using testing::BinarySandbox;
 using testing::WriteBytes;
 
-// The sanitizers' shadow memory and quarantine dwarf the pool's.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kBuiltWithAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kBuiltWithAddressSanitizer = true;
-#else
-constexpr bool kBuiltWithAddressSanitizer = false;
-#endif
-#else
-constexpr bool kBuiltWithAddressSanitizer = false;
-#endif
+using testing::kBuiltWithAddressSanitizer;
 
 struct MeasuredRun {
   int status = -1;

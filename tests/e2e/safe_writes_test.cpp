@@ -18,6 +18,7 @@
 #include "support/expected_wave.h"
 #include "support/held_run.h"
 #include "support/sample_files.h"
+#include "support/sanitizers.h"
 #include "util/coding.h"
 #include "zip/zip_codec.h"
 
@@ -36,18 +37,7 @@ std::vector<std::uint8_t> Sound(std::uint32_t length, std::uint8_t fill) {
   return testing::FilledSound(1, length, fill);
 }
 
-// The sanitizers' shadow memory alone is larger than any memory limit.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kBuiltWithAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kBuiltWithAddressSanitizer = true;
-#else
-constexpr bool kBuiltWithAddressSanitizer = false;
-#endif
-#else
-constexpr bool kBuiltWithAddressSanitizer = false;
-#endif
+using testing::kBuiltWithAddressSanitizer;
 
 const std::vector<std::uint8_t> kVictim = {'k', 'e', 'e', 'p'};
 

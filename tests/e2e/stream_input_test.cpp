@@ -10,6 +10,7 @@
 #include "samplekit/zip_writer.h"
 #include "support/binary_run.h"
 #include "support/sample_files.h"
+#include "support/sanitizers.h"
 
 namespace zarvok {
 namespace {
@@ -20,18 +21,7 @@ using testing::BinarySandbox;
 using testing::RunResult;
 using testing::WriteBytes;
 
-// The sanitizers' shadow memory alone is larger than any memory limit.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kBuiltWithAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kBuiltWithAddressSanitizer = true;
-#else
-constexpr bool kBuiltWithAddressSanitizer = false;
-#endif
-#else
-constexpr bool kBuiltWithAddressSanitizer = false;
-#endif
+using testing::kBuiltWithAddressSanitizer;
 
 // Runs the binary with `args`, its standard input the output of `feed`, under
 // a limit of 300 MB of memory (none under AddressSanitizer, which cannot run
