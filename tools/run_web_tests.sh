@@ -35,8 +35,8 @@ fi
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 status=0
-ZARVOK_BUILD_DIR="$build" ZARVOK_SITE="$root/build-web/site" node --test --test-reporter=spec 2>&1 |
+ZARVOK_BUILD_DIR="$build" ZARVOK_SITE="$root/build-web/site" node --test --test-reporter=tap 2>&1 |
   tee "$log" || status=$?
 # One line for the whole, as the other suites give theirs.
-echo "$(sed -nE 's/^ℹ pass ([0-9]+)$/\1/p' "$log") passed, $(sed -nE 's/^ℹ fail ([0-9]+)$/\1/p' "$log") failed"
+echo "$(sed -nE 's/^# pass ([0-9]+)$/\1/p' "$log") passed, $(sed -nE 's/^# fail ([0-9]+)$/\1/p' "$log") failed"
 exit "$status"

@@ -32,7 +32,7 @@ std::vector<std::uint8_t> ArchiveOf(const std::string& name) {
 
 // main/ holds two archives and, between them in name order, a FIFO that no
 // one writes, and a link to a device.
-TEST(SpecialFilesTest, AFolderStandsForItsRegularArchivesOnly) {
+TEST(NotRegularFilesTest, AFolderStandsForItsRegularArchivesOnly) {
   BinarySandbox sandbox;
   const fs::path main = sandbox.root() / "main";
   WriteBytes(main / "a.iwd", ArchiveOf("sound/a.wav"));
@@ -59,7 +59,7 @@ TEST(SpecialFilesTest, AFolderStandsForItsRegularArchivesOnly) {
 
 // Named on its own, a FIFO is an archive read as a stream: the run opens it
 // without waiting and reads it once its writer, started alongside, comes.
-TEST(SpecialFilesTest, AFifoNamedOnItsOwnIsReadAsAStream) {
+TEST(NotRegularFilesTest, AFifoNamedOnItsOwnIsReadAsAStream) {
   BinarySandbox sandbox;
   WriteBytes(sandbox.root() / "a.iwd", ArchiveOf("sound/fed.wav"));
   ASSERT_EQ(mkfifo((sandbox.root() / "fifo").c_str(), 0644), 0);
