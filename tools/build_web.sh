@@ -12,39 +12,10 @@ site="$out/site"
 bash "$root/tools/install_packages.sh" clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 \
   libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32
 
-# The core's files that make no system call: the same tree the tool builds.
-sources=(
-  src/words/entry_listing.cpp
-  src/names/entry_name.cpp
-  src/names/entry_name_encoding.cpp
-  src/extract/entry_bytes.cpp
-  src/words/fault_words.cpp
-  src/words/grouped_number.cpp
-  src/words/method_name.cpp
-  src/names/name_pattern.cpp
-  src/words/printable.cpp
-  src/words/reporter.cpp
-  src/extract/sound_writer.cpp
-  src/util/case_fold.cpp
-  src/util/path.cpp
-  src/util/utf8.cpp
-  src/wave/adpcm_decoder.cpp
-  src/wave/audio_sink.cpp
-  src/wave/channel_profile.cpp
-  src/wave/pcm_wave_header.cpp
-  src/wave/sound_entry_header.cpp
-  src/wave/sound_file.cpp
-  src/wave/wave_header.cpp
-  src/zip/central_directory.cpp
-  src/zip/code_page_437.cpp
-  src/zip/data_descriptor.cpp
-  src/zip/entry_time.cpp
-  src/zip/entry_data.cpp
-  src/zip/entry_source.cpp
-  src/zip/local_entry_walk.cpp
-  src/zip/overlap_guard.cpp
-  src/zip/unicode_path.cpp
-  src/zip/zip64_extra.cpp
+# The core's files that make no system call (cmake/portable_sources.cmake,
+# which the tool's core library builds too), and the page's own.
+mapfile -t sources < <(sed -nE 's/^  (src\/[^ ]+\.cpp)$/\1/p' "$root/cmake/portable_sources.cmake")
+sources+=(
   src/web/browser_inflater.cpp
   src/web/crc32_table.cpp
   src/web/memory_output.cpp
