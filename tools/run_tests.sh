@@ -129,19 +129,28 @@ configure() {
 }
 
 # clang-tidy over every source file but the Windows ones (the cross build
-# compiles those), from the test tree's compile commands: the longest files
-# first, one file per process, so that no long file starts last. tests/ has
-# a .clang-tidy of its own, without the static analyzer.
+# compiles those), from the test tree's compile commands. The tests' files
+# are checked in the batches that the build compiles (cmake/test_batches.cmake),
+# which take the checks of tests/ (no static analyzer); every other file
+# alone. One file per process, the batches and then the longest files first,
+# so that no long one starts last.
+tidy_files() {
+  local batches batched
+  batches=$(find "$BUILD_DIR" -path "$BUILD_DIR/windows" -prune -o -path '*/Unity/*.cxx' -print | sort)
+  batched=$(sed -n "s|^#include \"$PWD/\(.*\)\"\$|\1|p" $batches)
+  printf '%s\n' $batches
+  git ls-files '*.cpp' | grep -v '_win32\.cpp$' | grep -vxF "$batched" | xargs wc -c |
+    grep -v ' total$' | sort -rn | awk '{ print $2 }'
+}
 tidy() {
-  local log="$LOG_DIR/clang-tidy.log" status=0
-  git ls-files -z '*.cpp' | grep -zv '_win32\.cpp$' | xargs -0 wc -c | grep -v ' total$' |
-    sort -rn | awk '{ print $2 }' |
-    xargs -P "$JOBS" -n 1 clang-tidy -p "$BUILD_DIR" --quiet >"$log" 2>&1 || status=$?
+  local log="$LOG_DIR/clang-tidy.log" files status=0
+  files=$(tidy_files)
+  xargs -P "$JOBS" -n 1 clang-tidy -p "$BUILD_DIR" --quiet <<<"$files" >"$log" 2>&1 || status=$?
   if [ "$status" -ne 0 ] || grep -q -E '(warning|error):' "$log"; then
     cat "$log"
     return 1
   fi
-  echo "clang-tidy: $(git ls-files '*.cpp' | grep -cv '_win32\.cpp$') files, nothing found"
+  echo "clang-tidy: $(wc -l <<<"$files") files and batches, nothing found"
 }
 
 build() { # build DIR JOBS [TARGET...]

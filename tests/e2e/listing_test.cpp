@@ -26,8 +26,8 @@ constexpr std::uint16_t kDeflate = 8;
 constexpr const char* kHeader = "name\tsize\tmethod\tdate\ttime\trate\tchannels\tduration\n";
 
 // A sound of `blocks` whole ADPCM blocks at `rate`.
-std::vector<std::uint8_t> Sound(std::uint8_t channels, std::uint32_t blocks,
-                                std::uint32_t rate = 22050) {
+std::vector<std::uint8_t> ListedSound(std::uint8_t channels, std::uint32_t blocks,
+                                      std::uint32_t rate = 22050) {
   samplekit::SoundEntryRecipe recipe;
   recipe.channel_count = channels;
   recipe.sample_rate = rate;
@@ -43,11 +43,11 @@ class ListingTest : public ::testing::Test {
   ListingTest() {
     ZipWriter zip;
     zip.Add("readme.txt", Text("not a sound"), {.method = kDeflate});
-    zip.Add("sound/mono.wav", Sound(1, 43));                                 // 22016 frames
-    zip.Add("sound/long.wav", Sound(2, 5400, 11025), {.method = kDeflate});  // 250.8 s
-    zip.Add("sound/bare.wav", Sound(3, 1));
-    zip.Add("../escape.wav", Sound(1, 1));
-    zip.Add("sound/packed.wav", Sound(1, 1), {.method = 12});
+    zip.Add("sound/mono.wav", ListedSound(1, 43));                                 // 22016 frames
+    zip.Add("sound/long.wav", ListedSound(2, 5400, 11025), {.method = kDeflate});  // 250.8 s
+    zip.Add("sound/bare.wav", ListedSound(3, 1));
+    zip.Add("../escape.wav", ListedSound(1, 1));
+    zip.Add("sound/packed.wav", ListedSound(1, 1), {.method = 12});
     WriteBytes(sandbox_.root() / "a.iwd", zip.Finish());
   }
   RunResult Run(const std::vector<std::string>& args) const { return sandbox_.Run(args); }
@@ -115,10 +115,10 @@ std::string ParsedByPython(const fs::path& lines) {
 
 TEST_F(ListingTest, JsonLinesParseWithTheSameFields) {
   ZipWriter zip;
-  zip.Add("sound/q\"b\\s\t\x1b.wav", Sound(1, 1));
-  zip.Add("sound/ドラム.wav", Sound(2, 1), {.flags = kUtf8});
-  zip.Add("sound/caf\x82.wav", Sound(1, 1));
-  zip.Add("sound/bad\xc0\xaf.wav", Sound(1, 1), {.flags = kUtf8});
+  zip.Add("sound/q\"b\\s\t\x1b.wav", ListedSound(1, 1));
+  zip.Add("sound/ドラム.wav", ListedSound(2, 1), {.flags = kUtf8});
+  zip.Add("sound/caf\x82.wav", ListedSound(1, 1));
+  zip.Add("sound/bad\xc0\xaf.wav", ListedSound(1, 1), {.flags = kUtf8});
   zip.Add("readme.txt", Text("hello"), {.crc32 = 0});
   WriteBytes(sandbox_.root() / "ü.iwd", zip.Finish());
 

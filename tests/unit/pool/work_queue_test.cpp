@@ -9,7 +9,7 @@
 namespace zarvok {
 namespace {
 
-constexpr bool kLarge = true;
+constexpr bool kLargeEntry = true;
 constexpr bool kSmall = false;
 
 // One entry, taken as the first of a run that nothing may follow; 0 when none.
@@ -29,7 +29,7 @@ TEST(WorkQueueTest, FreeDirectoriesFirstThenLargeEntriesThenTheBusyOnes) {
   WorkQueue queue;
   queue.Add(1, 7, kSmall);
   queue.Add(2, 7, kSmall);
-  queue.Add(3, 7, kLarge);
+  queue.Add(3, 7, kLargeEntry);
   queue.Add(4, 8, kSmall);
   queue.Add(5, 7, kSmall);
 
@@ -47,8 +47,8 @@ TEST(WorkQueueTest, EntriesThatMayNotStartArePassedOver) {
   WorkQueue queue;
   queue.Add(1, 1, kSmall);
   queue.Add(2, 1, kSmall);
-  queue.Add(3, 2, kLarge);
-  queue.Add(4, 2, kLarge);
+  queue.Add(3, 2, kLargeEntry);
+  queue.Add(4, 2, kLargeEntry);
   queue.Add(5, 3, kSmall);
   std::set<std::size_t> blocked = {1, 3};
   const auto may_start = [&](std::size_t index) { return blocked.count(index) == 0; };
@@ -71,9 +71,9 @@ TEST(WorkQueueTest, ARunTakesTheSmallEntriesOfOneDirectoryThatFollow) {
   queue.Add(1, 7, kSmall);
   queue.Add(2, 7, kSmall);
   queue.Add(3, 7, kSmall);
-  queue.Add(4, 7, kLarge);
+  queue.Add(4, 7, kLargeEntry);
   queue.Add(5, 7, kSmall);
-  queue.Add(6, 8, kLarge);
+  queue.Add(6, 8, kLargeEntry);
   queue.Add(7, 8, kSmall);
   std::size_t followers = 2;
   const auto may_start = [](std::size_t) { return true; };
@@ -118,7 +118,7 @@ TEST(WorkQueueTest, AFreeDirectoryComesBeforeJoiningABusyOne) {
 
 TEST(WorkQueueTest, ClearLeavesNothingToTake) {
   WorkQueue queue;
-  queue.Add(1, 0, kLarge);
+  queue.Add(1, 0, kLargeEntry);
   queue.Add(2, 3, kSmall);
   queue.Clear();
   EXPECT_EQ(TakeAny(queue), 0U);

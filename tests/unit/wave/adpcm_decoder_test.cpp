@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadBytes;
 using testing::WriteBytes;
-using Bytes = std::vector<std::uint8_t>;
+using ByteVector = std::vector<std::uint8_t>;
 
 constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();  // one chunk
 
@@ -56,7 +56,7 @@ class ScratchDir {
 
 struct FfmpegOutput {
   int status = -1;
-  Bytes samples;  // interleaved s16le
+  ByteVector samples;  // interleaved s16le
   std::string log;
 };
 
@@ -64,7 +64,7 @@ constexpr const char* kFfmpegInputName = "input.wav";
 
 // What ffmpeg makes of `wave_file`, written to kFfmpegInputName in `dir`:
 // its exit status, samples and messages.
-FfmpegOutput FfmpegDecode(const ScratchDir& dir, const Bytes& wave_file) {
+FfmpegOutput FfmpegDecode(const ScratchDir& dir, const ByteVector& wave_file) {
   const fs::path input = dir.path() / kFfmpegInputName;
   const fs::path samples = dir.path() / "samples.raw";
   const fs::path log = dir.path() / "ffmpeg.log";
@@ -74,7 +74,7 @@ FfmpegOutput FfmpegDecode(const ScratchDir& dir, const Bytes& wave_file) {
   FfmpegOutput output;
   output.status = std::system(command.c_str());
   output.samples = ReadBytes(samples);
-  Bytes log_bytes = ReadBytes(log);
+  ByteVector log_bytes = ReadBytes(log);
   output.log.assign(log_bytes.begin(), log_bytes.end());
   return output;
 }
@@ -85,15 +85,15 @@ const ChannelProfile& ProfileOf(unsigned channels) {
 
 // A header, then the audio behind it. Sized once and copied into: GCC 12 sees
 // a read past the header's array in the vector's own range insert.
-Bytes HeaderThenAudio(std::span<const std::uint8_t> header, const Bytes& audio) {
-  Bytes file(header.size() + audio.size());
+ByteVector HeaderThenAudio(std::span<const std::uint8_t> header, const ByteVector& audio) {
+  ByteVector file(header.size() + audio.size());
   std::copy(header.begin(), header.end(), file.begin());
   std::copy(audio.begin(), audio.end(), file.begin() + static_cast<std::ptrdiff_t>(header.size()));
   return file;
 }
 
 // The file the tool writes for a sound entry: its WAVE header, then the audio.
-Bytes AdpcmWaveFile(unsigned channels, std::uint32_t sample_rate, const Bytes& audio) {
+ByteVector AdpcmWaveFile(unsigned channels, std::uint32_t sample_rate, const ByteVector& audio) {
   const auto length = static_cast<std::uint32_t>(audio.size());
   const WaveHeader header =
       BuildWaveHeader(ProfileOf(channels), sample_rate, length,
@@ -108,18 +108,18 @@ struct Feeding {
 };
 
 struct Decoded {
-  Bytes samples;
+  ByteVector samples;
   std::vector<AdpcmFault> faults;
 };
 
 // Decodes as a streaming caller does: input arrives a chunk at a time, what
 // a call leaves unconsumed is fed again in front of the next chunk, and
 // output goes through a buffer of fixed size.
-Decoded DecodeInChunks(unsigned channels, const Bytes& audio, const Feeding& feeding) {
+Decoded DecodeInChunks(unsigned channels, const ByteVector& audio, const Feeding& feeding) {
   AdpcmDecoder decoder(channels);
   Decoded decoded;
-  Bytes pending;
-  Bytes output(feeding.output_capacity);
+  ByteVector pending;
+  ByteVector output(feeding.output_capacity);
   std::size_t fed = 0;
   bool input_ends = false;
   while (!input_ends) {
@@ -141,7 +141,7 @@ Decoded DecodeInChunks(unsigned channels, const Bytes& audio, const Feeding& fee
 }
 
 // Where two sample streams first part, for a failure message that helps.
-std::string FirstDifference(const Bytes& ours, const Bytes& theirs) {
+std::string FirstDifference(const ByteVector& ours, const ByteVector& theirs) {
   const std::size_t common = std::min(ours.size(), theirs.size());
   std::size_t i = 0;
   while (i < common && ours[i] == theirs[i]) ++i;
@@ -150,8 +150,8 @@ std::string FirstDifference(const Bytes& ours, const Bytes& theirs) {
          std::to_string(ours.size() / 2) + " (ffmpeg: " + std::to_string(theirs.size() / 2) + ")";
 }
 
-void ExpectSameAsFfmpeg(unsigned channels, std::uint32_t sample_rate, const Bytes& audio,
-                        const Bytes& samples, const std::string& label) {
+void ExpectSameAsFfmpeg(unsigned channels, std::uint32_t sample_rate, const ByteVector& audio,
+                        const ByteVector& samples, const std::string& label) {
   ScratchDir dir;
   FfmpegOutput ffmpeg = FfmpegDecode(dir, AdpcmWaveFile(channels, sample_rate, audio));
   // ffmpeg fails on a file whose only block is too short to yield a frame.
@@ -186,7 +186,7 @@ TEST(AdpcmDecoderTest, EncodedTonesDecodeAsInFfmpeg) {
         std::to_string(c.channels) + " ch, " + std::to_string(c.sample_rate) + " Hz";
     std::vector<std::int16_t> tone = samplekit::MakeTone(
         std::span<const double>(kFrequencies, c.channels), c.sample_rate, c.frames);
-    Bytes audio = samplekit::EncodeMsAdpcm(tone, static_cast<int>(c.channels));
+    ByteVector audio = samplekit::EncodeMsAdpcm(tone, static_cast<int>(c.channels));
     Decoded decoded = DecodeInChunks(c.channels, audio, c.feeding);
     EXPECT_TRUE(decoded.faults.empty()) << label;
     ExpectSameAsFfmpeg(c.channels, c.sample_rate, audio, decoded.samples, label);
@@ -198,7 +198,7 @@ TEST(AdpcmDecoderTest, EncodedTonesDecodeAsInFfmpeg) {
 // negative ones, header samples at the extremes, and codes that keep the
 // delta small (where truncation shows), random ones (where samples clamp)
 // and runs of -8 (where the delta grows to its cap).
-Bytes RandomBlock(std::mt19937& random, unsigned channels, std::size_t number) {
+ByteVector RandomBlock(std::mt19937& random, unsigned channels, std::size_t number) {
   const std::int16_t kDeltas[] = {0, 1, 15, 16, 17, 255, 256, 4095, 32767, -1, -32768, 12345};
   const std::int16_t kSamples[] = {-32768, 32767, 0, -1, 1, -20000, 31111};
   const std::uint8_t kSmallCodes[] = {0x0, 0x1, 0x2, 0x3, 0xD, 0xE, 0xF};
@@ -208,7 +208,7 @@ Bytes RandomBlock(std::mt19937& random, unsigned channels, std::size_t number) {
   auto any_sample = [&random]() {
     return static_cast<std::int16_t>(std::uniform_int_distribution<int>(-32768, 32767)(random));
   };
-  Bytes block(AdpcmBlockSize(channels));
+  ByteVector block(AdpcmBlockSize(channels));
   for (unsigned c = 0; c < channels; ++c) {
     block[c] = static_cast<std::uint8_t>((number + 3 * c) % 7);
     EncodeFixed16(&block[channels + 2 * c], static_cast<std::uint16_t>(pick(kDeltas)));
@@ -234,11 +234,11 @@ Bytes RandomBlock(std::mt19937& random, unsigned channels, std::size_t number) {
 }
 
 // `whole_blocks` random blocks, then the first `tail` bytes of one more.
-Bytes RandomAudio(unsigned channels, std::size_t whole_blocks, std::size_t tail) {
+ByteVector RandomAudio(unsigned channels, std::size_t whole_blocks, std::size_t tail) {
   std::mt19937 random(static_cast<std::uint32_t>(channels * 1000 + whole_blocks * 10 + tail));
-  Bytes audio;
+  ByteVector audio;
   for (std::size_t n = 0; n <= whole_blocks; ++n) {
-    Bytes block = RandomBlock(random, channels, n);
+    ByteVector block = RandomBlock(random, channels, n);
     audio.insert(audio.end(), block.begin(),
                  block.begin() + (n < whole_blocks ? block.size() : tail));
   }
@@ -267,7 +267,7 @@ TEST(AdpcmDecoderTest, RandomBlocksAndShortLastBlocksDecodeAsInFfmpeg) {
     const std::string label = std::to_string(c.channels) + " ch, " +
                               std::to_string(c.whole_blocks) + " blocks + " +
                               std::to_string(c.tail) + " bytes";
-    Bytes audio = RandomAudio(c.channels, c.whole_blocks, c.tail);
+    ByteVector audio = RandomAudio(c.channels, c.whole_blocks, c.tail);
     Decoded decoded = DecodeInChunks(c.channels, audio, c.feeding);
     EXPECT_TRUE(decoded.faults.empty()) << label;
     ExpectSameAsFfmpeg(c.channels, 22050, audio, decoded.samples, label);
@@ -303,13 +303,13 @@ TEST(AdpcmDecoderTest, BlockWithBadPredictorIsSilenceAndNamed) {
         std::to_string(c.channels) + " ch, " + std::to_string(c.damage.size()) + " damaged";
     const std::size_t block_size = AdpcmBlockSize(c.channels);
     const std::size_t frame_size = 2 * c.channels;
-    Bytes audio = RandomAudio(c.channels, c.whole_blocks, c.tail);
+    ByteVector audio = RandomAudio(c.channels, c.whole_blocks, c.tail);
     std::vector<bool> damaged(c.whole_blocks + 1, false);
     for (const Damage& d : c.damage) {
       std::copy(d.predictors.begin(), d.predictors.end(), audio.begin() + d.block * block_size);
       damaged[d.block] = true;
     }
-    Bytes good_blocks;
+    ByteVector good_blocks;
     for (std::size_t n = 0; n * block_size < audio.size(); ++n) {
       if (damaged[n]) continue;
       auto begin = audio.begin() + n * block_size;
@@ -328,7 +328,7 @@ TEST(AdpcmDecoderTest, BlockWithBadPredictorIsSilenceAndNamed) {
       }
       ASSERT_EQ(decoded.samples.size(), AdpcmFrameCount(c.channels, audio.size()) * frame_size);
 
-      Bytes around_damage;
+      ByteVector around_damage;
       for (std::size_t n = 0, offset = 0; offset < decoded.samples.size(); ++n) {
         const std::size_t size =
             std::min(kAdpcmFramesPerBlock * frame_size, decoded.samples.size() - offset);
@@ -447,11 +447,11 @@ TEST(PcmWaveHeaderTest, DecodedSoundAsPcmFileReadsBackInFfmpeg) {
     const std::uint32_t sample_rate = channels == 1 ? 22050 : 44100;
     std::vector<std::int16_t> tone =
         samplekit::MakeTone(std::span<const double>(kFrequencies, channels), sample_rate, 3000);
-    Bytes audio = samplekit::EncodeMsAdpcm(tone, static_cast<int>(channels));
+    ByteVector audio = samplekit::EncodeMsAdpcm(tone, static_cast<int>(channels));
     Decoded decoded = DecodeInChunks(channels, audio, {kWhole, 1 << 20});
     PcmWaveHeader header = BuildPcmWaveHeader(static_cast<std::uint16_t>(channels), sample_rate,
                                               decoded.samples.size());
-    const Bytes file = HeaderThenAudio(header, decoded.samples);
+    const ByteVector file = HeaderThenAudio(header, decoded.samples);
 
     FfmpegOutput ffmpeg = FfmpegDecode(dir, file);
     EXPECT_EQ(ffmpeg.status, 0) << ffmpeg.log;
@@ -463,7 +463,7 @@ TEST(PcmWaveHeaderTest, DecodedSoundAsPcmFileReadsBackInFfmpeg) {
         "-of csv=p=0 '" +
         (dir.path() / kFfmpegInputName).string() + "' > '" + probe.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    Bytes probed = ReadBytes(probe);
+    ByteVector probed = ReadBytes(probe);
     const std::string frames = std::to_string(decoded.samples.size() / (2 * channels));
     EXPECT_EQ(std::string(probed.begin(), probed.end()),
               "pcm_s16le," + std::to_string(sample_rate) + "," + std::to_string(channels) + "," +

@@ -14,7 +14,7 @@
 namespace zarvok {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using ByteVector = std::vector<std::uint8_t>;
 
 // What the sink hands over, joined, with each call and each damaged block.
 class RecordingOutput : public AudioOutput {
@@ -27,16 +27,16 @@ class RecordingOutput : public AudioOutput {
   }
   void DamagedBlock(const AdpcmFault& fault) override { damaged.push_back(fault.block); }
 
-  Bytes bytes;
+  ByteVector bytes;
   std::vector<std::uint64_t> damaged;
   std::size_t calls = 0;
   std::size_t refuse_at = static_cast<std::size_t>(-1);
 };
 
 // Random codes behind valid block headers, block 3 with a bad predictor.
-Bytes Audio(unsigned channels, std::size_t blocks, std::size_t tail) {
+ByteVector Audio(unsigned channels, std::size_t blocks, std::size_t tail) {
   std::mt19937 random(42);
-  Bytes audio(blocks * AdpcmBlockSize(channels) + tail);
+  ByteVector audio(blocks * AdpcmBlockSize(channels) + tail);
   for (std::uint8_t& b : audio) b = static_cast<std::uint8_t>(random());
   for (std::size_t start = 0; start < audio.size(); start += AdpcmBlockSize(channels)) {
     for (std::size_t c = 0; c < channels && start + c < audio.size(); ++c) {
@@ -49,10 +49,10 @@ Bytes Audio(unsigned channels, std::size_t blocks, std::size_t tail) {
 // The whole audio in one piece, then in pieces of every awkward size: the
 // same bytes, the same damage, whatever the cut.
 TEST(AudioSinkTest, PiecesCutAnywhereGiveTheSameFile) {
-  const Bytes header = {'H', 'E', 'A', 'D'};
+  const ByteVector header = {'H', 'E', 'A', 'D'};
   for (unsigned channels : {1U, 2U}) {
     for (bool pcm : {false, true}) {
-      const Bytes audio = Audio(channels, 9, 100);
+      const ByteVector audio = Audio(channels, 9, 100);
       RecordingOutput whole;
       AudioSink one(&whole, pcm, channels);
       one.SetHeader(header);
@@ -82,7 +82,7 @@ TEST(AudioSinkTest, PiecesCutAnywhereGiveTheSameFile) {
 }
 
 TEST(AudioSinkTest, AHeaderWithoutAudioGoesOutAloneAndARefusalStopsTheSink) {
-  const Bytes header = {'H'};
+  const ByteVector header = {'H'};
   RecordingOutput alone;
   AudioSink empty(&alone, true, 1);
   empty.SetHeader(header);

@@ -10,7 +10,7 @@
 namespace zarvok {
 namespace {
 
-constexpr std::uint32_t kMarker = 0xFFFFFFFFU;
+constexpr std::uint32_t kZip64Marker = 0xFFFFFFFFU;
 
 void Put16(std::vector<std::uint8_t>* out, std::uint16_t value) {
   out->resize(out->size() + 2);
@@ -53,33 +53,33 @@ TEST(Zip64ExtraTest, MarkedFieldsTakeTheBlockValuesInOrderAndOthersStay) {
     bool present;
   };
   const ExtraCase cases[] = {
-      {"no extra field", {}, {7, kMarker}, {7, std::nullopt}, false},
+      {"no extra field", {}, {7, kZip64Marker}, {7, std::nullopt}, false},
       {"every field marked",
        Block(1, {kBig, 5, 6}),
-       {kMarker, kMarker, kMarker},
+       {kZip64Marker, kZip64Marker, kZip64Marker},
        {kBig, 5, 6},
        true},
       {"an unmarked field takes no value",
        Block(1, {kBig, 9}),
-       {kMarker, 40, kMarker},
+       {kZip64Marker, 40, kZip64Marker},
        {kBig, 40, 9},
        true},
       {"after another block",
        Joined(Block(0x5455, {1}), Block(1, {kBig})),
-       {kMarker, 3},
+       {kZip64Marker, 3},
        {kBig, 3},
        true},
       {"fewer values than marks",
        Block(1, {kBig}, {0, 0, 0, 0}),
-       {kMarker, kMarker},
+       {kZip64Marker, kZip64Marker},
        {kBig, std::nullopt},
        true},
       {"a block running past the extra field",
        WithoutLastByte(Block(1, {kBig})),
-       {kMarker},
+       {kZip64Marker},
        {std::nullopt},
        false},
-      {"a block header cut short", {0x01, 0x00, 0x08}, {kMarker}, {std::nullopt}, false},
+      {"a block header cut short", {0x01, 0x00, 0x08}, {kZip64Marker}, {std::nullopt}, false},
       {"a marked block with nothing marked", Block(1, {0, 0}), {0, 0}, {0, 0}, true},
   };
   for (const ExtraCase& c : cases) {
