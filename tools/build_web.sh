@@ -17,6 +17,7 @@ bash "$root/tools/install_packages.sh" clang-14 lld-14 wasi-libc libc++-14-dev-w
 mapfile -t sources < <(sed -nE 's/^  (src\/[^ ]+\.cpp)$/\1/p' "$root/cmake/portable_sources.cmake")
 sources+=(
   src/web/browser_inflater.cpp
+  src/web/crc32_combine.cpp
   src/web/crc32_table.cpp
   src/web/memory_output.cpp
   src/web/page_archive.cpp

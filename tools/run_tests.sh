@@ -133,7 +133,9 @@ configure() {
 # are checked in the batches that the build compiles (cmake/test_batches.cmake),
 # which take the checks of tests/ (no static analyzer); every other file
 # alone. One file per process, the batches and then the longest files first,
-# so that no long one starts last.
+# so that no long one starts last. The files are read without glibc's
+# fortified wrappers, which add their inline code to every path that the
+# static analyzer walks (a third of its time) and nothing of ours.
 tidy_files() {
   local batches batched
   batches=$(find "$BUILD_DIR" -path "$BUILD_DIR/windows" -prune -o -path '*/Unity/*.cxx' -print | sort)
@@ -145,7 +147,7 @@ tidy_files() {
 tidy() {
   local log="$LOG_DIR/clang-tidy.log" files status=0
   files=$(tidy_files)
-  xargs -P "$JOBS" -n 1 clang-tidy -p "$BUILD_DIR" --quiet <<<"$files" >"$log" 2>&1 || status=$?
+  xargs -P "$JOBS" -n 1 clang-tidy -p "$BUILD_DIR" --quiet --extra-arg=-U_FORTIFY_SOURCE <<<"$files" >"$log" 2>&1 || status=$?
   if [ "$status" -ne 0 ] || grep -q -E '(warning|error):' "$log"; then
     cat "$log"
     return 1

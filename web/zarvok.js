@@ -368,8 +368,13 @@
   // next call into it.
   function makeFile(data, name, loose, pcm = document.getElementById('pcm').checked, view = false) {
     toBuffer(data);
+    return makeFileOfBuffer(data.length, name, loose, pcm, view);
+  }
+
+  // makeFile for the `length` bytes that the module's buffer holds already.
+  function makeFileOfBuffer(length, name, loose, pcm = document.getElementById('pcm').checked, view = false) {
     const [nameLength] = toScratch(name);
-    const outcome = wasm.zv_make_file(data.length, pcm ? 1 : 0, nameLength, loose ? 1 : 0);
+    const outcome = wasm.zv_make_file(length, pcm ? 1 : 0, nameLength, loose ? 1 : 0);
     report(lines());
     if (outcome === 2) return null;
     const inModule = new Uint8Array(wasm.memory.buffer, wasm.zv_file(), wasm.zv_file_length());
@@ -383,8 +388,9 @@
   }
 
   async function rowFile(row, pcm, view = false) {
+    // The entry's check has left its bytes in the module's buffer.
     const data = await entryData(row);
-    return makeFile(data, row.name, false, pcm, view);
+    return makeFileOfBuffer(data.length, row.name, false, pcm, view);
   }
 
   function download(bytes, name) {

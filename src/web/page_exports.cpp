@@ -1,7 +1,9 @@
 // The functions the page calls, in C terms: numbers, and bytes in the
 // module's memory. 64-bit offsets pass as doubles, exact below 2^53.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "names/name_pattern.h"
 #include "platform/line_sink.h"
 #include "wave/sound_entry_header.h"
+#include "web/crc32_combine.h"
 #include "web/memory_output.h"
 #include "web/page_archive.h"
 #include "web/page_words.h"
@@ -50,6 +53,21 @@ std::string& Text() {
   return text;
 }
 
+// The CRC-32 of the buffer's bytes behind an entry's header, from the
+// entry's check, until the buffer is handed out again: a sound file that
+// ends in those bytes needs only its own header read for its CRC-32.
+struct AudioCrc {
+  bool known = false;
+  std::size_t begin = 0;
+  std::size_t length = 0;
+  std::uint32_t crc = 0;
+};
+
+AudioCrc& CheckedAudio() {
+  static AudioCrc audio;
+  return audio;
+}
+
 MemoryOutput& Output() {
   static MemoryOutput output;
   return output;
@@ -83,6 +101,7 @@ using zarvok::Text;
 using zarvok::Whole;
 
 ZV_EXPORT(zv_buffer) std::uint8_t* zv_buffer(std::uint32_t size) {
+  zarvok::CheckedAudio().known = false;  // the page is about to write over it
   if (Buffer().size() < size) Buffer().resize(size);
   return Buffer().data();
 }
@@ -205,7 +224,12 @@ ZV_EXPORT(zv_recorded_crc32) std::uint32_t zv_recorded_crc32(std::uint32_t i) {
 ZV_EXPORT(zv_check_crc32)
 int zv_check_crc32(std::uint32_t length, std::uint32_t recorded, std::uint32_t archive_length,
                    std::uint32_t entry_length) {
-  const std::uint32_t computed = zarvok::Crc32(ByteSpan(Buffer().data(), length));
+  const ByteSpan data(Buffer().data(), length);
+  const std::size_t head = std::min<std::size_t>(length, zarvok::kSoundEntryHeaderSize);
+  const std::uint32_t audio = zarvok::Crc32(data.subspan(head));
+  const std::uint32_t computed =
+      zarvok::Crc32Combine(zarvok::Crc32(data.first(head)), audio, length - head);
+  zarvok::CheckedAudio() = {true, head, length - head, audio};
   Text().clear();
   if (computed == recorded) return 1;
   const std::string archive(Scratch().data(), archive_length);
@@ -261,7 +285,16 @@ ZV_EXPORT(zv_output_name) std::uint32_t zv_output_name(std::uint32_t name_length
 }
 
 ZV_EXPORT(zv_file_crc32) std::uint32_t zv_file_crc32() {
-  return zarvok::Crc32(zarvok::Output().file());
+  const ByteSpan file = zarvok::Output().file();
+  const zarvok::AudioCrc& audio = zarvok::CheckedAudio();
+  // The header is rebuilt and the audio bytes copied as they stand, unless
+  // the sound was decoded or cut: then the file is read whole.
+  const bool ends_in_audio = audio.known && file.size() >= audio.length &&
+                             std::memcmp(file.data() + (file.size() - audio.length),
+                                         Buffer().data() + audio.begin, audio.length) == 0;
+  if (!ends_in_audio) return zarvok::Crc32(file);
+  const std::size_t header = file.size() - audio.length;
+  return zarvok::Crc32Combine(zarvok::Crc32(file.first(header)), audio.crc, audio.length);
 }
 
 // The tool's line for an archive named in the scratch area: 0, it is no ZIP

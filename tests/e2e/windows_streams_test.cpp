@@ -19,15 +19,10 @@ using testing::BinarySandbox;
 using testing::RunResult;
 using testing::WriteBytes;
 
-const testing::Target& WindowsTarget() {
-  static const testing::Target target = testing::AllTargets().back();
-  return target;
-}
-
 // zarvok.exe -n a.iwd b.iwd > log 2>&1: each archive's summary and problem
 // lines come where they happened, between the "Onto" blocks.
 TEST(WindowsStreamsTest, OneFileForBothStreamsKeepsTheirOrder) {
-  BinarySandbox sandbox(WindowsTarget());
+  BinarySandbox sandbox(testing::WindowsTarget());
   WriteBytes(sandbox.root() / "a.iwd", samplekit::MakeSampleArchive());
   samplekit::ZipWriter zip;
   zip.Add("../away.wav", testing::FilledSound(1, 10, 1));
@@ -55,7 +50,7 @@ TEST(WindowsStreamsTest, OneFileForBothStreamsKeepsTheirOrder) {
 }
 
 TEST(WindowsStreamsTest, SlashQuestionMarkShowsTheUsage) {
-  BinarySandbox sandbox(WindowsTarget());
+  BinarySandbox sandbox(testing::WindowsTarget());
   const RunResult run = sandbox.Run({"/?"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.find("Usage: zarvok [OPTIONS] ARCHIVE.iwd...\r\n"), 0U) << run.out;
@@ -65,7 +60,7 @@ TEST(WindowsStreamsTest, SlashQuestionMarkShowsTheUsage) {
 // "...: The system cannot find the file specified; skipped", not "...
 // specified.; skipped".
 TEST(WindowsStreamsTest, ASystemReasonHasNoPeriodInsideALine) {
-  BinarySandbox sandbox(WindowsTarget());
+  BinarySandbox sandbox(testing::WindowsTarget());
   const RunResult run = sandbox.Run({"-n", "missing.iwd"});
   EXPECT_EQ(run.status, 1);
   const std::size_t line = run.err.find("zarvok: missing.iwd: cannot be opened: ");

@@ -24,17 +24,12 @@ using testing::ReadBytes;
 using testing::RunResult;
 using testing::WriteBytes;
 
-const testing::Target& WindowsTarget() {
-  static const testing::Target target = testing::AllTargets().back();
-  return target;
-}
-
 std::vector<std::uint8_t> Sound(std::uint8_t channels, std::uint32_t length, std::uint8_t fill) {
   return testing::FilledSound(channels, length, fill);
 }
 
 TEST(WindowsTest, WindowsOnlyNamesArePassedOver) {
-  BinarySandbox sandbox(WindowsTarget());
+  BinarySandbox sandbox(testing::WindowsTarget());
   ZipWriter zip;
   for (const std::string& name : testing::NamesOnlyWindowsRefuses()) {
     zip.Add(name, Sound(1, 10, 0x33));
@@ -57,7 +52,7 @@ TEST(WindowsTest, WindowsOnlyNamesArePassedOver) {
 }
 
 TEST(WindowsTest, OutputDirectoryWithBackslashesAndListingWithCrLf) {
-  BinarySandbox sandbox(WindowsTarget());
+  BinarySandbox sandbox(testing::WindowsTarget());
   WriteBytes(sandbox.root() / "sample.iwd", samplekit::MakeSampleArchive());
   RunResult written = sandbox.Run({"-n", "-o", "out\\nested", "sample.iwd"});
   EXPECT_EQ(written.status, 0);
@@ -76,7 +71,7 @@ TEST(WindowsTest, OutputDirectoryWithBackslashesAndListingWithCrLf) {
 
 // The open handle of an input denies write sharing: nothing writes over it.
 TEST(WindowsTest, AConvertedInputIsNeverWrittenOver) {
-  BinarySandbox sandbox(WindowsTarget());
+  BinarySandbox sandbox(testing::WindowsTarget());
   const std::vector<std::uint8_t> entry = Sound(2, 300, 0x44);
   WriteBytes(sandbox.root() / "loose/shot.wav", entry);
   RunResult converted = sandbox.Run({"-c", "-o", "loose", "loose/shot.wav"});
@@ -98,7 +93,7 @@ TEST(WindowsTest, ConvertedInputsThatDifferOnlyInCaseShareNoOutput) {
       {"in1/Été.wav", "in2/été.wav", "Été.wav"},
   };
   for (const auto& c : cases) {
-    BinarySandbox sandbox(WindowsTarget());
+    BinarySandbox sandbox(testing::WindowsTarget());
     WriteBytes(sandbox.root() / c.first, Sound(1, 20, 0x31));
     WriteBytes(sandbox.root() / c.second, Sound(2, 40, 0x32));
     std::string second = c.second;
@@ -116,7 +111,7 @@ TEST(WindowsTest, ConvertedInputsThatDifferOnlyInCaseShareNoOutput) {
 // The command line is read in UTF-16: names beyond the ANSI code page reach
 // the tool whole, and its texts name them in UTF-8.
 TEST(WindowsTest, ArchiveAndOutputNamesBeyondTheAnsiCodePage) {
-  BinarySandbox sandbox(WindowsTarget());
+  BinarySandbox sandbox(testing::WindowsTarget());
   WriteBytes(sandbox.root() / "ドラム.iwd", samplekit::MakeSampleArchive());
   RunResult run = sandbox.Run({"-n", "-o", "出力", "ドラム.iwd"});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -129,7 +124,7 @@ TEST(WindowsTest, ArchiveAndOutputNamesBeyondTheAnsiCodePage) {
 // The runtime expands no argument: an -i pattern that names files of the
 // current directory reaches the tool as typed.
 TEST(WindowsTest, IncludePatternsAreNeverExpanded) {
-  BinarySandbox sandbox(WindowsTarget());
+  BinarySandbox sandbox(testing::WindowsTarget());
   testing::WriteSampleTree(sandbox.root());
   WriteBytes(sandbox.root() / "sample.iwd", samplekit::MakeSampleArchive());
   RunResult listed = sandbox.Run({"-l", "-i", "sound/music/*", "sample.iwd"});
@@ -147,7 +142,7 @@ TEST(WindowsTest, IncludePatternsAreNeverExpanded) {
 // directory part kept, long names checked again (FindFirstFileW also matches
 // "a.iwdx" by its short name), hidden files left out.
 TEST(WindowsTest, WildcardArchivePathsAreExpandedInOrder) {
-  BinarySandbox sandbox(WindowsTarget());
+  BinarySandbox sandbox(testing::WindowsTarget());
   const fs::path work = sandbox.root() / "work";
   ZipWriter zip;
   zip.Add("sound/a.wav", Sound(1, 10, 0x61));
@@ -198,7 +193,7 @@ std::string ScreenText(const std::string& bytes) {
 // read in its own code page: standard output, the lines of standard error
 // and the message blocks of -n.
 TEST(WindowsTest, AConsoleWindowShowsNamesBeyondItsCodePage) {
-  BinarySandbox sandbox(WindowsTarget());
+  BinarySandbox sandbox(testing::WindowsTarget());
   ZipWriter zip;
   zip.Add("sound/ドラム/ünï.wav", Sound(1, 10, 0x52), {.flags = 1U << 11, .crc32 = 0});
   WriteBytes(sandbox.root() / "ドラム.iwd", zip.Finish());
@@ -219,7 +214,7 @@ TEST(WindowsTest, AConsoleWindowShowsNamesBeyondItsCodePage) {
 // hint stays, and the run ends with 64. Piped, the console is nobody's: the
 // hint alone (EndToEndTest.NoArgumentsPrintsWorkingAndAHintAndEndsWithStatus64).
 TEST(WindowsTest, NoArgumentsInAConsoleOfItsOwnEndsWithStatus64) {
-  BinarySandbox sandbox(WindowsTarget());
+  BinarySandbox sandbox(testing::WindowsTarget());
   RunResult run =
       sandbox.RunWrapped({"/bin/sh", "-c", "exec script -qfec \"$0 $*\" /dev/null"}, {});
   EXPECT_EQ(run.status, 64);
@@ -232,7 +227,7 @@ TEST(WindowsTest, NoArgumentsInAConsoleOfItsOwnEndsWithStatus64) {
 // Windows takes '\\' in a name for a separator, so each side of it is a
 // level that is checked for links like those between '/'.
 TEST(WindowsTest, NoNameReachesThroughALinkWhateverItsSeparators) {
-  BinarySandbox sandbox(WindowsTarget());
+  BinarySandbox sandbox(testing::WindowsTarget());
   const fs::path out = sandbox.root() / "out";
   const fs::path outside = sandbox.root() / "outside";
   fs::create_directories(out / "sound");
@@ -267,7 +262,7 @@ TEST(WindowsTest, NoNameReachesThroughALinkWhateverItsSeparators) {
 // of another name; one of the file's own name in other case is. Wine gives
 // longsoundname.wav the short name LONG~AXR.WAV, longdirectoryname LONG~TX4.
 TEST(WindowsTest, AShortNameNeverReachesTheFileOrFolderItStandsFor) {
-  BinarySandbox sandbox(WindowsTarget());
+  BinarySandbox sandbox(testing::WindowsTarget());
   const fs::path out = sandbox.root() / "out";
   const std::vector<std::uint8_t> kept = {'k', 'e', 'e', 'p'};
   WriteBytes(out / "s/longsoundname.wav", kept);
@@ -297,7 +292,7 @@ TEST(WindowsTest, AShortNameNeverReachesTheFileOrFolderItStandsFor) {
 // at any -j: the files and the status are those of -j 1, where the earlier
 // file is in place first and the alias is refused.
 TEST(WindowsShortNameTest, AnAliasOfAnEarlierEntryIsRefusedAtEveryJobCount) {
-  BinarySandbox sandbox(WindowsTarget());
+  BinarySandbox sandbox(testing::WindowsTarget());
   const std::vector<std::uint8_t> large = Sound(1, 8U << 20, 0x31);
   ZipWriter zip;
   zip.Add("s/longsoundname.wav", large);
@@ -322,7 +317,7 @@ TEST(WindowsShortNameTest, AnAliasOfAnEarlierEntryIsRefusedAtEveryJobCount) {
 // Past MAX_PATH the calls need the long form, from an absolute and from a
 // relative output directory alike.
 TEST(WindowsTest, PathsLongerThanMaxPathAreWritten) {
-  BinarySandbox sandbox(WindowsTarget());
+  BinarySandbox sandbox(testing::WindowsTarget());
   const std::string deep = "sound/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" +
                            std::string(100, 'c') + "/long.wav";
   ZipWriter zip;
@@ -339,7 +334,7 @@ TEST(WindowsTest, PathsLongerThanMaxPathAreWritten) {
 // Wine): a chain of 300 levels, its path past MAX_PATH twice over, is made
 // and its files written.
 TEST(WindowsTest, AVeryDeepChainIsMadeLevelByLevel) {
-  BinarySandbox sandbox(WindowsTarget());
+  BinarySandbox sandbox(testing::WindowsTarget());
   constexpr int kLevels = 300;
   std::string deep;
   for (int level = 0; level < kLevels; ++level) deep += "d/";

@@ -47,6 +47,11 @@ std::vector<Target> AllTargets() {
   return targets;
 }
 
+const Target& WindowsTarget() {
+  static const Target target = AllTargets().back();
+  return target;
+}
+
 namespace {
 
 #ifdef ZARVOK_WINEPREFIX

@@ -34,6 +34,8 @@ inline void PrintTo(const Target& target, std::ostream* out) { *out << target.na
 // The Linux build, and the Windows build under Wine where it was built.
 const Target& NativeTarget();
 std::vector<Target> AllTargets();
+// zarvok.exe under Wine: the last of AllTargets() in a tree that builds it.
+const Target& WindowsTarget();
 
 struct RunResult {
   int status = -1;

@@ -108,6 +108,21 @@ async function main() {
   const built = await page.evaluate(() => window.zarvokPage.timings.save);
   const tool = timeTool(['-q', '-o', 'out', 'large.iwd']);
   console.log(`save ${(total / 1e6).toFixed(0)} MB as a ZIP: ${seconds(built)} to make it in the page, ${seconds(save)} until the download is on the disk; zarvok -o: ${seconds(tool)}; ratios ${(built / tool).toFixed(1)} and ${(save / tool).toFixed(1)} (target 2)`);
+  // The page's floor for the same save: only what no page can leave out,
+  // reading the entries' bytes from the File in the page's windows and
+  // handing them to a Blob; no header, no CRC-32, no copy into the module.
+  const floor = await page.evaluate(async () => {
+    const file = window.zarvokPage.rows().find((r) => r.archive === 'large.iwd').archiveRef.file;
+    const started = performance.now();
+    const parts = [];
+    for (let begin = 0; begin < file.size; begin += 32 << 20) {
+      parts.push(new Uint8Array(await file.slice(begin, Math.min(file.size, begin + (32 << 20))).arrayBuffer()));
+    }
+    const blob = new Blob(parts);
+    URL.revokeObjectURL(URL.createObjectURL(blob));
+    return performance.now() - started;
+  });
+  console.log(`the page's floor for that save (read the archive in 32 MiB windows into a Blob): ${seconds(floor)}; the page / its floor ${(built / floor).toFixed(1)}; the floor / zarvok -o ${(floor / tool).toFixed(1)}`);
 
   await browser.context.close();
   served.server.close();
