@@ -1,5 +1,6 @@
 #include "extract/entry_worker.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -87,7 +88,11 @@ void EntryWorker::Visit(const ArchiveEntry& entry, NameVerdict verdict,
     bytes.emplace(entry.stored);  // only the head is looked at
   } else {
     // Read from the file by pread, not through the mapping, its first byte included.
-    bytes.emplace(image_, entry.stored, Chunk());
+    if (const std::optional<ByteSpan> read = ReadAhead(entry.stored)) {
+      bytes.emplace(*read, Crc32(*read));
+    } else {
+      bytes.emplace(image_, entry.stored, Chunk());
+    }
     if (!StartsWithSoundMarker(bytes->Front()) && !checking()) {
       ListOther(entry);
       return;
@@ -139,7 +144,29 @@ std::optional<ArchiveEntry> EntryWorker::CutSound(const ArchiveEntry& entry) {
 
 std::span<std::uint8_t> EntryWorker::Chunk() {
   if (!chunk_) chunk_ = std::make_unique_for_overwrite<std::uint8_t[]>(kInflateChunkSize);
+  read_length_ = 0;
   return {chunk_.get(), kInflateChunkSize};
+}
+
+std::optional<ByteSpan> EntryWorker::ReadAhead(ByteSpan stored) {
+  const std::uint8_t* archive = image_.Bytes().data();
+  const auto offset = static_cast<std::size_t>(stored.data() - archive);
+  const bool read_already = read_length_ != 0 && offset >= read_offset_ &&
+                            offset + stored.size() <= read_offset_ + read_length_;
+  if (!read_already) {
+    // Only an entry of the run that leaves room in the chunk for those after it.
+    if (stored.data() < ahead_.data() ||
+        stored.data() + stored.size() > ahead_.data() + ahead_.size() ||
+        stored.size() > kInflateChunkSize / 4) {
+      return std::nullopt;
+    }
+    const std::size_t run_end = static_cast<std::size_t>(ahead_.data() - archive) + ahead_.size();
+    const std::span<std::uint8_t> chunk = Chunk();
+    read_length_ = std::min(run_end - offset, chunk.size());
+    read_offset_ = offset;
+    image_.Read(offset, chunk.first(read_length_));
+  }
+  return ByteSpan(chunk_.get() + (offset - read_offset_), stored.size());
 }
 
 void EntryWorker::ListSound(const ArchiveEntry& entry, EntryBytes& bytes) {

@@ -35,6 +35,7 @@ class EntryWorker : public EntryWork {
 
   void Visit(const ArchiveEntry& entry, NameVerdict verdict, std::string_view output_name,
              LineSink* out, ExtractionCounts* counts) override;
+  void Ahead(ByteSpan stored) override { ahead_ = stored; }
 
  private:
   // A sound entry whose audio the archive's end cuts, its private header
@@ -69,10 +70,18 @@ class EntryWorker : public EntryWork {
   std::string last_directory_;
   std::shared_ptr<const HeldDirectory> directory_;
   Inflater inflater_;
-  // The entry's bytes, a piece at a time. Never filled ahead: a worker
-  // whose entries are small brings in only the pages that they use.
+  // The entry's bytes, a piece at a time. Filled ahead only over the run
+  // of entries that Ahead named, one read for many small entries; else a
+  // worker whose entries are small brings in only the pages that they use.
+  // Chunk() hands it out for one entry and forgets what was read ahead.
   std::span<std::uint8_t> Chunk();
+  // A stored entry's bytes read ahead with those that follow it in the run,
+  // or nothing when it lies outside the run or is too large for that.
+  std::optional<ByteSpan> ReadAhead(ByteSpan stored);
   std::unique_ptr<std::uint8_t[]> chunk_;
+  ByteSpan ahead_;                   // the run's bytes in the archive, from Ahead
+  std::size_t read_offset_ = 0;      // where in the archive the chunk's bytes read ahead begin
+  std::size_t read_length_ = 0;      // and how many there are (none when the chunk was handed out)
   std::vector<std::uint8_t> whole_;  // a small deflated entry's bytes, all at once
 };
 

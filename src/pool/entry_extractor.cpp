@@ -37,6 +37,28 @@ constexpr std::size_t kMostDirectoryHandles = 4096;
 // Beside them: the archive, the standard streams, and per worker a file
 // being written and a directory that is held beyond the cache.
 constexpr std::size_t kOtherFiles = 64;
+// What may stand between two entries' data for a run to count as one piece
+// of the archive: a local header and a descriptor, names of common length.
+constexpr std::size_t kMostBetweenEntries = 4096;
+
+// The archive's bytes from the run's first stored data to its last one's
+// end, when the entries lie in that order with little between them; else
+// none.
+ByteSpan RunBytes(const std::vector<PoolEntry*>& run) {
+  if (run.size() < 2) return {};
+  const std::uint8_t* end = nullptr;
+  for (const PoolEntry* held : run) {
+    const ByteSpan stored = held->entry.stored;
+    if (stored.data() == nullptr) return {};
+    if (end != nullptr && (stored.data() < end ||
+                           static_cast<std::size_t>(stored.data() - end) > kMostBetweenEntries)) {
+      return {};
+    }
+    end = stored.data() + stored.size();
+  }
+  const std::uint8_t* begin = run.front()->entry.stored.data();
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
 
 }  // namespace
 
@@ -187,6 +209,7 @@ void EntryExtractor::TakeRun(std::vector<PoolEntry*>* run) {
 }
 
 void EntryExtractor::WorkRun(EntryWork& worker, const std::vector<PoolEntry*>& run) {
+  worker.Ahead(RunBytes(run));
   for (PoolEntry* held : run) {
     // Once the run stops, the rest are left undone, as those not taken are.
     if (stop_seen_.load(std::memory_order_relaxed)) return;

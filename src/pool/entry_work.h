@@ -28,6 +28,12 @@ class EntryWork {
   // once by the pool, and only for a safe name: empty for any other.
   virtual void Visit(const ArchiveEntry& entry, NameVerdict verdict, std::string_view output_name,
                      LineSink* out, ExtractionCounts* counts) = 0;
+
+  // The entries that Visit is called for next lie one after another in
+  // `stored`, the archive's bytes from the first one's stored data to the
+  // last one's end: a worker may read them at once. A hint; empty when the
+  // next entries are not so placed.
+  virtual void Ahead(ByteSpan stored) { static_cast<void>(stored); }
 };
 
 // Makes one thread's worker over the archive's image and the directories
