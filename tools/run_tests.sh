@@ -121,7 +121,9 @@ configure() {
   source tools/release_flags.sh
   cmake -S . -B "$BUILD_DIR" -G Ninja "${release_cmake_args[@]}" -DZARVOK_WINDOWS_BUILD=ON \
     -DZARVOK_WERROR=ON >"$LOG_DIR/configure.log"
-  CC=clang CXX=clang++ cmake -S . -B "$SAN_DIR" -G Ninja "${SANITIZER_FLAGS[@]}" -DZARVOK_FUZZ=ON \
+  # The sanitized tree builds no runner of the binary: sanitized_runs runs the
+  # test tree's against its zarvok.
+  CC=clang CXX=clang++ cmake -S . -B "$SAN_DIR" -G Ninja "${SANITIZER_FLAGS[@]}" -DZARVOK_FUZZ=ON -DZARVOK_E2E_TESTS=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -fsanitize=fuzzer-no-link" \
     >>"$LOG_DIR/configure.log"
   CC=clang CXX=clang++ cmake -S . -B "$THREAD_DIR" -G Ninja "${SANITIZER_FLAGS[@]}" \
@@ -170,6 +172,14 @@ suite() { # suite DIR JOBS [CTEST ARGUMENTS...]
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "$@" 2>&1 |
     tee "$dir/ctest.log"
 }
+# The runs of the binary (label "runs") from the test tree's runner, against
+# the zarvok of the AddressSanitizer tree: the runs are what it checks, not
+# the runner. Those under Wine were the suite's, and so is the Wine server.
+sanitized_runs() {
+  ZARVOK_SANITIZED_BINARY="$PWD/$SAN_DIR/zarvok" ctest --test-dir "$BUILD_DIR" --output-on-failure \
+    --no-tests=error -j "$1" -L '^runs$' -E '/Wine$|^Wine|^Windows' --fixture-exclude-any '.*' 2>&1 |
+    tee "$SAN_DIR/ctest-runs.log"
+}
 # Only what runs threads: the pool's unit tests and the runs at several -j
 # (the whole suite would not fit a small machine's time). The binary that the
 # runs start inherits TSAN_OPTIONS.
@@ -197,10 +207,12 @@ fuzz() {
 }
 
 # Steps in a row inside one step beside the others.
-suite_then_release() {
+test_tree_steps() {
   alone "the suite, with the Windows build under Wine" suite "$BUILD_DIR" "$JOBS"
   # After the suite, whose last test ends the Wine server that both use.
   alone "release packages: lintian, install, run and remove the .deb; the .zip under Wine" release
+  alone "the runs again, against zarvok under AddressSanitizer and UndefinedBehaviorSanitizer" \
+    sanitized_runs "$JOBS"
 }
 thread_build_then_suite() {
   alone "build the pool's tests under ThreadSanitizer" \
@@ -220,7 +232,7 @@ beside "build under AddressSanitizer and UndefinedBehaviorSanitizer" build "$SAN
 together
 
 beside "fuzz the extractor for ${FUZZ_SECONDS:-60} s" fuzz
-beside "the suite, then the release packages" suite_then_release
+beside "the suite, the release packages, the runs under AddressSanitizer" test_tree_steps
 beside "the suite under AddressSanitizer and UndefinedBehaviorSanitizer" suite "$SAN_DIR" "$SHARE"
 beside "the pool's tests under ThreadSanitizer" thread_build_then_suite
 # The browser's tests, where the tree has them: the script installs what
@@ -233,6 +245,7 @@ together
 
 # Every suite passed (a failure has ended the script before this line).
 passed=$(grep -hoE 'tests failed out of [0-9]+' "$BUILD_DIR/ctest.log" "$SAN_DIR/ctest.log" \
+  "$SAN_DIR/ctest-runs.log" \
   "$THREAD_DIR/ctest.log" |
   awk '{ total += $NF } END { print total }')
 web=0

@@ -15,7 +15,6 @@
 #include "samplekit/zip_writer.h"
 #include "support/binary_run.h"
 #include "support/sample_files.h"
-#include "support/sanitizers.h"
 
 namespace zarvok {
 namespace {
@@ -25,7 +24,7 @@ using samplekit::ZipWriter;
 using testing::BinarySandbox;
 using testing::WriteBytes;
 
-using testing::kBuiltWithAddressSanitizer;
+using testing::RunsUnderAddressSanitizer;
 
 struct MeasuredRun {
   int status = -1;
@@ -90,7 +89,7 @@ std::vector<std::uint8_t> LongNames(int entries, bool deep) {
 // ones, each with some 2 MB of the pool's own for its directories (3.9 times
 // as much).
 TEST(MemoryBoundTest, DeepPathsAreHeldWithinTheWindowAsLongNamesAre) {
-  if (kBuiltWithAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's own memory hides the pool's";
+  if (RunsUnderAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer's own memory hides the pool's";
   constexpr int kEntries = 120;
   BinarySandbox sandbox;
   WriteBytes(sandbox.root() / "flat.iwd", LongNames(kEntries, false));

@@ -18,7 +18,6 @@
 #include "support/expected_wave.h"
 #include "support/held_run.h"
 #include "support/sample_files.h"
-#include "support/sanitizers.h"
 #include "util/coding.h"
 #include "zip/zip_codec.h"
 
@@ -37,7 +36,7 @@ std::vector<std::uint8_t> Sound(std::uint32_t length, std::uint8_t fill) {
   return testing::FilledSound(1, length, fill);
 }
 
-using testing::kBuiltWithAddressSanitizer;
+using testing::RunsUnderAddressSanitizer;
 
 const std::vector<std::uint8_t> kVictim = {'k', 'e', 'e', 'p'};
 
@@ -260,7 +259,7 @@ TEST(SafeWritesTest, AnArchiveThatShrinksLeavesTheNextOneAlone) {
 // bytes, and a sound entry through a bounded buffer, both far below a memory
 // limit that the whole entry would break.
 TEST(SafeWritesTest, DeflateBombsStayWithinAMemoryLimit) {
-  if (kBuiltWithAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
+  if (RunsUnderAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
   BinarySandbox sandbox;
   constexpr std::size_t kPiece = 1 << 20;
   const std::vector<std::uint8_t> zeros(kPiece, 0);

@@ -10,7 +10,6 @@
 #include "samplekit/zip_writer.h"
 #include "support/binary_run.h"
 #include "support/sample_files.h"
-#include "support/sanitizers.h"
 
 namespace zarvok {
 namespace {
@@ -21,7 +20,7 @@ using testing::BinarySandbox;
 using testing::RunResult;
 using testing::WriteBytes;
 
-using testing::kBuiltWithAddressSanitizer;
+using testing::RunsUnderAddressSanitizer;
 
 // Runs the binary with `args`, its standard input the output of `feed`, under
 // a limit of 300 MB of memory (none under AddressSanitizer, which cannot run
@@ -29,7 +28,7 @@ using testing::kBuiltWithAddressSanitizer;
 RunResult RunFed(const BinarySandbox& sandbox, const std::string& feed,
                  const std::vector<std::string>& args) {
   fs::create_directories(sandbox.root() / "tmp");
-  const std::string limit = kBuiltWithAddressSanitizer ? "" : "ulimit -v 300000; ";
+  const std::string limit = RunsUnderAddressSanitizer() ? "" : "ulimit -v 300000; ";
   return sandbox.RunWrapped(
       {"/bin/sh", "-c", limit + "{ " + feed + "; } | TMPDIR=tmp exec \"$0\" \"$@\""}, args);
 }

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/sanitizers.h"
+
 extern char** environ;
 
 namespace zarvok::testing {
@@ -32,9 +34,23 @@ std::string Target::Lines(const std::string& text) const {
   return lines;
 }
 
+namespace {
+
+const char* SanitizedBinary() { return std::getenv("ZARVOK_SANITIZED_BINARY"); }
+
+}  // namespace
+
 const Target& NativeTarget() {
-  static const Target target{"Linux", ZARVOK_BINARY, "zarvok", "", "\n", true, false};
+  static const Target target{
+      "Linux",  SanitizedBinary() != nullptr ? SanitizedBinary() : ZARVOK_BINARY,
+      "zarvok", "",
+      "\n",     true,
+      false};
   return target;
+}
+
+bool RunsUnderAddressSanitizer() {
+  return kBuiltWithAddressSanitizer || SanitizedBinary() != nullptr;
 }
 
 std::vector<Target> AllTargets() {

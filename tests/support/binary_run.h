@@ -32,10 +32,17 @@ struct Target {
 inline void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
 
 // The Linux build, and the Windows build under Wine where it was built.
+// The Linux build is the tree's own, or the one that ZARVOK_SANITIZED_BINARY
+// names: the test script runs these tests again against its AddressSanitizer
+// build of zarvok, since the runs, not this runner, are what it checks.
 const Target& NativeTarget();
 std::vector<Target> AllTargets();
 // zarvok.exe under Wine: the last of AllTargets() in a tree that builds it.
 const Target& WindowsTarget();
+// True when the Linux build that the runs start has AddressSanitizer, whose
+// shadow memory dwarfs any memory bound that a test sets: this runner was
+// built with it, or ZARVOK_SANITIZED_BINARY named such a build.
+bool RunsUnderAddressSanitizer();
 
 struct RunResult {
   int status = -1;
