@@ -177,7 +177,7 @@ suite() { # suite DIR JOBS [CTEST ARGUMENTS...]
 # the runner. Those under Wine were the suite's, and so is the Wine server.
 sanitized_runs() {
   ZARVOK_SANITIZED_BINARY="$PWD/$SAN_DIR/zarvok" ctest --test-dir "$BUILD_DIR" --output-on-failure \
-    --no-tests=error -j "$1" -L '^runs$' -E '/Wine$|^Wine|^Windows' --fixture-exclude-any '.*' 2>&1 |
+    --no-tests=error -j "$1" -L '^runs$' -E '/Wine( |$)|^Wine|^Windows' --fixture-exclude-any '.*' 2>&1 |
     tee "$SAN_DIR/ctest-runs.log"
 }
 # Only what runs threads: the pool's unit tests and the runs at several -j
