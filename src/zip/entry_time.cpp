@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <string>
+#include <atomic>
 
 #include "zip/zip_format.h"
 
@@ -66,26 +65,25 @@ struct DayOffset {
 constexpr std::size_t kRememberedDays = 64;
 using RememberedDays = std::array<DayOffset, kRememberedDays>;
 
+// Counts the calls of ForgetZoneOffsets.
+std::atomic<unsigned> zone_changes{0};
+
 // The days remembered for DOS dates (by local day) and for instants (by UTC
 // day), forgotten on first use in this thread, for another zone, or after
-// TZ changed: the machine's zone follows it.
+// ForgetZoneOffsets.
 struct ZoneMemory {
   UtcOffsetFunction zone = nullptr;
-  bool zone_set = false;  // TZ was set when the days were filled
-  std::string tz;         // and held this
+  unsigned changes = 0;  // zone_changes when the days were filled
   RememberedDays local_days;
   RememberedDays utc_days;
 };
 
 ZoneMemory& MemoryOf(UtcOffsetFunction zone) {
   thread_local ZoneMemory memory;
-  // Compared in place: no string is built per entry.
-  const char* tz = std::getenv("TZ");
-  if (memory.zone != zone || (tz != nullptr) != memory.zone_set ||
-      (tz != nullptr && memory.tz != tz)) {
+  const unsigned changes = zone_changes.load(std::memory_order_relaxed);
+  if (memory.zone != zone || memory.changes != changes) {
     memory.zone = zone;
-    memory.zone_set = tz != nullptr;
-    memory.tz = memory.zone_set ? tz : "";
+    memory.changes = changes;
     memory.local_days = {};
     memory.utc_days = {};
   }
@@ -174,6 +172,8 @@ std::optional<UnixTime> ReadNtfsTimes(ByteSpan body) {
 }  // namespace
 
 std::optional<std::int64_t> NoUtcOffset(UnixTime /*unix_time*/) { return 0; }
+
+void ForgetZoneOffsets() { zone_changes.fetch_add(1, std::memory_order_relaxed); }
 
 std::optional<UnixTime> ExtendedTimestamp(ByteSpan extra) {
   return TimeOfBlock(extra, zip::extra_block::kExtendedTimestampId, ReadExtendedTimestamp);

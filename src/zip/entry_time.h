@@ -21,6 +21,11 @@ using UtcOffsetFunction = std::optional<std::int64_t> (*)(UnixTime unix_time);
 // The zone of callers that have none: UTC, offset 0 at every instant.
 std::optional<std::int64_t> NoUtcOffset(UnixTime unix_time);
 
+// The offsets of the days already converted are remembered for each zone
+// function, on the grounds that a run never changes its zone. Whoever does
+// change it (a test that sets TZ and calls tzset) calls this afterwards.
+void ForgetZoneOffsets();
+
 // The modification time of an extended-timestamp field (0x5455) among
 // `extra`, if there is one that holds it.
 std::optional<UnixTime> ExtendedTimestamp(ByteSpan extra);

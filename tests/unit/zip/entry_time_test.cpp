@@ -68,6 +68,7 @@ TEST(EntryTimeTest, DosTimeIsLocalTime) {
   const char* old_zone = std::getenv("TZ");
   setenv("TZ", "ZZZ-3", 1);
   tzset();
+  ForgetZoneOffsets();
   // 2001-02-03 04:05:06 local: date (21 << 9 | 2 << 5 | 3), time (4 << 11 | 5 << 5 | 3).
   EXPECT_EQ(DosTimeAsLocal((21 << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3, UtcOffsetAt),
             981173106 - 3 * 3600);
@@ -81,9 +82,10 @@ TEST(EntryTimeTest, DosTimeIsLocalTime) {
   entry.extra = extra;
   EXPECT_EQ(ModificationTime(entry, UtcOffsetAt), 12345);
 
-  // Times already converted follow a change of zone.
+  // Times already converted follow a change of zone once it is said.
   setenv("TZ", "ZZZ+5", 1);
   tzset();
+  ForgetZoneOffsets();
   EXPECT_EQ(DosTimeAsLocal((21 << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3, UtcOffsetAt),
             981173106 + 5 * 3600);
 
@@ -93,6 +95,7 @@ TEST(EntryTimeTest, DosTimeIsLocalTime) {
     unsetenv("TZ");
   }
   tzset();
+  ForgetZoneOffsets();
 }
 
 // An NTFS field's body: 4 reserved bytes, then the attributes given.
@@ -189,6 +192,7 @@ class ZoneScope {
     if (old != nullptr) old_ = old;
     setenv("TZ", zone, 1);
     tzset();
+    ForgetZoneOffsets();
   }
   ~ZoneScope() {
     if (old_) {
@@ -197,6 +201,7 @@ class ZoneScope {
       unsetenv("TZ");
     }
     tzset();
+    ForgetZoneOffsets();
   }
   ZoneScope(const ZoneScope&) = delete;
   ZoneScope& operator=(const ZoneScope&) = delete;
