@@ -3,8 +3,6 @@
 namespace zarvok {
 namespace {
 
-constexpr unsigned char kFirstNonAscii = 0x80;
-
 bool InRange(unsigned char c, unsigned char low, unsigned char high) {
   return c >= low && c <= high;
 }

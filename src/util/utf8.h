@@ -7,6 +7,9 @@
 
 namespace zarvok {
 
+// The first byte value that is not ASCII: a lead or a continuation in UTF-8.
+inline constexpr unsigned char kFirstNonAscii = 0x80;
+
 // True when `text` is well-formed UTF-8: every character in its shortest
 // form, no surrogate halves, nothing past U+10FFFF.
 bool IsValidUtf8(std::string_view text);

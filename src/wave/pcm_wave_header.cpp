@@ -9,10 +9,10 @@
 namespace zarvok {
 namespace {
 
-constexpr std::uint32_t kFormatChunkSize = 16;
+constexpr std::uint32_t kPcmFormatChunkSize = 16;
 constexpr std::uint16_t kFormatTagPcm = 1;
-constexpr std::uint16_t kBitsPerSample = 16;
-constexpr std::uint16_t kBytesPerSample = kBitsPerSample / 8;
+constexpr std::uint16_t kPcmBitsPerSample = 16;
+constexpr std::uint16_t kPcmBytesPerSample = kPcmBitsPerSample / 8;
 // What the RIFF size counts besides the data: "WAVE", the format chunk and
 // the data chunk's tag and size.
 constexpr std::uint64_t kRiffOverhead = kPcmWaveHeaderSize - 8;
@@ -41,7 +41,7 @@ std::uint8_t* Put32(std::uint8_t* out, std::uint32_t value) {
 
 PcmWaveHeader BuildPcmWaveHeader(std::uint16_t channels, std::uint32_t sample_rate,
                                  std::uint64_t data_size) {
-  const std::uint64_t frame_size = std::uint64_t{channels} * kBytesPerSample;
+  const std::uint64_t frame_size = std::uint64_t{channels} * kPcmBytesPerSample;
   PcmWaveHeader header{};
   std::uint8_t* out = header.data();
   out = PutTag(out, "RIFF");
@@ -49,20 +49,20 @@ PcmWaveHeader BuildPcmWaveHeader(std::uint16_t channels, std::uint32_t sample_ra
   out = Put32(out, Capped<std::uint32_t>(Capped<std::uint32_t>(data_size) + kRiffOverhead));
   out = PutTag(out, "WAVE");
   out = PutTag(out, "fmt ");
-  out = Put32(out, kFormatChunkSize);
+  out = Put32(out, kPcmFormatChunkSize);
   out = Put16(out, kFormatTagPcm);
   out = Put16(out, channels);
   out = Put32(out, sample_rate);
   out = Put32(out, Capped<std::uint32_t>(sample_rate * frame_size));
   out = Put16(out, Capped<std::uint16_t>(frame_size));
-  out = Put16(out, kBitsPerSample);
+  out = Put16(out, kPcmBitsPerSample);
   out = PutTag(out, "data");
   Put32(out, Capped<std::uint32_t>(data_size));
   return header;
 }
 
 bool PcmSampleRateFits(std::uint16_t channels, std::uint32_t sample_rate) {
-  const std::uint64_t byte_rate = std::uint64_t{sample_rate} * channels * kBytesPerSample;
+  const std::uint64_t byte_rate = std::uint64_t{sample_rate} * channels * kPcmBytesPerSample;
   return sample_rate > 0 && byte_rate <= std::numeric_limits<std::uint32_t>::max();
 }
 

@@ -9,9 +9,9 @@
 namespace zarvok {
 namespace {
 
-constexpr std::uint32_t kFormatChunkSize = 50;
+constexpr std::uint32_t kAdpcmFormatChunkSize = 50;
 constexpr std::uint16_t kFormatTagMicrosoftAdpcm = 2;
-constexpr std::uint16_t kBitsPerSample = 4;
+constexpr std::uint16_t kAdpcmBitsPerSample = 4;
 constexpr std::uint16_t kFormatExtensionSize = 32;
 
 constexpr std::uint32_t kPrivateChunkSize = 2010;
@@ -63,13 +63,13 @@ WaveHeader BuildWaveHeader(const ChannelProfile& profile, std::uint32_t sample_r
   out.Tag("WAVE");
 
   out.Tag("fmt ");
-  out.U32(kFormatChunkSize);
+  out.U32(kAdpcmFormatChunkSize);
   out.U16(kFormatTagMicrosoftAdpcm);
   out.U16(profile.channels);
   out.U32(sample_rate);
   out.U32(AverageBytesPerSecond(profile, sample_rate));
   out.U16(profile.block_align);
-  out.U16(kBitsPerSample);
+  out.U16(kAdpcmBitsPerSample);
   out.U16(kFormatExtensionSize);
   out.U16(static_cast<std::uint16_t>(kAdpcmSamplesPerBlock));
   out.U16(static_cast<std::uint16_t>(kAdpcmCoefficients.size()));

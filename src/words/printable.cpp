@@ -9,7 +9,6 @@ namespace {
 
 constexpr unsigned char kFirstPrintable = 0x20;
 constexpr unsigned char kDelete = 0x7F;
-constexpr unsigned char kFirstNonAscii = 0x80;
 // U+0080 to U+009F, the C1 controls, are 0xC2 0x80 to 0xC2 0x9F in UTF-8;
 // some terminals take 0xC2 0x9B as the start of a control sequence.
 constexpr unsigned char kC1Lead = 0xC2;

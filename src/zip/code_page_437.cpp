@@ -1,9 +1,9 @@
 #include "zip/code_page_437.h"
 
+#include "util/utf8.h"
+
 namespace zarvok {
 namespace {
-
-constexpr unsigned char kFirstNonAscii = 0x80;
 
 // The characters of code page 437's bytes 0x80 to 0xFF: letters with
 // accents, box drawing, Greek and mathematical signs.

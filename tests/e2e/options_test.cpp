@@ -23,14 +23,11 @@ using samplekit::ZipWriter;
 using testing::BinarySandbox;
 using testing::ExpectSampleSoundsBelow;
 using testing::FilesBelow;
+using testing::FilledSound;
 using testing::kDoneBox;
 using testing::ReadBytes;
 using testing::RunResult;
 using testing::WriteBytes;
-
-std::vector<std::uint8_t> Sound(std::uint8_t channels, std::uint32_t length, std::uint8_t fill) {
-  return testing::FilledSound(channels, length, fill);
-}
 
 // Runs start in work/, which holds the sample archive; output goes there too.
 class OptionsTest : public ::testing::Test {
@@ -111,7 +108,7 @@ TEST_F(OptionsTest, APatternThatMatchesNothingIsNamedAndFailsTheRun) {
 // has no line, whichever archive it was, in every mode.
 TEST_F(OptionsTest, APatternMatchedInAnyArchiveOfTheRunIsNoProblem) {
   ZipWriter other;
-  other.Add("other/x.wav", Sound(2, 64, 0x03));  // valid ADPCM blocks, for -t
+  other.Add("other/x.wav", FilledSound(2, 64, 0x03));  // valid ADPCM blocks, for -t
   WriteBytes(work() / "other.iwd", other.Finish());
   for (const std::vector<std::string>& mode :
        {std::vector<std::string>{"-n", "-q", "-o", "out"}, {"-l"}, {"-t", "-q"}}) {
@@ -154,9 +151,9 @@ TEST_F(OptionsTest, ListWritesTheListingAloneAndNothingToDisk) {
 // Names cannot forge lines or send control sequences, on stdout or stderr.
 TEST_F(OptionsTest, NamesWithControlCharactersAreShownEscaped) {
   ZipWriter zip;
-  zip.Add("sound/tab\there.wav", Sound(1, 262, 0x11));
-  zip.Add("sound/new\nline/\x1b[2J.wav", Sound(1, 262, 0x11));
-  zip.Add("../bad\nname.wav", Sound(1, 10, 0x11));
+  zip.Add("sound/tab\there.wav", FilledSound(1, 262, 0x11));
+  zip.Add("sound/new\nline/\x1b[2J.wav", FilledSound(1, 262, 0x11));
+  zip.Add("../bad\nname.wav", FilledSound(1, 10, 0x11));
   WriteBytes(work() / "odd.iwd", zip.Finish());
   RunResult listed = Run({"-l", "odd.iwd"});
   EXPECT_EQ(listed.status, 1);  // the unsafe name
@@ -229,9 +226,9 @@ TEST_F(OptionsTest, ConvertedEntryWithItsAudioCutShortIsWrittenAndShowsInTheStat
 }
 
 TEST_F(OptionsTest, TwoConvertedInputsNeverShareAnOutput) {
-  const std::vector<std::uint8_t> first = Sound(1, 100, 0x11);
+  const std::vector<std::uint8_t> first = FilledSound(1, 100, 0x11);
   WriteBytes(work() / "a/shot.wav", first);
-  WriteBytes(work() / "b/shot.wav", Sound(2, 100, 0x22));
+  WriteBytes(work() / "b/shot.wav", FilledSound(2, 100, 0x22));
   RunResult run = Run({"-c", "-o", "out", "a/shot.wav", "b/shot.wav"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(
@@ -242,7 +239,7 @@ TEST_F(OptionsTest, TwoConvertedInputsNeverShareAnOutput) {
 
 TEST_F(OptionsTest, DoubleDashAndWrongOptions) {
   ZipWriter zip;
-  zip.Add("sound/x.wav", Sound(1, 10, 0x11));
+  zip.Add("sound/x.wav", FilledSound(1, 10, 0x11));
   WriteBytes(work() / "-dash.iwd", zip.Finish());
   RunResult dashed = Run({"-n", "--", "-dash.iwd"});
   EXPECT_EQ(dashed.status, 0);
@@ -280,9 +277,9 @@ TEST_F(OptionsTest, HelpAndVersion) {
 // never join the end of standard output's texts.
 TEST_F(OptionsTest, ProgressOnATerminalAndTheSummaryAlways) {
   ZipWriter zip;
-  zip.Add("../unsafe.wav", Sound(1, 10, 0x11));
-  zip.Add("sound/full.wav", Sound(2, 20000, 0x22));
-  zip.Add("sound/kept.wav", Sound(1, 100, 0x33));
+  zip.Add("../unsafe.wav", FilledSound(1, 10, 0x11));
+  zip.Add("sound/full.wav", FilledSound(2, 20000, 0x22));
+  zip.Add("sound/kept.wav", FilledSound(1, 100, 0x33));
   WriteBytes(work() / "mixed.iwd", zip.Finish());
   const std::string summary =
       "zarvok: mixed.iwd: 1 sound file written below ./ (2.1 KiB); passed over: 1 unsafe "
@@ -466,15 +463,15 @@ TEST_F(OptionsTest, OnATerminalTheLastTextEndsItsLine) {
 // the directory the files went to.
 TEST_F(OptionsTest, TheSummaryCountsEveryProblemInWords) {
   ZipWriter zip;
-  zip.Add("sound/good.wav", Sound(1, 100, 0x11));
-  zip.Add("sound/bad.wav", Sound(1, 100, 0x22), {.crc32 = 5});
-  zip.Add("../away.wav", Sound(1, 10, 0x33));
+  zip.Add("sound/good.wav", FilledSound(1, 100, 0x11));
+  zip.Add("sound/bad.wav", FilledSound(1, 100, 0x22), {.crc32 = 5});
+  zip.Add("../away.wav", FilledSound(1, 10, 0x33));
   WriteBytes(work() / "one.iwd", zip.Finish());
   ZipWriter two;
-  two.Add("sound/a.wav", Sound(1, 100, 0x11), {.crc32 = 5});
-  two.Add("sound/b.wav", Sound(1, 100, 0x11), {.crc32 = 6});
-  two.Add("../a.wav", Sound(1, 10, 0x33));
-  two.Add("../b.wav", Sound(1, 10, 0x33));
+  two.Add("sound/a.wav", FilledSound(1, 100, 0x11), {.crc32 = 5});
+  two.Add("sound/b.wav", FilledSound(1, 100, 0x11), {.crc32 = 6});
+  two.Add("../a.wav", FilledSound(1, 10, 0x33));
+  two.Add("../b.wav", FilledSound(1, 10, 0x33));
   WriteBytes(work() / "two.iwd", two.Finish());
   struct SummaryCase {
     std::vector<std::string> args;
@@ -578,7 +575,7 @@ TEST_F(OptionsTest, ADashReadsTheArchiveFromStandardInput) {
 TEST_F(OptionsTest, ADirectoryStandsForItsArchives) {
   const std::vector<std::uint8_t> sample = samplekit::MakeSampleArchive();
   ZipWriter one;
-  one.Add("sound/one.wav", Sound(1, 100, 0x11));
+  one.Add("sound/one.wav", FilledSound(1, 100, 0x11));
   WriteBytes(work() / "main/b.iwd", one.Finish());
   WriteBytes(work() / "main/A.IWD", sample);
   WriteBytes(work() / "main/.hidden.iwd", {'h', 'i'});
@@ -619,7 +616,7 @@ TEST_F(OptionsTest, ToStdoutWritesTheSoundBytesAlone) {
   for (int i = 0; i < 40; ++i) {
     const auto length = static_cast<std::uint32_t>(i % 7 == 0 ? 300000 : 100 + i);
     const std::vector<std::uint8_t> sound =
-        Sound(static_cast<std::uint8_t>(1 + i % 2), length, static_cast<std::uint8_t>(i));
+        FilledSound(static_cast<std::uint8_t>(1 + i % 2), length, static_cast<std::uint8_t>(i));
     zip.Add("sound/d" + std::to_string(i % 3) + "/" + std::to_string(i) + ".wav", sound);
     if (i == 5) zip.Add("sound/notes.txt", testing::Text("hi"));
     if (i % 5 == 4) continue;  // left out by -x
@@ -646,10 +643,10 @@ TEST_F(OptionsTest, ToStdoutWritesTheSoundBytesAlone) {
                           {"-q", "-O", "-i", "sound/d1/1.wav", "many.iwd"}, work());
   EXPECT_EQ(one.status, 0);
   EXPECT_EQ(one.err, "");
-  EXPECT_EQ(ReadBytes(work() / "one"), testing::ExpectedFileFor(Sound(2, 101, 1)));
+  EXPECT_EQ(ReadBytes(work() / "one"), testing::ExpectedFileFor(FilledSound(2, 101, 1)));
 
   // --convert too: the loose entry's file, and nothing on the disk.
-  const std::vector<std::uint8_t> loose = Sound(1, 700, 0x0A);
+  const std::vector<std::uint8_t> loose = FilledSound(1, 700, 0x0A);
   WriteBytes(work() / "loose/x.wav", loose);
   const RunResult converted = sandbox_.RunWrapped(
       {"/bin/sh", "-c", "exec \"$0\" \"$@\" > converted"}, {"-O", "-c", "loose/x.wav"}, work());
@@ -681,11 +678,11 @@ TEST_F(OptionsTest, ToStdoutWritesTheSoundBytesAlone) {
 // The run is held by lines of unsafe names until the archive is cut.
 TEST_F(OptionsTest, AfterAnArchiveChangedTheSummaryCountsWhatWasCommitted) {
   ZipWriter zip;
-  testing::AddEntriesThatHoldTheRun(&zip, Sound(1, 10, 0));
+  testing::AddEntriesThatHoldTheRun(&zip, FilledSound(1, 10, 0));
   std::size_t cut = 0;  // behind the first half of the sounds
   for (int i = 0; i < 100; ++i) {
     zip.Add("sound/" + std::to_string(i) + ".wav",
-            Sound(1, testing::kShrinkingSound, static_cast<std::uint8_t>(i)));
+            FilledSound(1, testing::kShrinkingSound, static_cast<std::uint8_t>(i)));
     if (i == 49) cut = zip.LocalPart().size();
   }
   const std::vector<std::uint8_t> archive = zip.Finish();
@@ -712,7 +709,7 @@ TEST_F(OptionsTest, AfterAnArchiveChangedTheSummaryCountsWhatWasCommitted) {
 // The same fault gives the same status, extracted or converted: audio cut
 // short is written as far as it goes, and fails the run.
 TEST_F(OptionsTest, CutShortAudioFailsConversionAsItFailsExtraction) {
-  std::vector<std::uint8_t> cut = Sound(1, 5000, 0x44);
+  std::vector<std::uint8_t> cut = FilledSound(1, 5000, 0x44);
   cut.resize(cut.size() - 4000);
   WriteBytes(work() / "loose/cut.wav", cut);
   ZipWriter zip;

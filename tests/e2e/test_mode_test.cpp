@@ -26,7 +26,7 @@ using testing::WriteBytes;
 
 constexpr std::size_t kMonoBlock = 262;
 constexpr std::size_t kStereoBlock = 524;
-constexpr std::uint8_t kDeflate = 8;
+constexpr std::uint8_t kDeflatedMethod = 8;
 
 // Audio of whole blocks whose predictor indexes are all 5 (valid).
 std::vector<std::uint8_t> Audio(std::size_t bytes) { return std::vector<std::uint8_t>(bytes, 5); }
@@ -40,7 +40,7 @@ std::vector<std::uint8_t> Sound(std::uint8_t channels, std::vector<std::uint8_t>
   return samplekit::MakeSoundEntry(recipe);
 }
 
-std::vector<std::uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> TextEntry(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::string Hex(std::uint32_t value) {
   char text[9];
@@ -76,9 +76,9 @@ TEST_F(TestModeTest, EachProblemIsOneLineAndTheSummaryCountsThem) {
   bad_stereo[1] = 7;                 // the right channel of block 0
   bad_stereo[3 * kStereoBlock] = 8;  // the left channel of block 3
   bad_stereo[3 * kStereoBlock + 1] = 200;
-  const std::vector<std::uint8_t> readme = Text("read me");
+  const std::vector<std::uint8_t> readme = TextEntry("read me");
   // What a reader that starts 4 bytes late would take for the text entry.
-  const std::uint32_t late_crc = samplekit::Crc32(Text("read me and more"));
+  const std::uint32_t late_crc = samplekit::Crc32(TextEntry("read me and more"));
 
   struct Case {
     const char* what;
@@ -89,8 +89,8 @@ TEST_F(TestModeTest, EachProblemIsOneLineAndTheSummaryCountsThem) {
   const std::vector<Case> cases = {
       {"clean, stored and deflated, sound or not",
        {{"sound/a.wav", mono},
-        {"sound/b.wav", Sound(2, Audio(2 * kStereoBlock + 14)), {.method = kDeflate}},
-        {"readme.txt", readme, {.method = kDeflate}},
+        {"sound/b.wav", Sound(2, Audio(2 * kStereoBlock + 14)), {.method = kDeflatedMethod}},
+        {"readme.txt", readme, {.method = kDeflatedMethod}},
         {"sound/c.wav", Sound(1, Audio(kMonoBlock + 7))}},
        {},
        "3 sound entries tested, 0 problems"},
@@ -109,7 +109,7 @@ TEST_F(TestModeTest, EachProblemIsOneLineAndTheSummaryCountsThem) {
        {"sound/a.wav: block 2: predictor index 9 is not valid"},
        "1 sound entry tested, 1 problem"},
       {"bad predictor indexes in two stereo blocks, deflated",
-       {{"sound/s.wav", Sound(2, bad_stereo), {.method = kDeflate}}},
+       {{"sound/s.wav", Sound(2, bad_stereo), {.method = kDeflatedMethod}}},
        {"sound/s.wav: block 0: predictor index 7 is not valid (and 1 more block)"},
        "1 sound entry tested, 1 problem"},
       {"a last block shorter than its header",
