@@ -201,6 +201,20 @@ void EntryExtractor::TakeRun(std::vector<PoolEntry*>* run) {
     return true;
   };
   queue_.TakeRun(may_start, may_follow, &indexes);
+  // A short run goes on in other free directories, each a piece of its own:
+  // an archive that goes round many directories in turn leaves only a few
+  // entries of each in the pool, and a lock round for every few entries
+  // would keep the workers waiting on each other.
+  if (!together && !indexes.empty() &&
+      order->At(indexes.front()).entry.stored.size() < kLargeEntry) {
+    bytes += order->At(indexes.front()).entry.stored.size();
+    while (indexes.size() < kRunEntries && bytes < kRunBytes) {
+      const std::size_t before = indexes.size();
+      queue_.TakeMore(may_start, may_follow, &indexes);
+      if (indexes.size() == before) break;
+      bytes += order->At(indexes[before]).entry.stored.size();
+    }
+  }
   for (const std::size_t index : indexes) {
     PoolEntry& held = order_.At(index);
     held.taken = true;
@@ -262,10 +276,16 @@ void EntryExtractor::WorkerLoop(EntryWork& worker) {
     lock.Unlock();
     WorkRun(worker, run);
     lock.Lock();
-    const bool freed = queue_.Leave(run.front()->directory);
+    // A run is pieces of one directory each, one after another.
+    std::size_t freed = 0;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      if (i == 0 || run[i]->directory != run[i - 1]->directory) {
+        freed += queue_.Leave(run[i]->directory) ? 1 : 0;
+      }
+    }
     for (PoolEntry* held : run) held->done = true;
-    // This thread writes them out next; another may take the directory.
-    if (freed && idle_ != 0) changed_.NotifyOne();
+    // This thread writes them out next; others may take the directories.
+    for (; freed != 0 && idle_ != 0; --freed) changed_.NotifyOne();
   }
 }
 

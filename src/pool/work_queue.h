@@ -33,6 +33,13 @@ class WorkQueue {
   template <typename MayStart, typename MayFollow>
   void TakeRun(MayStart may_start, MayFollow may_follow, std::vector<std::size_t>* run);
 
+  // Takes more for a run that has room left: the earliest small entry of a
+  // directory that no worker is in, and the entries after it, as TakeRun
+  // takes them; nothing when there is none. The directory counts one more
+  // worker, as for a run of its own.
+  template <typename MayStart, typename MayFollow>
+  void TakeMore(MayStart may_start, MayFollow may_follow, std::vector<std::size_t>* run);
+
   // A worker leaves the directory of an entry (or a run) that it took. True
   // when that leaves the directory free with entries waiting in it.
   bool Leave(std::size_t directory);
@@ -100,6 +107,17 @@ void WorkQueue::TakeRun(MayStart may_start, MayFollow may_follow, std::vector<st
   if (fewest == nullptr) return;
   run->push_back(TakeEntry(*fewest->waiting.begin(), place));
   while (const std::size_t next = TakeFollowing(place, may_follow)) run->push_back(next);
+}
+
+template <typename MayStart, typename MayFollow>
+void WorkQueue::TakeMore(MayStart may_start, MayFollow may_follow, std::vector<std::size_t>* run) {
+  for (const auto& [first, directory] : free_) {
+    if (!may_start(first) || large_.count({first, directory}) != 0) continue;
+    const std::size_t place = directory;
+    run->push_back(TakeEntry(first, place));
+    while (const std::size_t next = TakeFollowing(place, may_follow)) run->push_back(next);
+    return;
+  }
 }
 
 template <typename MayFollow>

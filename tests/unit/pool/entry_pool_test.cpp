@@ -61,12 +61,12 @@ TEST(EntryPoolTest, TheLaterOfTwoEntriesOfOneNameIsLeftWhileTheEarlierIsStillWri
 
 // Entries of two directories by turns, as a packer that writes by another key
 // than the path leaves them: the worker that takes a/0 takes every entry of
-// a/ with it, one run for the directory, however the archive interleaves
-// them. Held in a/0 until the last of b/ lands, it is the one that writes
-// all of a/, and another worker all of b/; taken an entry at a time, a/
-// would go to whichever worker came free first.
+// a/ with it, one run for the directory (a full one: 64 entries), however
+// the archive interleaves them. Held in a/0 until the last of b/ lands, it
+// is the one that writes all of a/, and another worker all of b/; taken an
+// entry at a time, a/ would go to whichever worker came free first.
 TEST(EntryPoolTest, AWorkerTakesTheEntriesOfItsDirectoryWhereverTheyStand) {
-  constexpr int kEach = 8;
+  constexpr int kEach = 64;
   for (const unsigned jobs : {2U, 4U}) {
     FakeDisk disk;
     RecordingConsole console;
@@ -101,6 +101,40 @@ TEST(EntryPoolTest, AWorkerTakesTheEntriesOfItsDirectoryWhereverTheyStand) {
       EXPECT_EQ(of_a[static_cast<std::size_t>(i)], "/out/a/" + std::to_string(i) + ".wav") << jobs;
     }
     EXPECT_EQ(disk.commits[kEach].first, "/out/a/0.wav") << jobs;
+  }
+}
+
+// Round robin over three directories with two entries each: a run of a/'s
+// two has room left, so it goes on with b/'s and c/'s, and the worker that
+// reads them takes all six in one run instead of one lock round per two.
+TEST(EntryPoolTest, AShortRunGoesOnInOtherFreeDirectories) {
+  ZipWriter zip;
+  for (int i = 0; i < 2; ++i) {
+    for (const char* directory : {"a/", "b/", "c/"}) {
+      zip.Add(directory + std::to_string(i) + ".wav", testing::FilledSound(1, 100, 1));
+    }
+  }
+  const std::vector<std::uint8_t> archive = zip.Finish();
+  // Taken a directory at a time, b/ and c/ would go to the other workers,
+  // which wait for work, in most of these runs.
+  for (int round = 0; round < 20; ++round) {
+    FakeDisk disk;
+    RecordingConsole console;
+    disk.inputs["turns.iwd"] = archive;
+    ExtractionSetup setup{"/out", &disk, &console};
+    setup.jobs = 4;
+    const ArchiveResult result = ExtractArchive("turns.iwd", setup);
+
+    ASSERT_EQ(result.counts.sound_files_written, 6U);
+    std::vector<std::string> order;
+    for (const auto& commit : disk.commits) order.push_back(commit.first);
+    ASSERT_EQ(order, (std::vector<std::string>{"/out/a/0.wav", "/out/a/1.wav", "/out/b/0.wav",
+                                               "/out/b/1.wav", "/out/c/0.wav", "/out/c/1.wav"}))
+        << "round " << round;
+    EXPECT_EQ(
+        std::set<std::thread::id>(disk.commit_threads.begin(), disk.commit_threads.end()).size(),
+        1U)
+        << "round " << round;
   }
 }
 
