@@ -2,8 +2,9 @@
 // directory mostly wait on each other for its lock, so a directory with a
 // worker in it gives out only its large entries while another directory has
 // work (a worker that would otherwise wait joins the least busy one); and a
-// worker takes the small entries of a directory a run at a time, so that
-// the pool's lock is taken once per run, not once per entry.
+// worker takes the small entries of a directory a run at a time (and, with
+// TakeMore, those of other free directories while the run has room), so
+// that the pool's lock is taken once per run, not once per entry.
 // Not locked itself: the pool calls it with its lock held.
 #pragma once
 
