@@ -22,7 +22,7 @@ using testing::RunResult;
 using testing::Target;
 using testing::WriteBytes;
 
-std::vector<std::uint8_t> Sound(std::uint32_t length, std::uint8_t fill) {
+std::vector<std::uint8_t> MonoSound(std::uint32_t length, std::uint8_t fill) {
   return testing::FilledSound(1, length, fill);
 }
 
@@ -36,19 +36,20 @@ class UnicodePathTest : public ::testing::TestWithParam<Target> {
 std::vector<std::uint8_t> Archive() {
   ZipWriter zip;
   const std::string both = "sound/caf\x82.wav";
-  zip.Add(both, Sound(100, 0x41),
+  zip.Add(both, MonoSound(100, 0x41),
           {.extra = UnicodePathField(both, "sound/ドア.wav"),
            .central_extra = UnicodePathField(both, "sound/ドア.wav")});
   const std::string stale = "sound/na\x8bve.wav";
-  zip.Add(stale, Sound(110, 0x42),
+  zip.Add(stale, MonoSound(110, 0x42),
           {.extra = UnicodePathField(stale, "sound/stale.wav", 0x0BADF00D),
            .central_extra = UnicodePathField(stale, "sound/stale.wav", 0x0BADF00D)});
   const std::string central = "sound/\x94.wav";
-  zip.Add(central, Sound(120, 0x43), {.central_extra = UnicodePathField(central, "sound/ø.wav")});
+  zip.Add(central, MonoSound(120, 0x43),
+          {.central_extra = UnicodePathField(central, "sound/ø.wav")});
   // Two spellings of one name that the fields explain: no damage.
   const std::string local = "sound/File 2 - \xf6.wav";
   const std::string listed = "sound/File 2 - \x94.wav";
-  zip.Add(local, Sound(130, 0x44),
+  zip.Add(local, MonoSound(130, 0x44),
           {.extra = UnicodePathField(local, "sound/File 2 - ö.wav"),
            .central_extra = UnicodePathField(listed, "sound/File 2 - ö.wav"),
            .central_name = listed});
@@ -64,9 +65,9 @@ TEST_P(UnicodePathTest, EntriesAreWrittenListedAndPickedByTheFieldsName) {
   EXPECT_EQ(FilesBelow(sandbox_.out_dir() / "sound"),
             (std::vector<std::string>{"File 2 - ö.wav", "naïve.wav", "ø.wav", "ドア.wav"}));
   EXPECT_EQ(ReadBytes(sandbox_.out_dir() / "sound/ドア.wav"),
-            testing::ExpectedFileFor(Sound(100, 0x41)));
+            testing::ExpectedFileFor(MonoSound(100, 0x41)));
   EXPECT_EQ(ReadBytes(sandbox_.out_dir() / "sound/File 2 - ö.wav"),
-            testing::ExpectedFileFor(Sound(130, 0x44)));
+            testing::ExpectedFileFor(MonoSound(130, 0x44)));
 
   RunResult listed = sandbox_.Run({"-l", "-i", "sound/[ドø]*", "unicode.iwd"});
   EXPECT_EQ(listed.status, 0) << listed.err;

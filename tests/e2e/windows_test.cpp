@@ -20,22 +20,19 @@ namespace fs = std::filesystem;
 using samplekit::ZipWriter;
 using testing::BinarySandbox;
 using testing::FilesBelow;
+using testing::FilledSound;
 using testing::ReadBytes;
 using testing::RunResult;
 using testing::WriteBytes;
-
-std::vector<std::uint8_t> Sound(std::uint8_t channels, std::uint32_t length, std::uint8_t fill) {
-  return testing::FilledSound(channels, length, fill);
-}
 
 TEST(WindowsTest, WindowsOnlyNamesArePassedOver) {
   BinarySandbox sandbox(testing::WindowsTarget());
   ZipWriter zip;
   for (const std::string& name : testing::NamesOnlyWindowsRefuses()) {
-    zip.Add(name, Sound(1, 10, 0x33));
+    zip.Add(name, FilledSound(1, 10, 0x33));
   }
-  zip.Add("C:\\escape3.wav", Sound(1, 10, 0x33));
-  zip.Add("sound/kept.wav", Sound(1, 10, 0x33));
+  zip.Add("C:\\escape3.wav", FilledSound(1, 10, 0x33));
+  zip.Add("sound/kept.wav", FilledSound(1, 10, 0x33));
   WriteBytes(sandbox.root() / "evil.iwd", zip.Finish());
   RunResult run = sandbox.Run({"evil.iwd"});
   EXPECT_EQ(run.status, 1);
@@ -72,7 +69,7 @@ TEST(WindowsTest, OutputDirectoryWithBackslashesAndListingWithCrLf) {
 // The open handle of an input denies write sharing: nothing writes over it.
 TEST(WindowsTest, AConvertedInputIsNeverWrittenOver) {
   BinarySandbox sandbox(testing::WindowsTarget());
-  const std::vector<std::uint8_t> entry = Sound(2, 300, 0x44);
+  const std::vector<std::uint8_t> entry = FilledSound(2, 300, 0x44);
   WriteBytes(sandbox.root() / "loose/shot.wav", entry);
   RunResult converted = sandbox.Run({"-c", "-o", "loose", "loose/shot.wav"});
   EXPECT_EQ(converted.status, 1);
@@ -94,8 +91,8 @@ TEST(WindowsTest, ConvertedInputsThatDifferOnlyInCaseShareNoOutput) {
   };
   for (const auto& c : cases) {
     BinarySandbox sandbox(testing::WindowsTarget());
-    WriteBytes(sandbox.root() / c.first, Sound(1, 20, 0x31));
-    WriteBytes(sandbox.root() / c.second, Sound(2, 40, 0x32));
+    WriteBytes(sandbox.root() / c.first, FilledSound(1, 20, 0x31));
+    WriteBytes(sandbox.root() / c.second, FilledSound(2, 40, 0x32));
     std::string second = c.second;
     second[3] = '\\';
     RunResult run = sandbox.Run({"-n", "-c", "-o", "out", c.first, second});
@@ -104,7 +101,7 @@ TEST(WindowsTest, ConvertedInputsThatDifferOnlyInCaseShareNoOutput) {
         << run.err;
     EXPECT_EQ(FilesBelow(sandbox.root() / "out"), std::vector<std::string>{c.written});
     EXPECT_EQ(ReadBytes(sandbox.root() / "out" / c.written),
-              testing::ExpectedFileFor(Sound(1, 20, 0x31)));
+              testing::ExpectedFileFor(FilledSound(1, 20, 0x31)));
   }
 }
 
@@ -145,7 +142,7 @@ TEST(WindowsTest, WildcardArchivePathsAreExpandedInOrder) {
   BinarySandbox sandbox(testing::WindowsTarget());
   const fs::path work = sandbox.root() / "work";
   ZipWriter zip;
-  zip.Add("sound/a.wav", Sound(1, 10, 0x61));
+  zip.Add("sound/a.wav", FilledSound(1, 10, 0x61));
   const std::vector<std::uint8_t> archive = zip.Finish();
   for (const char* name : {"c.IWD", "a.iwd", "B.iwd", "a.iwdx", ".hidden.iwd", "sub/z.iwd",
                            "sub/y.iwd", "sub/yy.iwd"}) {
@@ -195,7 +192,7 @@ std::string ScreenText(const std::string& bytes) {
 TEST(WindowsTest, AConsoleWindowShowsNamesBeyondItsCodePage) {
   BinarySandbox sandbox(testing::WindowsTarget());
   ZipWriter zip;
-  zip.Add("sound/ドラム/ünï.wav", Sound(1, 10, 0x52), {.flags = 1U << 11, .crc32 = 0});
+  zip.Add("sound/ドラム/ünï.wav", FilledSound(1, 10, 0x52), {.flags = 1U << 11, .crc32 = 0});
   WriteBytes(sandbox.root() / "ドラム.iwd", zip.Finish());
   RunResult run = sandbox.RunWrapped({"/bin/sh", "-c", "exec script -qfec \"$0 $*\" /dev/null"},
                                      {"-n", "ドラム.iwd", "ない.iwd"});
@@ -206,7 +203,7 @@ TEST(WindowsTest, AConsoleWindowShowsNamesBeyondItsCodePage) {
     EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
   }
   EXPECT_EQ(ReadBytes(sandbox.bin_dir() / "sound/ドラム/ünï.wav"),
-            testing::ExpectedFileFor(Sound(1, 10, 0x52)));
+            testing::ExpectedFileFor(FilledSound(1, 10, 0x52)));
 }
 
 // Under a terminal Wine gives the tool a console of its own, as Explorer does
@@ -235,11 +232,11 @@ TEST(WindowsTest, NoNameReachesThroughALinkWhateverItsSeparators) {
   fs::create_directory_symlink(outside, out / "link");
   fs::create_directory_symlink(outside / "sub", out / "sound/inner");
   ZipWriter zip;
-  zip.Add("link/a.wav", Sound(1, 10, 0x11));
-  zip.Add("link\\b.wav", Sound(1, 10, 0x12));
-  zip.Add("sound\\inner\\c.wav", Sound(1, 10, 0x13));
-  zip.Add("sound/inner\\d.wav", Sound(1, 10, 0x14));
-  zip.Add("sound\\x\\kept.wav", Sound(1, 10, 0x15));
+  zip.Add("link/a.wav", FilledSound(1, 10, 0x11));
+  zip.Add("link\\b.wav", FilledSound(1, 10, 0x12));
+  zip.Add("sound\\inner\\c.wav", FilledSound(1, 10, 0x13));
+  zip.Add("sound/inner\\d.wav", FilledSound(1, 10, 0x14));
+  zip.Add("sound\\x\\kept.wav", FilledSound(1, 10, 0x15));
   WriteBytes(sandbox.root() / "links.iwd", zip.Finish());
   RunResult run = sandbox.Run({"-n", "-o", "out", "links.iwd"});
   EXPECT_EQ(run.status, 1);
@@ -254,7 +251,8 @@ TEST(WindowsTest, NoNameReachesThroughALinkWhateverItsSeparators) {
     EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
   }
   EXPECT_EQ(FilesBelow(outside), std::vector<std::string>{});
-  EXPECT_EQ(ReadBytes(out / "sound/x/kept.wav"), testing::ExpectedFileFor(Sound(1, 10, 0x15)));
+  EXPECT_EQ(ReadBytes(out / "sound/x/kept.wav"),
+            testing::ExpectedFileFor(FilledSound(1, 10, 0x15)));
 }
 
 // A short (8.3) name reaches the file or folder it stands for: such an
@@ -269,9 +267,9 @@ TEST(WindowsTest, AShortNameNeverReachesTheFileOrFolderItStandsFor) {
   WriteBytes(out / "s/othersoundname.wav", kept);
   fs::create_directories(out / "longdirectoryname");
   ZipWriter zip;
-  zip.Add("s/LONG~AXR.WAV", Sound(1, 10, 0x21));
-  zip.Add("s/OtherSoundName.wav", Sound(1, 10, 0x22));
-  zip.Add("LONG~TX4/z.wav", Sound(1, 10, 0x23));
+  zip.Add("s/LONG~AXR.WAV", FilledSound(1, 10, 0x21));
+  zip.Add("s/OtherSoundName.wav", FilledSound(1, 10, 0x22));
+  zip.Add("LONG~TX4/z.wav", FilledSound(1, 10, 0x23));
   WriteBytes(sandbox.root() / "alias.iwd", zip.Finish());
   RunResult run = sandbox.Run({"-n", "-o", "out", "alias.iwd"});
   EXPECT_EQ(run.status, 1);
@@ -283,7 +281,8 @@ TEST(WindowsTest, AShortNameNeverReachesTheFileOrFolderItStandsFor) {
     EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
   }
   EXPECT_EQ(ReadBytes(out / "s/longsoundname.wav"), kept);
-  EXPECT_EQ(ReadBytes(out / "s/othersoundname.wav"), testing::ExpectedFileFor(Sound(1, 10, 0x22)));
+  EXPECT_EQ(ReadBytes(out / "s/othersoundname.wav"),
+            testing::ExpectedFileFor(FilledSound(1, 10, 0x22)));
   EXPECT_EQ(FilesBelow(out),
             (std::vector<std::string>{"s/longsoundname.wav", "s/othersoundname.wav"}));
 }
@@ -293,10 +292,10 @@ TEST(WindowsTest, AShortNameNeverReachesTheFileOrFolderItStandsFor) {
 // file is in place first and the alias is refused.
 TEST(WindowsShortNameTest, AnAliasOfAnEarlierEntryIsRefusedAtEveryJobCount) {
   BinarySandbox sandbox(testing::WindowsTarget());
-  const std::vector<std::uint8_t> large = Sound(1, 8U << 20, 0x31);
+  const std::vector<std::uint8_t> large = FilledSound(1, 8U << 20, 0x31);
   ZipWriter zip;
   zip.Add("s/longsoundname.wav", large);
-  zip.Add("s/LONG~AXR.WAV", Sound(1, 10, 0x32));
+  zip.Add("s/LONG~AXR.WAV", FilledSound(1, 10, 0x32));
   WriteBytes(sandbox.root() / "alias.iwd", zip.Finish());
   for (const char* jobs : {"1", "16"}) {
     fs::remove_all(sandbox.root() / "out");
@@ -321,12 +320,14 @@ TEST(WindowsTest, PathsLongerThanMaxPathAreWritten) {
   const std::string deep = "sound/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" +
                            std::string(100, 'c') + "/long.wav";
   ZipWriter zip;
-  zip.Add(deep, Sound(1, 10, 0x51));
+  zip.Add(deep, FilledSound(1, 10, 0x51));
   WriteBytes(sandbox.root() / "deep.iwd", zip.Finish());
   EXPECT_EQ(sandbox.Run({"-n", "deep.iwd"}).status, 0);
   EXPECT_EQ(sandbox.Run({"-n", "-o", "out", "deep.iwd"}).status, 0);
-  EXPECT_EQ(ReadBytes(sandbox.bin_dir() / deep), testing::ExpectedFileFor(Sound(1, 10, 0x51)));
-  EXPECT_EQ(ReadBytes(sandbox.root() / "out" / deep), testing::ExpectedFileFor(Sound(1, 10, 0x51)));
+  EXPECT_EQ(ReadBytes(sandbox.bin_dir() / deep),
+            testing::ExpectedFileFor(FilledSound(1, 10, 0x51)));
+  EXPECT_EQ(ReadBytes(sandbox.root() / "out" / deep),
+            testing::ExpectedFileFor(FilledSound(1, 10, 0x51)));
 }
 
 // Each level of a chain is opened from the one above it, not by a path
@@ -339,15 +340,15 @@ TEST(WindowsTest, AVeryDeepChainIsMadeLevelByLevel) {
   std::string deep;
   for (int level = 0; level < kLevels; ++level) deep += "d/";
   ZipWriter zip;
-  zip.Add(deep + "x.wav", Sound(1, 10, 0x61));
-  zip.Add(deep + "y.wav", Sound(1, 10, 0x62));
+  zip.Add(deep + "x.wav", FilledSound(1, 10, 0x61));
+  zip.Add(deep + "y.wav", FilledSound(1, 10, 0x62));
   WriteBytes(sandbox.root() / "deep.iwd", zip.Finish());
   RunResult run = sandbox.Run({"-n", "-q", "-o", "out", "deep.iwd"});
   EXPECT_EQ(run.status, 0) << run.err.substr(0, 1000);
   EXPECT_EQ(ReadBytes(sandbox.root() / "out" / (deep + "x.wav")),
-            testing::ExpectedFileFor(Sound(1, 10, 0x61)));
+            testing::ExpectedFileFor(FilledSound(1, 10, 0x61)));
   EXPECT_EQ(ReadBytes(sandbox.root() / "out" / (deep + "y.wav")),
-            testing::ExpectedFileFor(Sound(1, 10, 0x62)));
+            testing::ExpectedFileFor(FilledSound(1, 10, 0x62)));
 }
 
 }  // namespace
