@@ -113,8 +113,9 @@ formatting() {
 
 # The sanitizer trees need line numbers in their reports, not full debug
 # information, and no benchmark. They compile every target in batches of
-# sixteen files, as the tests are compiled everywhere: what ships is built
-# file by file in the test tree, and a sanitizer sees the same code either way.
+# sixteen files (the tests' own in theirs of 32, as everywhere): what ships
+# is built file by file in the test tree, and a sanitizer sees the same code
+# either way.
 SANITIZER_FLAGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG"
   -DZARVOK_BUILD_BENCH=OFF -DZARVOK_WERROR=ON -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
 configure() {
