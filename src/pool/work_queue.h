@@ -55,6 +55,12 @@ class WorkQueue {
   };
 
   std::size_t TakeEntry(std::size_t index, std::size_t directory);
+  // The earliest entry of a free directory that may start, and the entries
+  // that follow it there; a large one alone, or, without `large_alone`,
+  // passed over. False when nothing was taken.
+  template <typename MayStart, typename MayFollow>
+  bool TakeFromFree(MayStart may_start, MayFollow may_follow, bool large_alone,
+                    std::vector<std::size_t>* run);
   // Takes the entry after `index` in `directory` (which has a worker in it)
   // when it is small and `may_follow` holds; 0 when not.
   template <typename MayFollow>
@@ -73,15 +79,7 @@ void WorkQueue::TakeRun(MayStart may_start, MayFollow may_follow, std::vector<st
   // Entries that may not start yet (a name stored twice) are rare: the scans
   // below pass over a few at most. A free directory gives its earliest entry
   // or nothing: small files of one directory go in archive order.
-  for (const auto& [first, directory] : free_) {
-    if (!may_start(first)) continue;
-    const bool large = large_.count({first, directory}) != 0;
-    const std::size_t place = directory;
-    run->push_back(TakeEntry(first, place));
-    if (large) return;
-    while (const std::size_t next = TakeFollowing(place, may_follow)) run->push_back(next);
-    return;
-  }
+  if (TakeFromFree(may_start, may_follow, /*large_alone=*/true, run)) return;
   for (const auto& [index, directory] : large_) {
     if (may_start(index)) {
       run->push_back(TakeEntry(index, directory));
@@ -112,13 +110,23 @@ void WorkQueue::TakeRun(MayStart may_start, MayFollow may_follow, std::vector<st
 
 template <typename MayStart, typename MayFollow>
 void WorkQueue::TakeMore(MayStart may_start, MayFollow may_follow, std::vector<std::size_t>* run) {
+  TakeFromFree(may_start, may_follow, /*large_alone=*/false, run);
+}
+
+template <typename MayStart, typename MayFollow>
+bool WorkQueue::TakeFromFree(MayStart may_start, MayFollow may_follow, bool large_alone,
+                             std::vector<std::size_t>* run) {
   for (const auto& [first, directory] : free_) {
-    if (!may_start(first) || large_.count({first, directory}) != 0) continue;
+    if (!may_start(first)) continue;
+    const bool large = large_.count({first, directory}) != 0;
+    if (large && !large_alone) continue;
     const std::size_t place = directory;
     run->push_back(TakeEntry(first, place));
+    if (large) return true;
     while (const std::size_t next = TakeFollowing(place, may_follow)) run->push_back(next);
-    return;
+    return true;
   }
+  return false;
 }
 
 template <typename MayFollow>
