@@ -37,6 +37,8 @@ void LimitAllocatorPools(unsigned most);
 // Lets the process hold `wanted` files open at once where the system's hard
 // limit allows it (the soft limit is raised to it, never lowered), and
 // returns how many it may hold. Windows has no such limit: `wanted`.
+// Called before the threads that open them start: on POSIX it also grows
+// the table of descriptors to that many, which later costs every thread.
 std::size_t RoomForOpenFiles(std::size_t wanted);
 
 // True when the process is the only one attached to its console: Windows made

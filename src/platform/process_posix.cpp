@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <glob.h>
 #include <malloc.h>
 #include <signal.h>
@@ -25,6 +26,24 @@ std::string ExecutablePath() {
   }
 }
 
+namespace {
+
+// The kernel grows a process's table of descriptors as it fills, and while
+// more than one thread shares it every growth waits for an RCU grace period
+// (milliseconds) with every opening of a file held up; grown here, before
+// the workers start, it is grown once and at no such cost.
+void GrowDescriptorTable(std::size_t size) {
+  if (size == 0) return;
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return;
+  const int last = fcntl(ends[0], F_DUPFD_CLOEXEC, static_cast<int>(size - 1));
+  if (last >= 0) close(last);
+  close(ends[0]);
+  close(ends[1]);
+}
+
+}  // namespace
+
 std::size_t RoomForOpenFiles(std::size_t wanted) {
   struct rlimit limit {};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
@@ -34,7 +53,10 @@ std::size_t RoomForOpenFiles(std::size_t wanted) {
     raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? asked : std::min(asked, limit.rlim_max);
     if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
   }
-  return limit.rlim_cur == RLIM_INFINITY ? wanted : static_cast<std::size_t>(limit.rlim_cur);
+  const std::size_t room =
+      limit.rlim_cur == RLIM_INFINITY ? wanted : static_cast<std::size_t>(limit.rlim_cur);
+  GrowDescriptorTable(std::min(room, wanted));
+  return room;
 }
 
 namespace {

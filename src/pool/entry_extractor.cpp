@@ -306,6 +306,7 @@ ExtractionCounts EntryExtractor::Run(FileImage& image) {
   }
 
   // Each directory is opened once for the archive, whichever workers use it.
+  // Asked before the workers start, so that they find the room made.
   const std::size_t others = kOtherFiles + std::size_t{2} * jobs;
   const std::size_t room = setup_.room_for_open_files != nullptr
                                ? setup_.room_for_open_files(kMostDirectoryHandles + others)

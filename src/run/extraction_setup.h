@@ -43,7 +43,8 @@ struct ExtractionSetup {
   unsigned jobs = 1;                               // worker threads for the entries of an archive
   UtcOffsetFunction zone = NoUtcOffset;            // DOS times are read and times listed in it
   // Lets the process hold `wanted` files open where the system allows it,
-  // and says how many it may hold; none for a disk of no such limit.
+  // and says how many it may hold; none for a disk of no such limit. Asked
+  // before the workers start, which then open them at no cost to each other.
   std::size_t (*room_for_open_files)(std::size_t wanted) = nullptr;
   // The files are made one after another in archive order, as a stream of
   // them needs (-O); else a worker may take a directory's entries together.
