@@ -35,8 +35,9 @@ SHARE=$((JOBS / 2 + 1))
 BUILD_DIR="${BUILD_DIR:-build-test}"
 SAN_DIR="${BUILD_DIR}-sanitized"
 THREAD_DIR="${BUILD_DIR}-thread"
+TIDY_DIR="${BUILD_DIR}-tidy"
 LOG_DIR="${BUILD_DIR}-logs"
-rm -rf "$BUILD_DIR" "$SAN_DIR" "$THREAD_DIR" "$LOG_DIR"
+rm -rf "$BUILD_DIR" "$SAN_DIR" "$THREAD_DIR" "$TIDY_DIR" "$LOG_DIR"
 mkdir -p "$LOG_DIR"
 export WINEPREFIX="$PWD/$BUILD_DIR/wineprefix" WINEDEBUG=-all
 
@@ -136,14 +137,18 @@ configure() {
 # clang-tidy over every source file but the Windows ones (the cross build
 # compiles those), from the test tree's compile commands. The tests' files
 # are checked in the batches that the build compiles (cmake/test_batches.cmake),
-# which take the checks of tests/ (no static analyzer); every other file
-# alone. One file per process, the batches and then the longest files first,
-# so that no long one starts last. The files are read without glibc's
-# fortified wrappers, which add their inline code to every path that the
-# static analyzer walks (a third of its time) and nothing of ours.
+# which take the checks of tests/ (no static analyzer); src/ in the batches
+# that the sanitized tree compiles (tools/tidy_batches.py), which parse the
+# standard headers once per batch; every other file alone. One file per
+# process, the batches and then the longest files first, so that no long one
+# starts last. The files are read without glibc's fortified wrappers, which
+# add their inline code to every path that the static analyzer walks (a
+# third of its time) and nothing of ours.
 tidy_files() {
   local batches batched
+  python3 tools/tidy_batches.py "$BUILD_DIR" "$SAN_DIR" "$TIDY_DIR"
   batches=$(find "$BUILD_DIR" -path "$BUILD_DIR/windows" -prune -o -path '*/Unity/*.cxx' -print | sort)
+  batches+=$'\n'$(find "$TIDY_DIR" -name 'UnifiedSource_*.cpp' | sort)
   batched=$(sed -n "s|^#include \"$PWD/\(.*\)\"\$|\1|p" $batches)
   printf '%s\n' $batches
   git ls-files '*.cpp' | grep -v '_win32\.cpp$' | grep -vxF "$batched" | xargs wc -c |
@@ -152,7 +157,7 @@ tidy_files() {
 tidy() {
   local log="$LOG_DIR/clang-tidy.log" files status=0
   files=$(tidy_files)
-  xargs -P "$JOBS" -n 1 clang-tidy -p "$BUILD_DIR" --quiet --extra-arg=-U_FORTIFY_SOURCE <<<"$files" >"$log" 2>&1 || status=$?
+  xargs -P "$JOBS" -n 1 clang-tidy -p "$TIDY_DIR" --quiet --extra-arg=-U_FORTIFY_SOURCE <<<"$files" >"$log" 2>&1 || status=$?
   if [ "$status" -ne 0 ] || grep -q -E '(warning|error):' "$log"; then
     cat "$log"
     return 1
