@@ -245,8 +245,14 @@ TEST(SignalsTest, AnEndingSignalRemovesTheFileBeingWritten) {
 // A file for a free name is made with no name, and named only once whole:
 // while it is written nothing shows in the output directory, and even a
 // signal that no handler sees (SIGKILL) leaves nothing behind.
-TEST(SignalsTest, AFileForAFreeNameShowsNothingUntilWhole) {
-  BinarySandbox sandbox;
+// Unnamed files are named by their descriptor where the kernel allows it,
+// else through their path under /proc: both show nothing until whole.
+class UnnamedFileTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UnnamedFileTest, AFileForAFreeNameShowsNothingUntilWhole) {
+  Target target = testing::NativeTarget();
+  if (GetParam()) target.launcher = ZARVOK_REFUSE_LINK_BY_DESCRIPTOR;
+  BinarySandbox sandbox(target);
   WriteHeldInput(sandbox);
   const fs::path out = sandbox.root() / "out";
   for (const bool below : {false, true}) {
@@ -271,6 +277,11 @@ TEST(SignalsTest, AFileForAFreeNameShowsNothingUntilWhole) {
   EXPECT_EQ(Wait(pid), 1);
   EXPECT_EQ(FilesBelow(out), std::vector<std::string>{kHeldOutput});
 }
+
+INSTANTIATE_TEST_SUITE_P(Namings, UnnamedFileTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ThroughProc" : "ByDescriptor";
+                         });
 
 // Started with SIGINT and SIGHUP ignored (nohup, a background job), the run
 // keeps them ignored and goes on to its end.
