@@ -242,13 +242,13 @@ TEST(SignalsTest, AnEndingSignalRemovesTheFileBeingWritten) {
   }
 }
 
+// Unnamed files are named by their descriptor where the kernel allows it,
+// else through their path under /proc (the parameter: the first refused).
+class UnnamedFileTest : public ::testing::TestWithParam<bool> {};
+
 // A file for a free name is made with no name, and named only once whole:
 // while it is written nothing shows in the output directory, and even a
 // signal that no handler sees (SIGKILL) leaves nothing behind.
-// Unnamed files are named by their descriptor where the kernel allows it,
-// else through their path under /proc: both show nothing until whole.
-class UnnamedFileTest : public ::testing::TestWithParam<bool> {};
-
 TEST_P(UnnamedFileTest, AFileForAFreeNameShowsNothingUntilWhole) {
   Target target = testing::NativeTarget();
   if (GetParam()) target.launcher = ZARVOK_REFUSE_LINK_BY_DESCRIPTOR;

@@ -63,12 +63,35 @@ TEST(EntryTimeTest, ExtendedTimestampWhereItHoldsTheModificationTime) {
   for (const Case& c : cases) EXPECT_EQ(ExtendedTimestamp(c.extra), c.time) << c.what;
 }
 
+// Sets TZ for the test's life, and puts it back after.
+class ZoneScope {
+ public:
+  explicit ZoneScope(const char* zone) {
+    const char* old = std::getenv("TZ");
+    if (old != nullptr) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+    ForgetZoneOffsets();
+  }
+  ~ZoneScope() {
+    if (old_) {
+      setenv("TZ", old_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+    ForgetZoneOffsets();
+  }
+  ZoneScope(const ZoneScope&) = delete;
+  ZoneScope& operator=(const ZoneScope&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
 TEST(EntryTimeTest, DosTimeIsLocalTime) {
   // A zone three hours east of UTC, with no summer time.
-  const char* old_zone = std::getenv("TZ");
-  setenv("TZ", "ZZZ-3", 1);
-  tzset();
-  ForgetZoneOffsets();
+  const ZoneScope east("ZZZ-3");
   // 2001-02-03 04:05:06 local: date (21 << 9 | 2 << 5 | 3), time (4 << 11 | 5 << 5 | 3).
   EXPECT_EQ(DosTimeAsLocal((21 << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3, UtcOffsetAt),
             981173106 - 3 * 3600);
@@ -83,19 +106,9 @@ TEST(EntryTimeTest, DosTimeIsLocalTime) {
   EXPECT_EQ(ModificationTime(entry, UtcOffsetAt), 12345);
 
   // Times already converted follow a change of zone once it is said.
-  setenv("TZ", "ZZZ+5", 1);
-  tzset();
-  ForgetZoneOffsets();
+  const ZoneScope west("ZZZ+5");
   EXPECT_EQ(DosTimeAsLocal((21 << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3, UtcOffsetAt),
             981173106 + 5 * 3600);
-
-  if (old_zone != nullptr) {
-    setenv("TZ", old_zone, 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
-  ForgetZoneOffsets();
 }
 
 // An NTFS field's body: 4 reserved bytes, then the attributes given.
@@ -183,32 +196,6 @@ TEST(EntryTimeTest, TheFileGetsTheExtendedTimestampThenTheNtfsTimeThenTheDosTime
         << c.what;
   }
 }
-
-// Sets TZ for the test's life, and puts it back after.
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    const char* old = std::getenv("TZ");
-    if (old != nullptr) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-    ForgetZoneOffsets();
-  }
-  ~ZoneScope() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-    ForgetZoneOffsets();
-  }
-  ZoneScope(const ZoneScope&) = delete;
-  ZoneScope& operator=(const ZoneScope&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
 
 // What mktime makes of the fields with the given summer-time flag, when it
 // reads back as those very fields; nullopt when no such instant exists.
